@@ -1,0 +1,65 @@
+#include "core/interfacetexts.h"
+
+#include <utility>
+
+namespace kp {
+namespace {
+// Key and English text, in reading order. A leading space is part of the text.
+const std::pair<const char *, const char *> englishTexts[] = {
+    {"NotesString", "Notes"},
+    {"ContactsString", "Contacts"},
+    {"AlarmsString", "Calendar"},
+    {"LinksString", "Bookmarks"},
+    {"ErrorString", "Error"},
+    {"WarningString", "Warning"},
+    {"InformationString", "Information"},
+    {"QuestionString", "Question"},
+    {"VersionString", "Version"},
+    {"BuildString", "Build"},
+    {"CopyrightString", "Copyright"},
+    {"ItemAbsentString", "Bad item!"},
+    {"RecordAbsentString", "Bad record!"},
+    {"DeleteQueryString", "Delete selected node?"},
+    {"NoAlarmsString", "There are no alarms."},
+    {"TrashString", "Recycle Bin"},
+    {"SearchingString", "Searching..."},
+    {"FoundString", " items."},
+    {"CloseString", "Close"},
+    {"StringNotFoundString", "Cannot find string."},
+    {"ActualAlarmsString", "Alarms"},
+    {"FromString", "from"},
+    {"FileExistsString", "File already exists. Overwrite?"},
+    {"DateOfCreationString", "Date of creation"},
+    {"NumberOfDocumentsString", "Number of documents"},
+    {"AccessDeniedString", "Access denied"},
+    {"SuccessBackupString", "The backup is complete."},
+    {"SuccessRestoreString", "The restore is complete."},
+    {"SuccessCompressString", "Database was compressed."},
+    {"TodayString", "Today"},
+    {"RecycleBinString", "Recycle Bin"},
+};
+} // namespace
+
+InterfaceTexts::InterfaceTexts() { resetToEnglish(); }
+
+const QStringList &InterfaceTexts::keys()
+{
+    static const QStringList list = [] {
+        QStringList l;
+        for (const auto &[key, text] : englishTexts)
+            l.append(QString::fromLatin1(key));
+        return l;
+    }();
+    return list;
+}
+
+void InterfaceTexts::setText(const QString &key, const QString &value) { m_texts[key] = value; }
+
+void InterfaceTexts::resetToEnglish()
+{
+    m_texts.clear();
+    for (const auto &[key, text] : englishTexts)
+        m_texts.insert(QString::fromLatin1(key), QString::fromLatin1(text));
+}
+
+} // namespace kp

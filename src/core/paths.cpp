@@ -1,0 +1,43 @@
+#include "core/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace kp::paths {
+
+QString userFolder()
+{
+    // GenericDataLocation is $XDG_DATA_HOME (~/.local/share by default).
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(base).filePath(QString::fromUtf16(makerName) + QLatin1Char('/')
+                               + QString::fromUtf16(productName))
+        + QLatin1Char('/');
+}
+
+QString settingsFile() { return userFolder() + QString::fromUtf16(settingsFileName); }
+
+QString dataFolder()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath()
+                           + QStringLiteral("/../share/korvelpad"));
+}
+
+QString languagesFolder() { return dataFolder() + QStringLiteral("/Languages"); }
+
+bool hasDirectoryPart(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\'))
+        || path.contains(QLatin1Char(':'));
+#else
+    return path.contains(QLatin1Char('/'));
+#endif
+}
+
+QString completeDatabasePath(const QString &path)
+{
+    return hasDirectoryPart(path) ? path : userFolder() + path;
+}
+
+} // namespace kp::paths

@@ -1,0 +1,35 @@
+#pragma once
+// Prompts for tests and headless runs: records every message and answers from a script.
+#include "core/prompts.h"
+
+#include <QList>
+#include <deque>
+
+namespace kp {
+
+class ScriptedPrompts : public Prompts {
+public:
+    struct Shown {
+        QString caption;
+        QString text;
+        MessageIcon icon = MessageIcon::None;
+    };
+
+    MessageButton message(const QString &caption, const QString &text, MessageIcon icon,
+                          unsigned buttons) override;
+    bool runDialog(const QString &objectName, const std::function<bool()> &show) override;
+
+    // Answers used in turn by message(); when none is left, the first offered of Ok, Yes.
+    void answer(MessageButton button) { m_answers.push_back(button); }
+    // Answers used in turn by runDialog(); when none is left, the dialog is accepted unshown.
+    void answerDialog(bool accepted) { m_dialogAnswers.push_back(accepted); }
+
+    QList<Shown> messages;
+    QStringList dialogs;
+
+private:
+    std::deque<MessageButton> m_answers;
+    std::deque<bool> m_dialogAnswers;
+};
+
+} // namespace kp

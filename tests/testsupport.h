@@ -1,0 +1,30 @@
+#pragma once
+// Test helpers: a private per-test home (XDG folders point into it), fixture paths.
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kp::test {
+
+// Points XDG_DATA_HOME and XDG_CONFIG_HOME into a fresh temporary folder for its lifetime,
+// so the per-user folder and settings file of the code under test are private to the test.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    // The per-user folder as the program computes it (with a final slash), created.
+    QString userFolder() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldData;
+    QByteArray m_oldConfig;
+};
+
+QString fixture(const QString &name);
+QString binary(const QString &name);
+
+} // namespace kp::test
