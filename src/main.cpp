@@ -1,1 +1,30 @@
-int main() { return 0; }
+// Korvel Pad: the main window first, then the data module, then the message loop; the first
+// show opens the active database.
+#include "app/firststart.h"
+#include "app/ui/application.h"
+#include "app/ui/mainform.h"
+#include "core/ui/promptsui.h"
+#include "storage/datamodule.h"
+
+int main(int argc, char **argv)
+{
+    kp::Application app(argc, argv);
+    kp::PromptsUi prompts;
+    kp::Prompts::install(&prompts);
+    try {
+        kp::prepareFirstStart();
+    } catch (const std::exception &e) {
+        kp::Application::reportError(QString::fromUtf8(e.what()));
+    }
+
+    kp::TMainForm form;
+    kp::TDM dm;
+    form.setDataModule(dm);
+    if (form.settings().runMinimized)
+        form.showMinimized();
+    else
+        form.show();
+    const int status = app.exec();
+    kp::Prompts::install(nullptr);
+    return status;
+}

@@ -3,14 +3,15 @@
 #include "core/prompts.h"
 #include "core/scriptedprompts.h"
 
-#include <QApplication>
+#include "app/ui/application.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    kp::Application app(argc, argv);
     kp::ScriptedPrompts prompts;
     kp::Prompts::install(&prompts);
     ::testing::InitGoogleTest(&argc, argv);

@@ -17,13 +17,15 @@ double fromDateTime(const QDateTime &dt)
 
 QDateTime toDateTime(double oleDate)
 {
+    if (!std::isfinite(oleDate) || std::fabs(oleDate) > 1e15)
+        return {}; // a damaged value: no day count to convert (and casting it would be undefined)
     const double whole = std::trunc(oleDate);
     const double fraction = std::fabs(oleDate - whole);
     qint64 ms = qint64(std::llround(fraction * msPerDay));
     qint64 days = qint64(whole);
-    if (ms >= qint64(msPerDay)) { // rounding reached the next midnight
+    if (ms >= qint64(msPerDay)) { // rounded up to midnight: the next calendar day, before the epoch too
         ms -= qint64(msPerDay);
-        days += oleDate < 0 ? -1 : 1;
+        ++days;
     }
     return QDateTime(epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }

@@ -19,6 +19,10 @@ QString settingsFile() { return userFolder() + QString::fromUtf16(settingsFileNa
 
 QString dataFolder()
 {
+    // Packagers and tests may point the program at another data folder.
+    const QString overridden = qEnvironmentVariable("KORVELPAD_DATA_DIR");
+    if (!overridden.isEmpty())
+        return overridden;
     return QDir::cleanPath(QCoreApplication::applicationDirPath()
                            + QStringLiteral("/../share/korvelpad"));
 }

@@ -14,7 +14,7 @@ QString userFolder();
 // The settings file in the per-user folder.
 QString settingsFile();
 // The program's data folder: share/korvelpad beside the executable's folder (installed and
-// build trees alike). Holds Languages/, Tips.txt, ding.wav.
+// build trees alike), or $KORVELPAD_DATA_DIR when set. Holds Languages/, Tips.txt, ding.wav.
 QString dataFolder();
 QString languagesFolder();
 

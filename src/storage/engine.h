@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 struct sqlite3;
@@ -84,12 +85,18 @@ public:
     const QVector<ColumnInfo> &cachedColumns(const QString &table);
 
 private:
+    friend class RecordSet;
     void throwError(const QString &what) const;
+    // The columns of a table, empty when there is no such table.
+    QVector<ColumnInfo> readColumns(const QString &table) const;
 
     sqlite3 *m_db = nullptr;
     QString m_connectionString;
     QVector<class RecordSet *> m_sets;
-    QHash<QString, QVector<ColumnInfo>> m_columnCache;
+    // Keyed by lower-cased table name; a map so that references handed out stay valid.
+    std::map<QString, QVector<ColumnInfo>> m_columnCache;
+    // Lets record sets outliving the connection know not to touch it.
+    std::shared_ptr<int> m_alive;
 };
 
 // What a record set is doing with its current row, as callers need to know before posting.
@@ -108,6 +115,9 @@ public:
 
 protected:
     Connection &m_connection;
+
+private:
+    std::weak_ptr<int> m_connectionAlive;
 };
 
 // A table opened over all its rows (or, with a filter, over one row), ordered by ID.
@@ -185,9 +195,15 @@ private:
     int columnIndex(const QString &column) const;
     void requireOpen() const;
     void requireRow() const;
-    void loadRow(qint64 id);
-    bool moveTo(const char *whereOrder, qint64 id);
+    void requireEditing() const;
+    // Reads the first row matching condition (?1 = id) in order into the buffer; false (and
+    // nothing changed) when there is none.
+    bool moveTo(const char *condition, const char *order, qint64 id, bool filtered);
     QString whereFilter() const;
+    void clearRow();
+    void loadBlob(int index) const;
+    // Before moving away from a row being edited: post it when changed, otherwise cancel.
+    void checkBrowseMode();
 
     QString m_tableName;
     QString m_filter;
@@ -197,6 +213,7 @@ private:
     DataSetState m_state = DataSetState::Inactive;
     QVector<ColumnInfo> m_columns;
     QHash<QString, int> m_columnIndex; // lower-cased name -> index
+    QString m_selectSql;               // the row query, blobs replaced by typeof()
     bool m_hasRow = false;
     qint64 m_rowId = 0;
     bool m_eof = true;
@@ -205,6 +222,7 @@ private:
     mutable QVector<QVariant> m_values;
     mutable QVector<bool> m_loaded;
     QVector<bool> m_changed;
+    QVector<bool> m_blobIsNull; // for blobs not loaded yet
 };
 
 // A read-only query of the Jet dialect (SELECT ... WHERE ... ORDER BY ...). Rows are stepped

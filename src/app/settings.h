@@ -1,0 +1,70 @@
+#pragma once
+// The in-memory settings the main window holds, read from the settings file at start-up in the
+// order the window needs them, and the writes made when the window goes away.
+#include <QString>
+
+namespace kp {
+
+class IniFile;
+
+struct TreeFontSettings {
+    // Each value is optional: a missing key keeps the tree's designed font.
+    bool hasCharset = false, hasColor = false, hasHeight = false, hasName = false,
+         hasPitch = false, hasSize = false, hasBold = false, hasItalic = false,
+         hasUnderline = false, hasStrikeOut = false;
+    int charset = 0;
+    qint64 color = 0; // 0x00BBGGRR, or a system colour index with the top bit set
+    int height = -11; // pixels, negative for character height
+    QString name = QStringLiteral("Tahoma");
+    int pitch = 0;
+    int size = 8;
+    bool bold = false, italic = false, underline = false, strikeOut = false;
+};
+
+struct Settings {
+    // [General]
+    QString language;
+    QString theme = QStringLiteral("Default");
+    bool autosort = true;
+    // [Options]
+    bool startupWithWindows = false;
+    bool runMinimized = false;
+    bool xMinimize = false;
+    bool minimizeToTray = true;
+    bool showTipsOnStartup = true;
+    int tipNumber = 0;
+    int remindBirthday = 2;
+    QString soundFile = QStringLiteral("ding.wav");
+    bool playSoundOnAlarm = true;
+    bool showActualAlarmsOnStartup = true;
+    TreeFontSettings treeFont;
+    bool hasTreeBackgroundColor = false;
+    qint64 treeBackgroundColor = 0x00FFFFFF; // white
+    // [MainForm]
+    int left = 10, top = 10, height = 450, width = 600;
+    bool maximized = false;
+    bool hasTreeViewWidth = false;
+    int treeViewWidth = 0;
+
+    void read(const IniFile &ini);
+};
+
+// The window's state at exit: placement only in the normal state (neither minimised nor
+// maximised); always Maximized, TreeViewWidth, Mode and Autosort.
+struct ExitState {
+    bool normal = true;
+    bool maximized = false;
+    int left = 0, top = 0, height = 0, width = 0;
+    int treeViewWidth = 0;
+    int mode = 0;
+    bool autosort = true;
+};
+void writeExitSettings(IniFile &ini, const ExitState &state);
+
+// 0x00BBGGRR colours of the settings file, as 0xAARRGGBB-free RGB triples and back.
+int colorRed(qint64 bgr);
+int colorGreen(qint64 bgr);
+int colorBlue(qint64 bgr);
+qint64 colorFromRgb(int red, int green, int blue);
+
+} // namespace kp

@@ -1,0 +1,652 @@
+#include "app/ui/mainform.h"
+
+#include "app/ui/aboutform.h"
+#include "core/paths.h"
+#include "core/prompts.h"
+#include "storage/datamodule.h"
+#include "storage/upgrade.h"
+#include "tree/ui/images.h"
+#include "tree/ui/itemtreemodel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace kp {
+namespace {
+
+constexpr int SplitterWidth = 3;
+constexpr int TreeToolBarHeight = 34;
+constexpr int OneMinute = 60 * 1000;
+const char HomePage[] = "https://korvelpad.example.org/";
+
+// Gives freed memory back to the system, as trimming the working set does elsewhere.
+void trimWorkingSet()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+QColor colorFromSetting(qint64 bgr, const QColor &fallback)
+{
+    if (bgr < 0) // a system colour index with the top bit set
+        return fallback;
+    return QColor(colorRed(bgr), colorGreen(bgr), colorBlue(bgr));
+}
+
+} // namespace
+
+// Session steps that belong to the tree go to the workspace; the others to the window.
+class TMainForm::Hooks : public SessionHooks {
+public:
+    explicit Hooks(TMainForm &form) : m_form(form) {}
+    void saveTreeState() override { m_form.m_workspace->saveTreeState(); }
+    void setApplicationTitleToCaption() override
+    {
+        QApplication::setApplicationDisplayName(m_form.windowTitle());
+    }
+    void writeReminderWatermarks() override {}
+    void clearTree() override
+    {
+        m_form.m_workspace->clearTree();
+        m_form.m_listView->clear();
+    }
+    void forgetUnlockedItems() override { m_form.m_workspace->forgetUnlockedItems(); }
+    void upgradeOlderLayout(TDM &dm) override { kp::upgradeOlderLayout(dm); }
+    void checkBirthdays() override {}
+    void rebuildAlarmList() override {}
+    void loadTree() override { m_form.m_workspace->loadTree(); }
+
+private:
+    TMainForm &m_form;
+};
+
+QString TMainForm::applicationTitle() { return QString::fromUtf16(paths::productName); }
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    // 1. Names and flags.
+    m_starting = true;
+    QApplication::setApplicationName(applicationTitle());
+    QApplication::setOrganizationName(QString::fromUtf16(paths::makerName));
+    setWindowTitle(applicationTitle());
+    setWindowIcon(images::appIcon());
+    m_exitRequested = false;
+    // 2. Version texts.
+    m_version = VersionTexts::program();
+    // 3. Times show without seconds: our time formats are always QLocale::ShortFormat.
+    // 4. Paths and the settings file.
+    m_ini = std::make_unique<IniFile>(paths::settingsFile());
+    if (!m_ini->loadError().isEmpty())
+        qWarning("%s", qPrintable(m_ini->loadError()));
+    // 5. Settings.
+    m_settings.read(*m_ini);
+    // 6. Interface texts.
+    m_texts.resetToEnglish();
+
+    buildActions();
+    buildMenus();
+    buildLayout();
+    AutosortAction->setChecked(m_settings.autosort);
+
+    // 7. Window bounds, then the panes.
+    move(m_settings.left, m_settings.top);
+    resize(m_settings.width, m_settings.height);
+    // A missing TreeViewWidth leaves a third of the window to the tree, so the page shows.
+    const int treeWidth = m_settings.hasTreeViewWidth ? m_settings.treeViewWidth
+                                                      : (m_settings.width - SplitterWidth) / 3;
+    m_splitter->setSizes({treeWidth, std::max(0, m_settings.width - SplitterWidth - treeWidth)});
+    // 8. Tree font and background.
+    applyTreeFont();
+    // 9. Theme.
+    applyTheme();
+    // 11. The language menu.
+    fillLanguageMenu();
+    // 12.
+    if (m_settings.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    // The tray icon and the timer exist from creation.
+    m_tray = new QSystemTrayIcon(images::appIcon(), this);
+    m_tray->setObjectName(QStringLiteral("TrayIcon"));
+    m_tray->setToolTip(applicationTitle());
+    m_tray->setContextMenu(TrayMenu);
+    connect(TrayMenu, &QMenu::aboutToShow, this, [this] {
+        if (!isMinimized())
+            activateWindow();
+    });
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger)
+            restoreFromTray();
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer"));
+    m_timer->setInterval(1);
+    connect(m_timer, &QTimer::timeout, this, &TMainForm::timerTick);
+    m_timer->start();
+
+    m_aboutForm = new TAboutForm(this);
+
+    // Logging off or shutting down closes the window as its close button does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { close(); });
+}
+
+TMainForm::~TMainForm()
+{
+    ExitState s;
+    s.normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+    s.maximized = windowState() & Qt::WindowMaximized;
+    s.left = pos().x();
+    s.top = pos().y();
+    s.width = width();
+    s.height = height();
+    s.treeViewWidth = treeWidth();
+    s.mode = m_workspace ? m_workspace->pageKind : 0;
+    s.autosort = AutosortAction->isChecked();
+    try {
+        writeExitSettings(*m_ini, s);
+    } catch (const std::exception &e) {
+        qWarning("Cannot write the settings: %s", e.what());
+    }
+    // The session and the workspace go before the data module they use.
+    m_session.reset();
+    m_hooks.reset();
+    m_workspace.reset();
+}
+
+void TMainForm::setDataModule(TDM &dm)
+{
+    m_dm = &dm;
+    m_workspace = std::make_unique<TreeWorkspace>(dm, m_texts);
+    m_workspace->autosort = m_settings.autosort;
+    m_workspace->setObserver(this);
+    m_hooks = std::make_unique<Hooks>(*this);
+    m_session = std::make_unique<DatabaseSession>(dm, *m_hooks, m_texts);
+    m_workspace->setSession(m_session.get());
+    m_model = new ItemTreeModel(m_workspace->tree, this);
+    m_treeView->setModel(m_model);
+    connect(m_treeView, &QTreeView::expanded, this, [](const QModelIndex &i) {
+        if (TreeNode *n = ItemTreeModel::nodeAt(i))
+            n->expanded = true;
+    });
+    connect(m_treeView, &QTreeView::collapsed, this, [](const QModelIndex &i) {
+        if (TreeNode *n = ItemTreeModel::nodeAt(i))
+            n->expanded = false;
+    });
+    connect(m_treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [](const QItemSelection &selected, const QItemSelection &deselected) {
+                for (const QModelIndex &i : deselected.indexes())
+                    if (TreeNode *n = ItemTreeModel::nodeAt(i))
+                        n->selected = false;
+                for (const QModelIndex &i : selected.indexes())
+                    if (TreeNode *n = ItemTreeModel::nodeAt(i))
+                        n->selected = true;
+            });
+    connect(m_treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_workspace->loading || m_session->ClosingDatabase())
+                    return;
+                TreeNode *n = ItemTreeModel::nodeAt(current);
+                m_workspace->tree.setCurrent(n);
+                if (!m_starting && n)
+                    showNodePage(n);
+            });
+}
+
+int TMainForm::treeWidth() const { return m_splitter->sizes().value(0); }
+
+void TMainForm::buildActions()
+{
+    auto make = [this](QAction *&a, const char *name, const QString &caption,
+                       const QString &hint = {}) {
+        a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint);
+        a->setStatusTip(a->toolTip());
+        // Commands are enabled by the subsystem that carries them out.
+        a->setEnabled(false);
+    };
+    make(DatabaseManagerAction, "DatabaseManagerAction", QStringLiteral("Database Manager"));
+    make(ImportTreePadAction, "ImportTreePadAction", QStringLiteral("Import Notes from TreePad File"));
+    make(ImportKeyNoteAction, "ImportKeyNoteAction", QStringLiteral("Import Notes from KeyNote File"));
+    make(ImportContactsAction, "ImportContactsAction", QStringLiteral("Import Contacts from *.csv File"));
+    make(ImportBookmarksAction, "ImportBookmarksAction", QStringLiteral("Import Bookmarks"));
+    make(ExportBookmarksAction, "ExportBookmarksAction", QStringLiteral("Export Bookmarks"));
+    make(CompressAction, "CompressAction", QStringLiteral("Compress"));
+    make(BackupAction, "BackupAction", QStringLiteral("Backup"));
+    make(RestoreAction, "RestoreAction", QStringLiteral("Restore"));
+    make(ExitAction, "ExitAction", QStringLiteral("Exit"));
+    make(AddFolderAction, "AddFolderAction", QStringLiteral("Add Folder"));
+    make(AddNoteAction, "AddNoteAction", QStringLiteral("Add Note"));
+    make(AddContactAction, "AddContactAction", QStringLiteral("Add Contact"));
+    make(AddBookmarkAction, "AddBookmarkAction", QStringLiteral("Add Bookmark"));
+    make(DeleteAction, "DeleteAction", QStringLiteral("Delete"));
+    make(RenameAction, "RenameAction", QStringLiteral("Rename"));
+    make(CollapseAllAction, "CollapseAllAction", QStringLiteral("Collapse All"));
+    make(ExpandAllAction, "ExpandAllAction", QStringLiteral("Expand All"));
+    make(AutosortAction, "AutosortAction", QStringLiteral("Autosort"));
+    make(MoveUpAction, "MoveUpAction", QStringLiteral("Move Up"));
+    make(MoveDownAction, "MoveDownAction", QStringLiteral("Move Down"));
+    make(SetPasswordAction, "SetPasswordAction", QStringLiteral("Set Password"));
+    make(PropertiesAction, "PropertiesAction", QStringLiteral("Document Properties"));
+    make(EmptyRecycleBinAction, "EmptyRecycleBinAction", QStringLiteral("Empty Recycle Bin"));
+    make(CalendarAction, "CalendarAction", QStringLiteral("Calendar"));
+    make(SearchAction, "SearchAction", QStringLiteral("Search"));
+    make(OptionsAction, "OptionsAction", QStringLiteral("Options..."), QStringLiteral("Options"));
+    make(HelpContentsAction, "HelpContentsAction", QStringLiteral("Contents"));
+    make(HomePageAction, "HomePageAction", QStringLiteral("Visit Hompage"));
+    make(TipOfTheDayAction, "TipOfTheDayAction", QStringLiteral("&Tip of the Day"));
+    make(AboutAction, "AboutAction", QStringLiteral("About..."));
+
+    AutosortAction->setCheckable(true);
+    SearchAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    RenameAction->setShortcut(QKeySequence(Qt::Key_F2));
+    AddNoteAction->setShortcut(QKeySequence(Qt::Key_Insert));
+
+    AddFolderAction->setIcon(images::icon(image::Folder));
+    AddNoteAction->setIcon(images::icon(image::Note));
+    AddContactAction->setIcon(images::icon(image::Contact));
+    AddBookmarkAction->setIcon(images::icon(image::Bookmark));
+    DeleteAction->setIcon(images::icon(image::RecycleBin));
+    CalendarAction->setIcon(images::icon(image::Alarm));
+    SearchAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+
+    ExitAction->setEnabled(true);
+    connect(ExitAction, &QAction::triggered, this, &TMainForm::exitProgram);
+    AboutAction->setEnabled(true);
+    connect(AboutAction, &QAction::triggered, this, &TMainForm::showAbout);
+    HomePageAction->setEnabled(true);
+    connect(HomePageAction, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePage))); });
+    const QString help = paths::dataFolder() + QStringLiteral("/Help/index.html");
+    HelpContentsAction->setEnabled(QFileInfo::exists(help));
+    connect(HelpContentsAction, &QAction::triggered, this,
+            [help] { QDesktopServices::openUrl(QUrl::fromLocalFile(help)); });
+}
+
+void TMainForm::buildMenus()
+{
+    auto menu = [this](QMenu *&m, const char *name, const QString &title, QMenu *in = nullptr) {
+        m = in ? in->addMenu(title) : menuBar()->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item"));
+    };
+    menu(FileMenu, "FileMenu", QStringLiteral("&File"));
+    FileMenu->addAction(DatabaseManagerAction);
+    FileMenu->addSeparator();
+    menu(ImportMenu, "ImportMenu", QStringLiteral("Import"), FileMenu);
+    QMenu *notes = nullptr, *contacts = nullptr;
+    menu(notes, "ImportNotesMenu", QStringLiteral("Notes"), ImportMenu);
+    notes->addAction(ImportTreePadAction);
+    notes->addAction(ImportKeyNoteAction);
+    menu(contacts, "ImportContactsMenu", QStringLiteral("Contacts"), ImportMenu);
+    contacts->addAction(ImportContactsAction);
+    menu(ImportBookmarksMenu, "ImportBookmarksMenu", QStringLiteral("Bookmarks"), ImportMenu);
+    ImportBookmarksMenu->addAction(ImportBookmarksAction);
+    ExportSeparator = FileMenu->addSeparator();
+    menu(ExportMenu, "ExportMenu", QStringLiteral("Export"), FileMenu);
+    ExportMenu->addAction(ExportBookmarksAction);
+    FileMenu->addSeparator();
+    FileMenu->addAction(CompressAction);
+    FileMenu->addAction(BackupAction);
+    FileMenu->addAction(RestoreAction);
+    FileMenu->addSeparator();
+    FileMenu->addAction(ExitAction);
+
+    menu(TreeMenu, "TreeMenu", QStringLiteral("&Tree"));
+    for (QAction *a : {AddFolderAction, AddNoteAction, AddContactAction, AddBookmarkAction,
+                       DeleteAction, RenameAction})
+        TreeMenu->addAction(a);
+    TreeMenu->addSeparator();
+    for (QAction *a : {CollapseAllAction, ExpandAllAction, AutosortAction, MoveUpAction, MoveDownAction})
+        TreeMenu->addAction(a);
+    TreeMenu->addSeparator();
+    TreeMenu->addAction(SetPasswordAction);
+    TreeMenu->addSeparator();
+    TreeMenu->addAction(PropertiesAction);
+    TreeMenu->addAction(EmptyRecycleBinAction);
+
+    // The note page's menus; shown only while the note page is.
+    menu(EditMenu, "EditMenu", QStringLiteral("&Edit"));
+    menu(FontMenu, "FontMenu", QStringLiteral("F&ont"));
+    menu(ParagraphMenu, "ParagraphMenu", QStringLiteral("&Paragraph"));
+    menu(FormatMenu, "FormatMenu", QStringLiteral("F&ormat"));
+    menu(InsertMenu, "InsertMenu", QStringLiteral("&Insert"));
+    menu(TableMenu, "TableMenu", QStringLiteral("T&able"));
+    menu(ViewMenu, "ViewMenu", QStringLiteral("&View"));
+    for (QMenu *m : {EditMenu, FontMenu, ParagraphMenu, FormatMenu, InsertMenu, TableMenu, ViewMenu})
+        m->menuAction()->setVisible(false);
+
+    menu(ToolsMenu, "ToolsMenu", QStringLiteral("T&ools"));
+    ToolsMenu->addAction(CalendarAction);
+    ToolsMenu->addSeparator();
+    ToolsMenu->addAction(SearchAction);
+    ToolsMenu->addSeparator();
+    ToolsMenu->addAction(OptionsAction);
+    ToolsMenu->addSeparator();
+    menu(m_languageMenu, "LanguageSubmenuItem", QStringLiteral("Language"), ToolsMenu);
+
+    menu(HelpMenu, "HelpMenu", QStringLiteral("&Help"));
+    HelpMenu->addAction(HelpContentsAction);
+    HelpMenu->addAction(HomePageAction);
+    HelpMenu->addAction(TipOfTheDayAction);
+    HelpMenu->addSeparator();
+    HelpMenu->addAction(AboutAction);
+
+    TreePopupMenu = new QMenu(this);
+    TreePopupMenu->setObjectName(QStringLiteral("TreePopupMenu"));
+    for (QAction *a : {AddFolderAction, AddNoteAction, AddContactAction, AddBookmarkAction,
+                       DeleteAction, RenameAction})
+        TreePopupMenu->addAction(a);
+    TreePopupMenu->addSeparator();
+    for (QAction *a : {CollapseAllAction, ExpandAllAction, AutosortAction})
+        TreePopupMenu->addAction(a);
+    TreePopupMenu->addSeparator();
+    TreePopupMenu->addAction(SetPasswordAction);
+    TreePopupMenu->addSeparator();
+    TreePopupMenu->addAction(PropertiesAction);
+    TreePopupMenu->addAction(EmptyRecycleBinAction);
+
+    TrayMenu = new QMenu(this);
+    TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    TrayMenu->addAction(ExitAction);
+}
+
+void TMainForm::buildLayout()
+{
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter"));
+    m_splitter->setHandleWidth(SplitterWidth);
+    m_splitter->setChildrenCollapsible(false);
+
+    auto *left = new QWidget(m_splitter);
+    left->setObjectName(QStringLiteral("TreePanel"));
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(1);
+    m_treeToolBar = new QToolBar(left);
+    m_treeToolBar->setObjectName(QStringLiteral("TreeToolBar"));
+    m_treeToolBar->setFixedHeight(TreeToolBarHeight);
+    m_treeToolBar->setIconSize(QSize(24, 24));
+    for (QAction *a : {AddFolderAction, AddNoteAction, AddContactAction, AddBookmarkAction})
+        m_treeToolBar->addAction(a);
+    m_treeToolBar->addSeparator();
+    m_treeToolBar->addAction(DeleteAction);
+    m_treeToolBar->addSeparator();
+    m_treeToolBar->addAction(CalendarAction);
+    m_treeToolBar->addSeparator();
+    m_treeToolBar->addAction(SearchAction);
+    leftLayout->addWidget(m_treeToolBar);
+
+    m_treeView = new QTreeView(left);
+    m_treeView->setObjectName(QStringLiteral("TreeView"));
+    m_treeView->setHeaderHidden(true);
+    m_treeView->setIndentation(19);
+    m_treeView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_treeView->setUniformRowHeights(true);
+    m_treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_treeView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { TreePopupMenu->popup(m_treeView->viewport()->mapToGlobal(p)); });
+    leftLayout->addWidget(m_treeView);
+
+    m_dockPanel = new QWidget(m_splitter);
+    m_dockPanel->setObjectName(QStringLiteral("DockPanel"));
+    auto *right = new QVBoxLayout(m_dockPanel);
+    right->setContentsMargins(5, 0, 0, 0);
+    m_listView = new QListWidget(m_dockPanel);
+    m_listView->setObjectName(QStringLiteral("ListView"));
+    m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listView->setIconSize(QSize(16, 16));
+    right->addWidget(m_listView);
+
+    m_splitter->addWidget(left);
+    m_splitter->addWidget(m_dockPanel);
+    m_splitter->setStretchFactor(1, 1);
+    setCentralWidget(m_splitter);
+}
+
+void TMainForm::applyTreeFont()
+{
+    const TreeFontSettings &f = m_settings.treeFont;
+    QFont font = m_treeView->font();
+    if (f.hasHeight && f.height < 0)
+        font.setPixelSize(-f.height);
+    if (f.hasName)
+        font.setFamily(f.name);
+    if (f.hasPitch && f.pitch == 2)
+        font.setFixedPitch(true);
+    if (f.hasSize && f.size > 0)
+        font.setPointSize(f.size);
+    if (f.hasBold) font.setBold(f.bold);
+    if (f.hasItalic) font.setItalic(f.italic);
+    if (f.hasUnderline) font.setUnderline(f.underline);
+    if (f.hasStrikeOut) font.setStrikeOut(f.strikeOut);
+    m_treeView->setFont(font);
+
+    QPalette pal = m_treeView->palette();
+    if (f.hasColor)
+        pal.setColor(QPalette::Text, colorFromSetting(f.color, pal.color(QPalette::Text)));
+    pal.setColor(QPalette::Base, colorFromSetting(m_settings.treeBackgroundColor, Qt::white));
+    m_treeView->setPalette(pal);
+}
+
+void TMainForm::applyTheme()
+{
+    // Each offered theme is a style sheet for menus and toolbars; "Default" (and any name we
+    // do not offer) keeps the platform's look.
+}
+
+void TMainForm::fillLanguageMenu()
+{
+    const QDir dir(paths::languagesFolder());
+    for (const QString &file : dir.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::NoSort)) {
+        const QString name = file.left(file.size() - 4);
+        QAction *a = m_languageMenu->addAction(name);
+        a->setObjectName(QStringLiteral("Language") + name + QStringLiteral("Item"));
+        connect(a, &QAction::triggered, this, [this, name] { applyLanguage(name); });
+    }
+}
+
+void TMainForm::applyStartupLanguage()
+{
+    const QString General = QStringLiteral("General");
+    if (m_settings.language.isEmpty()) {
+        // The installer's choice has no home on this platform; the setting keeps its value.
+        m_ini->writeString(General, QStringLiteral("Language"), m_settings.language);
+    }
+    const QString language = m_settings.language.isEmpty() ? QStringLiteral("English")
+                                                           : m_settings.language;
+    if (language != QLatin1String("English"))
+        applyLanguage(language);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstShowDone) {
+        m_firstShowDone = true;
+        firstShow();
+    }
+}
+
+void TMainForm::firstShow()
+{
+    m_firstShowDone = true;
+    // 1. What is not offered in this version.
+    AddBookmarkAction->setVisible(false);
+    ImportBookmarksMenu->menuAction()->setVisible(false);
+    ExportMenu->menuAction()->setVisible(false);
+    ExportSeparator->setVisible(false);
+    ExportBookmarksAction->setVisible(false);
+    // 2. Language.
+    applyStartupLanguage();
+    // 3.
+    if (m_dm)
+        m_dm->Connection.close();
+    if (m_settings.showTipsOnStartup)
+        showTipOfTheDay();
+    // 4.
+    dockPages();
+    // 5. The database list and the active database.
+    m_databaseList = DatabaseList::load(*m_ini);
+    if (m_session) {
+        if (!m_databaseList.paths.isEmpty()) {
+            m_session->ActiveDatabasePath = m_databaseList.activePath();
+            m_session->OpenDatabase(m_session->ActiveDatabasePath);
+        } else {
+            m_session->CloseDatabase();
+            m_workspace->pageKind = 0;
+        }
+    }
+    // 6.
+    m_starting = false;
+    if (m_workspace && m_workspace->tree.current())
+        showNodePage(m_workspace->tree.current());
+    // 7. 8.
+    giveOrganizerTaskbarButton();
+    trimWorkingSet();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_exitRequested && m_settings.xMinimize) {
+        event->ignore();
+        if (m_settings.minimizeToTray && QSystemTrayIcon::isSystemTrayAvailable())
+            hide();
+        else
+            showMinimized();
+        return;
+    }
+    if (m_session)
+        m_session->CloseDatabase();
+    event->accept();
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    trimWorkingSet();
+    // Minimised to the tray: only the tray icon stays (where there is a tray).
+    if (m_settings.minimizeToTray && QSystemTrayIcon::isSystemTrayAvailable())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void TMainForm::restoreFromTray()
+{
+    if (m_starting)
+        return;
+    showNormal();
+    if (m_settings.maximized && (windowState() & Qt::WindowMaximized))
+        showMaximized();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::exitProgram()
+{
+    m_exitRequested = true;
+    close();
+}
+
+void TMainForm::showAbout()
+{
+    m_aboutForm->setTexts(m_version, m_texts);
+    Prompts::current().runDialog(m_aboutForm->objectName(),
+                                 [this] { return m_aboutForm->exec() == QDialog::Accepted; });
+}
+
+void TMainForm::timerTick()
+{
+    if (m_starting || (m_workspace && m_workspace->loading) || m_inChange)
+        return;
+    if (!m_session || !m_session->DatabaseOpen())
+        return;
+    if (!m_firstTickDone) {
+        m_firstTickDone = true;
+        announceMissedAlarms();
+        m_timer->setInterval(OneMinute);
+        return;
+    }
+    checkDueAlarms();
+}
+
+void TMainForm::treeAboutToChange()
+{
+    if (m_model)
+        m_model->beginRebuild();
+    m_treeView->setUpdatesEnabled(false);
+}
+
+void TMainForm::treeChanged()
+{
+    if (m_model)
+        m_model->endRebuild();
+    // The view takes the nodes' expansion and selection.
+    std::vector<TreeNode *> expanded;
+    std::vector<TreeNode *> selected;
+    m_workspace->tree.forEach([&](TreeNode *n) {
+        if (n->expanded)
+            expanded.push_back(n);
+        if (n->selected)
+            selected.push_back(n);
+    });
+    for (TreeNode *n : expanded)
+        m_treeView->setExpanded(m_model->indexOf(n), true);
+    if (TreeNode *current = m_workspace->tree.current()) {
+        const QModelIndex index = m_model->indexOf(current);
+        m_treeView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_treeView->scrollTo(index);
+    }
+    for (TreeNode *n : selected)
+        n->selected = true; // selecting above may have cleared flags of a multiple selection
+    m_treeView->setUpdatesEnabled(true);
+}
+
+void TMainForm::syncFromView()
+{
+    // Expansion and selection are kept in the nodes by the view's signals as they change.
+}
+
+void TMainForm::showNodePage(TreeNode *node)
+{
+    if (!node)
+        return;
+    setWindowTitle(applicationTitle() + QStringLiteral(" - ") + node->record->Title);
+}
+
+void TMainForm::setMoveActionsEnabled(bool enabled)
+{
+    // With sorting on, moving never applies; without it, reordering enables the commands.
+    if (!enabled) {
+        MoveUpAction->setEnabled(false);
+        MoveDownAction->setEnabled(false);
+    }
+}
+
+} // namespace kp

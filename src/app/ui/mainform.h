@@ -1,0 +1,155 @@
+#pragma once
+// TMainForm, the main window: the item tree on the left, the right panel with the folder list
+// and the docked pages, the menus, the tray icon and the timer. It owns the state the other
+// windows share: settings, interface texts, the workspace (items, tree, unlocked list) and
+// the session of the open database.
+#include "app/settings.h"
+#include "core/inifile.h"
+#include "core/interfacetexts.h"
+#include "core/version.h"
+#include "storage/databaselist.h"
+#include "storage/session.h"
+#include "tree/workspace.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QListWidget;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QTreeView;
+
+namespace kp {
+
+class ItemTreeModel;
+class TAboutForm;
+class TDM;
+
+class TMainForm : public QMainWindow, private TreeObserver {
+    Q_OBJECT
+public:
+    // The creation step: paths, version texts, settings, layout, theme, language menu.
+    explicit TMainForm(QWidget *parent = nullptr);
+    // Writes the window's placement and view settings.
+    ~TMainForm() override;
+
+    // The data module is made right after the window and handed over here.
+    void setDataModule(TDM &dm);
+
+    // The first show's step; runs by itself on the first showEvent.
+    void firstShow();
+
+    // Exit: from the menu and the tray; always ends the program.
+    void exitProgram();
+
+    // State the other windows and tests look at.
+    bool starting() const { return m_starting; }
+    bool exitRequested() const { return m_exitRequested; }
+    const Settings &settings() const { return m_settings; }
+    IniFile &ini() { return *m_ini; }
+    InterfaceTexts &texts() { return m_texts; }
+    const VersionTexts &versionTexts() const { return m_version; }
+    TreeWorkspace &workspace() { return *m_workspace; }
+    DatabaseSession &session() { return *m_session; }
+    DatabaseList &databaseList() { return m_databaseList; }
+    QTreeView *treeView() const { return m_treeView; }
+    QListWidget *listView() const { return m_listView; }
+    QTimer *timer() const { return m_timer; }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    QMenu *languageMenu() const { return m_languageMenu; }
+    TAboutForm *aboutForm() const { return m_aboutForm; }
+    int treeWidth() const;
+
+    // The application's title (taskbar text); the product name.
+    static QString applicationTitle();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    class Hooks;
+
+    void buildActions();
+    void buildMenus();
+    void buildLayout();
+    void applyTreeFont();
+    void applyTheme();
+    void fillLanguageMenu();
+    void timerTick();
+    void restoreFromTray();
+    void showAbout();
+
+    // TreeObserver
+    void treeAboutToChange() override;
+    void treeChanged() override;
+    void syncFromView() override;
+    void showNodePage(TreeNode *node) override;
+    void setMoveActionsEnabled(bool enabled) override;
+
+    // Hooks of the subsystems built on top of the window; each does its job once built.
+    void announceMissedAlarms() {}
+    void checkDueAlarms() {}
+    void applyStartupLanguage();
+    void applyLanguage(const QString &) {}
+    void showTipOfTheDay() {}
+    void dockPages() {}
+    void giveOrganizerTaskbarButton() {}
+
+    bool m_starting = true;
+    bool m_exitRequested = false;
+    bool m_firstShowDone = false;
+    bool m_firstTickDone = false;
+    bool m_inChange = false;
+    bool m_switching = false;
+
+    VersionTexts m_version;
+    InterfaceTexts m_texts;
+    std::unique_ptr<IniFile> m_ini;
+    Settings m_settings;
+    DatabaseList m_databaseList;
+    TDM *m_dm = nullptr;
+    std::unique_ptr<TreeWorkspace> m_workspace;
+    std::unique_ptr<Hooks> m_hooks;
+    std::unique_ptr<DatabaseSession> m_session;
+
+    QTreeView *m_treeView = nullptr;
+    ItemTreeModel *m_model = nullptr;
+    QToolBar *m_treeToolBar = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_dockPanel = nullptr;
+    QListWidget *m_listView = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QTimer *m_timer = nullptr;
+    QMenu *m_languageMenu = nullptr;
+    TAboutForm *m_aboutForm = nullptr;
+
+public:
+    // Actions, named as the language files name them.
+    QAction *DatabaseManagerAction = nullptr, *ImportTreePadAction = nullptr,
+            *ImportKeyNoteAction = nullptr, *ImportContactsAction = nullptr,
+            *ImportBookmarksAction = nullptr, *ExportBookmarksAction = nullptr,
+            *CompressAction = nullptr, *BackupAction = nullptr, *RestoreAction = nullptr,
+            *ExitAction = nullptr, *AddFolderAction = nullptr, *AddNoteAction = nullptr,
+            *AddContactAction = nullptr, *AddBookmarkAction = nullptr, *DeleteAction = nullptr,
+            *RenameAction = nullptr, *CollapseAllAction = nullptr, *ExpandAllAction = nullptr,
+            *AutosortAction = nullptr, *MoveUpAction = nullptr, *MoveDownAction = nullptr,
+            *SetPasswordAction = nullptr, *PropertiesAction = nullptr,
+            *EmptyRecycleBinAction = nullptr, *CalendarAction = nullptr, *SearchAction = nullptr,
+            *OptionsAction = nullptr, *HelpContentsAction = nullptr, *HomePageAction = nullptr,
+            *TipOfTheDayAction = nullptr, *AboutAction = nullptr;
+    QMenu *FileMenu = nullptr, *ImportMenu = nullptr, *ImportBookmarksMenu = nullptr,
+          *ExportMenu = nullptr, *TreeMenu = nullptr, *EditMenu = nullptr, *FontMenu = nullptr,
+          *ParagraphMenu = nullptr, *FormatMenu = nullptr, *InsertMenu = nullptr,
+          *TableMenu = nullptr, *ViewMenu = nullptr, *ToolsMenu = nullptr, *HelpMenu = nullptr,
+          *TreePopupMenu = nullptr, *TrayMenu = nullptr;
+    QAction *ExportSeparator = nullptr;
+};
+
+} // namespace kp

@@ -1,0 +1,31 @@
+#pragma once
+// One class per korvelpad-cli subcommand behind one interface; main only dispatches.
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <memory>
+#include <vector>
+
+namespace kp::cli {
+
+struct Output {
+    QTextStream &out;
+    QTextStream &err;
+};
+
+class Command {
+public:
+    virtual ~Command() = default;
+    virtual QString name() const = 0;
+    virtual QString usage() const = 0; // the arguments after the name
+    // Returns the exit status; errors are written to err with a non-zero status.
+    virtual int run(const QStringList &args, Output &io) = 0;
+};
+
+std::vector<std::unique_ptr<Command>> allCommands();
+
+// Runs the program's command line (without the program name).
+int dispatch(const QStringList &args, Output &io);
+
+} // namespace kp::cli

@@ -1,0 +1,111 @@
+#include "cli/command.h"
+#include "cli/headless.h"
+
+#include "core/errors.h"
+#include "core/paths.h"
+#include "storage/datamodule.h"
+#include "tree/treetext.h"
+
+#include <QFileInfo>
+
+namespace kp::cli {
+namespace {
+
+// Takes "--db PATH" out of args; false when --db has no value.
+bool takeDbOption(QStringList &args, QString &db, Output &io)
+{
+    const int at = args.indexOf(QStringLiteral("--db"));
+    if (at < 0)
+        return true;
+    if (at + 1 >= args.size()) {
+        io.err << "--db needs a path" << Qt::endl;
+        return false;
+    }
+    db = args.at(at + 1);
+    args.remove(at, 2);
+    return true;
+}
+
+class CreateCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("create"); }
+    QString usage() const override { return QStringLiteral("PATH"); }
+    int run(const QStringList &args, Output &io) override
+    {
+        if (args.size() != 1) {
+            io.err << "usage: korvelpad-cli create PATH" << Qt::endl;
+            return 2;
+        }
+        const QString path = paths::completeDatabasePath(args.first());
+        if (QFileInfo::exists(path)) {
+            io.err << "File already exists: " << path << Qt::endl;
+            return 1;
+        }
+        TDM dm;
+        dm.CreateDatabase(path);
+        io.out << path << Qt::endl;
+        return 0;
+    }
+};
+
+class TreeCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("tree"); }
+    QString usage() const override { return QStringLiteral("[--db PATH]"); }
+    int run(const QStringList &argsIn, Output &io) override
+    {
+        QStringList args = argsIn;
+        QString db;
+        if (!takeDbOption(args, db, io))
+            return 2;
+        if (!args.isEmpty()) {
+            io.err << "usage: korvelpad-cli tree [--db PATH]" << Qt::endl;
+            return 2;
+        }
+        Headless h(io.err);
+        if (!h.open(db))
+            return 1;
+        io.out << treeAsText(h.workspace.tree, h.workspace.tree.current());
+        io.out.flush();
+        return 0;
+    }
+
+};
+
+} // namespace
+
+std::vector<std::unique_ptr<Command>> allCommands()
+{
+    std::vector<std::unique_ptr<Command>> list;
+    list.push_back(std::make_unique<CreateCommand>());
+    list.push_back(std::make_unique<TreeCommand>());
+    return list;
+}
+
+int dispatch(const QStringList &args, Output &io)
+{
+    const auto commands = allCommands();
+    auto usage = [&] {
+        io.err << "usage: korvelpad-cli COMMAND [ARGS]\ncommands:\n";
+        for (const auto &c : commands)
+            io.err << "  " << c->name() << ' ' << c->usage() << '\n';
+        io.err.flush();
+        return 2;
+    };
+    if (args.isEmpty())
+        return usage();
+    for (const auto &c : commands) {
+        if (c->name() != args.first())
+            continue;
+        try {
+            return c->run(args.mid(1), io);
+        } catch (const std::exception &e) {
+            io.err << QString::fromStdString(e.what()) << Qt::endl;
+            return 1;
+        }
+    }
+    io.err << "unknown command: " << args.first() << Qt::endl;
+    return usage();
+}
+
+} // namespace kp::cli

@@ -1,0 +1,50 @@
+#include "cli/headless.h"
+
+#include "app/settings.h"
+#include "core/inifile.h"
+#include "core/paths.h"
+#include "storage/databaselist.h"
+
+namespace kp::cli {
+
+MessageButton StreamPrompts::message(const QString &caption, const QString &text, MessageIcon,
+                                     unsigned buttons)
+{
+    m_err << caption << ": " << text << Qt::endl;
+    messageShown = true;
+    return (buttons & Ok) ? Ok : (buttons & No) ? No : Cancel;
+}
+
+Headless::Headless(QTextStream &err) : prompts(err)
+{
+    workspace.setSession(&session);
+    try {
+        m_previousPrompts = &Prompts::current();
+    } catch (const Error &) {
+        m_previousPrompts = nullptr;
+    }
+    Prompts::install(&prompts);
+}
+
+Headless::~Headless()
+{
+    session.CloseDatabase();
+    Prompts::install(m_previousPrompts);
+}
+
+bool Headless::open(const QString &path)
+{
+    const IniFile ini(paths::settingsFile());
+    Settings settings;
+    settings.read(ini);
+    workspace.autosort = settings.autosort;
+    session.ActiveDatabasePath = path.isEmpty() ? DatabaseList::load(ini).activePath() : path;
+    if (session.ActiveDatabasePath.isEmpty()) {
+        prompts.message(texts.error(), QStringLiteral("No database is active"), MessageIcon::Error, Ok);
+        return false;
+    }
+    session.OpenDatabase(session.ActiveDatabasePath);
+    return session.DatabaseOpen();
+}
+
+} // namespace kp::cli

@@ -1,0 +1,47 @@
+#pragma once
+// The database, tree and session as the main window holds them, without any window: the
+// command-line tool opens and loads with exactly the code the program uses.
+#include "core/interfacetexts.h"
+#include "core/prompts.h"
+#include "storage/datamodule.h"
+#include "storage/session.h"
+#include "tree/workspace.h"
+
+#include <QTextStream>
+
+namespace kp::cli {
+
+// Messages go to standard error; questions are answered "no"/"cancel".
+class StreamPrompts : public Prompts {
+public:
+    explicit StreamPrompts(QTextStream &err) : m_err(err) {}
+    MessageButton message(const QString &caption, const QString &text, MessageIcon icon,
+                          unsigned buttons) override;
+    bool runDialog(const QString &, const std::function<bool()> &) override { return false; }
+    bool messageShown = false;
+
+private:
+    QTextStream &m_err;
+};
+
+class Headless {
+public:
+    explicit Headless(QTextStream &err);
+    ~Headless();
+
+    // The database the settings file names as active, or path when given. The automatic
+    // sorting follows the settings file as in the program. Returns false (the failure already
+    // written to err) when it could not be opened.
+    bool open(const QString &path);
+
+    TDM dm;
+    InterfaceTexts texts;
+    TreeWorkspace workspace{dm, texts};
+    DatabaseSession session{dm, workspace, texts};
+    StreamPrompts prompts;
+
+private:
+    Prompts *m_previousPrompts = nullptr;
+};
+
+} // namespace kp::cli

@@ -1,0 +1,325 @@
+#include "core/inifile.h"
+
+#include "core/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace kp {
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five unassigned bytes keep their
+// control-character code points, as Windows itself decodes them. Our own table, because Qt
+// builds without ICU have no such codec.
+constexpr char16_t cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 0x88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 0x98
+};
+
+QString decodeWindows1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = (b >= 0x80 && b <= 0x9F) ? QChar(cp1252High[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// Strict decimal: optional sign and digits only; anything else (or overflow) is no number.
+bool parseInteger(const QString &text, qint64 &value)
+{
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok, 10);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+} // namespace
+
+QString decodeText(const QByteArray &bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    // Stateless, so a sequence cut off at the end counts as an error instead of waiting for more.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(view);
+    if (!utf8.hasError())
+        return text;
+    return decodeWindows1252(view);
+}
+
+IniFile::IniFile(const QString &path)
+    : m_path(path)
+{
+    m_sections.append(Section{}); // the lines before the first header
+
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        m_loadError = QStringLiteral("Cannot read the file \"%1\": %2")
+                          .arg(QDir::toNativeSeparators(path),
+                               info.isDir() ? QStringLiteral("it is a folder")
+                                            : file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_loadError = QStringLiteral("Cannot read the file \"%1\": %2")
+                          .arg(QDir::toNativeSeparators(path), file.errorString());
+        return;
+    }
+    if (bytes.contains('\0')) {
+        m_loadError = QStringLiteral("The file \"%1\" is damaged: it is not a text file.")
+                          .arg(QDir::toNativeSeparators(path));
+        return;
+    }
+    parse(bytes);
+}
+
+void IniFile::parse(const QByteArray &bytes)
+{
+    const QString text = decodeText(bytes);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast(); // the final line break ends the last line, it adds none
+
+    for (QString raw : lines) {
+        if (raw.endsWith(QLatin1Char('\r')))
+            raw.chop(1);
+        const QString trimmed = raw.trimmed();
+
+        if (trimmed.startsWith(QLatin1Char('['))) {
+            const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+            if (close > 0) {
+                m_sections.append(Section{trimmed.mid(1, close - 1).trimmed(), raw, {}});
+                continue;
+            }
+        }
+
+        Line line;
+        const qsizetype eq = raw.indexOf(QLatin1Char('='));
+        // Lines before the first header belong to no section: they are only carried along.
+        const bool inSection = m_sections.size() > 1;
+        if (inSection && eq >= 0 && !trimmed.startsWith(QLatin1Char(';'))) {
+            line.key = raw.left(eq).trimmed();
+            line.value = raw.mid(eq + 1).trimmed();
+        }
+        // For key lines the original text is kept too, so lines nobody changes are written
+        // back exactly as they were; it is cleared when the value changes.
+        line.raw = raw;
+        if (line.key.isEmpty() && !line.raw.isEmpty() && trimmed.isEmpty())
+            line.raw.clear(); // a blank line
+        m_sections.last().lines.append(line);
+    }
+}
+
+IniFile::Section *IniFile::findSection(const QString &name)
+{
+    // The first section of that name wins, as on Windows; index 0 holds headerless lines.
+    for (qsizetype i = 1; i < m_sections.size(); ++i) {
+        if (sameName(m_sections[i].name, name))
+            return &m_sections[i];
+    }
+    return nullptr;
+}
+
+const IniFile::Section *IniFile::findSection(const QString &name) const
+{
+    return const_cast<IniFile *>(this)->findSection(name);
+}
+
+bool IniFile::containsSection(const QString &section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool IniFile::contains(const QString &section, const QString &key) const
+{
+    const Section *s = findSection(section);
+    if (!s)
+        return false;
+    for (const Line &line : s->lines) {
+        if (!line.key.isEmpty() && sameName(line.key, key))
+            return true;
+    }
+    return false;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const Section *s = findSection(section);
+    if (!s)
+        return def;
+    for (const Line &line : s->lines) {
+        if (!line.key.isEmpty() && sameName(line.key, key))
+            return line.value;
+    }
+    return def;
+}
+
+qint64 IniFile::readInteger(const QString &section, const QString &key, qint64 def) const
+{
+    qint64 value = def;
+    if (!parseInteger(readString(section, key), value))
+        return def;
+    return value;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    // Names or values that would break the line structure cannot be stored faithfully.
+    if (section.trimmed().isEmpty() || section.contains(QLatin1Char(']')) || hasLineBreak(section))
+        throw Error(QStringLiteral("\"%1\" cannot be used as a section name.").arg(section));
+    if (key.trimmed().isEmpty() || key.contains(QLatin1Char('=')) || hasLineBreak(key)
+        || key.trimmed().startsWith(QLatin1Char(';')) || key.trimmed().startsWith(QLatin1Char('[')))
+        throw Error(QStringLiteral("\"%1\" cannot be used as a key name.").arg(key));
+    if (hasLineBreak(value))
+        throw Error(QStringLiteral("The value of \"%1\" cannot contain a line break.").arg(key));
+
+    const QVector<Section> before = m_sections;
+    Section *s = findSection(section);
+    if (!s) {
+        m_sections.append(Section{section.trimmed(),
+                                  QLatin1Char('[') + section.trimmed() + QLatin1Char(']'), {}});
+        s = &m_sections.last();
+    }
+    bool found = false;
+    for (Line &line : s->lines) {
+        if (!line.key.isEmpty() && sameName(line.key, key)) {
+            line.value = value;
+            line.raw.clear();
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        // After the section's last non-blank line, so a blank line before the next header stays.
+        qsizetype at = s->lines.size();
+        while (at > 0 && s->lines[at - 1].key.isEmpty() && s->lines[at - 1].raw.trimmed().isEmpty())
+            --at;
+        s->lines.insert(at, Line{key.trimmed(), value, {}});
+    }
+    try {
+        save();
+    } catch (...) {
+        m_sections = before; // memory keeps matching the file
+        throw;
+    }
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, qint64 value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::removeKey(const QString &section, const QString &key)
+{
+    Section *s = findSection(section);
+    if (!s)
+        return;
+    const QVector<Line> before = s->lines;
+    const auto removed = s->lines.removeIf(
+        [&](const Line &line) { return !line.key.isEmpty() && sameName(line.key, key); });
+    if (removed == 0)
+        return; // nothing changed, so nothing is written
+    try {
+        save();
+    } catch (...) {
+        s->lines = before;
+        throw;
+    }
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    for (qsizetype i = 1; i < m_sections.size(); ++i) {
+        if (!names.contains(m_sections[i].name, Qt::CaseInsensitive))
+            names.append(m_sections[i].name);
+    }
+    return names;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList names;
+    if (const Section *s = findSection(section)) {
+        for (const Line &line : s->lines) {
+            if (!line.key.isEmpty() && !names.contains(line.key, Qt::CaseInsensitive))
+                names.append(line.key);
+        }
+    }
+    return names;
+}
+
+QByteArray IniFile::serialize() const
+{
+    QString text;
+    for (qsizetype i = 0; i < m_sections.size(); ++i) {
+        const Section &s = m_sections[i];
+        if (i > 0)
+            text += s.header + QLatin1Char('\n');
+        for (const Line &line : s.lines) {
+            if (line.key.isEmpty() || !line.raw.isEmpty())
+                text += line.raw;
+            else
+                text += line.key + QLatin1Char('=') + line.value;
+            text += QLatin1Char('\n');
+        }
+    }
+    return text.toUtf8();
+}
+
+void IniFile::save() const
+{
+    const QString native = QDir::toNativeSeparators(m_path);
+    const QFileInfo info(m_path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw Error(QStringLiteral("Cannot write the file \"%1\": its folder cannot be created.")
+                        .arg(native));
+
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot write the file \"%1\": %2").arg(native, file.errorString()));
+    const QByteArray bytes = serialize();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Error(QStringLiteral("Cannot write the file \"%1\": %2").arg(native, reason));
+    }
+    if (!file.commit())
+        throw Error(QStringLiteral("Cannot write the file \"%1\": %2").arg(native, file.errorString()));
+}
+
+} // namespace kp

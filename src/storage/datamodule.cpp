@@ -1,0 +1,50 @@
+#include "storage/datamodule.h"
+
+#include "core/clock.h"
+#include "core/oledate.h"
+#include "storage/schema.h"
+
+namespace kp {
+
+QString connectionStringFor(const QString &path)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0; Data Source=") + path;
+}
+
+TDM::TDM()
+{
+    ItemsTable.afterInsert = [](engine::Table &t) {
+        const double now = oledate::fromDateTime(Clock::current().now());
+        t.setDateTime(QStringLiteral("CreationDate"), now);
+        t.setDateTime(QStringLiteral("ModificationDate"), now);
+    };
+    ContactsTable.afterInsert = [](engine::Table &t) {
+        t.setBoolean(QStringLiteral("BirthdayFlag"), false);
+        t.setDateTime(QStringLiteral("Birthday"), oledate::fromDateTime(Clock::current().now()));
+    };
+    PlansTable.afterInsert = [](engine::Table &t) {
+        t.setBoolean(QStringLiteral("Caption"), false);
+        t.setInteger(QStringLiteral("Color"), 0);
+    };
+    PlansTable.afterPost = [this](engine::Table &t) {
+        if (planPosted)
+            planPosted(t);
+    };
+}
+
+void TDM::CreateDatabase(const QString &path)
+{
+    // A second connection of its own, so the database open in the window is not touched.
+    engine::Connection TempConnection;
+    const QString connection = connectionStringFor(path);
+    TempConnection.setConnectionString(connection);
+    engine::Connection::createDatabase(connection + QStringLiteral("; Jet OLEDB:Encrypt Database=True"));
+    TempConnection.open();
+    for (const QString &table : schema::tableNames())
+        TempConnection.execute(schema::createTableStatement(table));
+    for (const QString &table : schema::tableNames())
+        TempConnection.execute(schema::primaryIndexStatement(table));
+    TempConnection.close();
+}
+
+} // namespace kp

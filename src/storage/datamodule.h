@@ -1,0 +1,39 @@
+#pragma once
+// TDM, the data module: the connection to the open database and one table object per table,
+// through which every part of the program reads and writes. Created once, lives for the run.
+#include "storage/engine.h"
+
+namespace kp {
+
+class TDM {
+public:
+    TDM();
+    TDM(const TDM &) = delete;
+    TDM &operator=(const TDM &) = delete;
+
+    engine::Connection Connection;
+    engine::Table ItemsTable{Connection, QStringLiteral("Items")};
+    engine::Table NotesTable{Connection, QStringLiteral("Notes")};
+    engine::Table ContactsTable{Connection, QStringLiteral("Contacts")};
+    engine::Table LinksTable{Connection, QStringLiteral("Links")};
+    engine::Table AlarmsTable{Connection, QStringLiteral("Alarms")};
+    engine::Table PlansTable{Connection, QStringLiteral("Plans")};
+    // Loads the tree.
+    engine::Query ItemsQuery{Connection};
+
+    // Statements on the open database (the upgrade of older files uses it).
+    void execute(const QString &sql) { Connection.execute(sql); }
+
+    // Makes a new, empty database file of the current layout at path; the open database is
+    // not touched. An engine failure escapes to the caller; a half-made file stays.
+    void CreateDatabase(const QString &path);
+
+    // Called after a Plans row is posted; the organizer installs what keeps its range and the
+    // alarm list in step. Does nothing until then.
+    std::function<void(engine::Table &)> planPosted;
+};
+
+// "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=" + path
+QString connectionStringFor(const QString &path);
+
+} // namespace kp

@@ -1,0 +1,5 @@
+#include "storage/upgrade.h"
+
+namespace kp {
+void upgradeOlderLayout(TDM &) {}
+} // namespace kp

@@ -1,0 +1,77 @@
+#include "tree/ui/itemtreemodel.h"
+
+#include "tree/itemrecord.h"
+#include "tree/itemtree.h"
+#include "tree/ui/images.h"
+
+namespace kp {
+
+ItemTreeModel::ItemTreeModel(ItemTree &tree, QObject *parent)
+    : QAbstractItemModel(parent), m_tree(tree)
+{
+}
+
+TreeNode *ItemTreeModel::nodeAt(const QModelIndex &index)
+{
+    return index.isValid() ? static_cast<TreeNode *>(index.internalPointer()) : nullptr;
+}
+
+int ItemTreeModel::rowOf(const TreeNode *node) const
+{
+    const auto &sibs = m_tree.siblingsOf(node);
+    for (size_t i = 0; i < sibs.size(); ++i)
+        if (sibs[i].get() == node)
+            return int(i);
+    return -1;
+}
+
+QModelIndex ItemTreeModel::indexOf(const TreeNode *node) const
+{
+    if (!node)
+        return {};
+    const int row = rowOf(node);
+    return row < 0 ? QModelIndex() : createIndex(row, 0, const_cast<TreeNode *>(node));
+}
+
+QModelIndex ItemTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    const auto &list = parent.isValid() ? nodeAt(parent)->children : m_tree.topLevel();
+    if (size_t(row) >= list.size())
+        return {};
+    return createIndex(row, 0, list[size_t(row)].get());
+}
+
+QModelIndex ItemTreeModel::parent(const QModelIndex &child) const
+{
+    const TreeNode *node = nodeAt(child);
+    return node ? indexOf(node->parent) : QModelIndex();
+}
+
+int ItemTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return int(parent.isValid() ? nodeAt(parent)->children.size() : m_tree.topLevel().size());
+}
+
+int ItemTreeModel::columnCount(const QModelIndex &) const { return 1; }
+
+QVariant ItemTreeModel::data(const QModelIndex &index, int role) const
+{
+    const TreeNode *node = nodeAt(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return node->record->Title;
+    case Qt::DecorationRole:
+        return images::icon(node->imageIndex);
+    default:
+        return {};
+    }
+}
+
+} // namespace kp

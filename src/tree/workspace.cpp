@@ -1,0 +1,304 @@
+#include "tree/workspace.h"
+
+#include "core/interfacetexts.h"
+#include "storage/datamodule.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace kp {
+
+TreeWorkspace::TreeWorkspace(TDM &dm, const InterfaceTexts &texts) : m_dm(dm), m_texts(texts) {}
+
+bool TreeWorkspace::isUnlocked(const TItemRecord &record, int kind) const
+{
+    return std::any_of(unlocked.begin(), unlocked.end(), [&](const TUnlockedEntry &e) {
+        return e.ID == record.ID && e.PageKind == kind;
+    });
+}
+
+QString TreeWorkspace::rootTitle(const QString &filePath)
+{
+    QString name = QFileInfo(filePath).fileName();
+    if (name.size() >= 4 && name.right(4).compare(QLatin1String(".mdb"), Qt::CaseInsensitive) == 0)
+        name.chop(4);
+    return name;
+}
+
+void TreeWorkspace::clearTree()
+{
+    m_observer->treeAboutToChange();
+    for (TItemRecord &r : items)
+        r.Node = nullptr;
+    tree.clear();
+    rootNode = binNode = nullptr;
+    m_observer->treeChanged();
+}
+
+void attachRecords(TItemList &items, TreeNode *root, TreeNode *bin)
+{
+    const int n = items.count();
+    std::unordered_map<int, int> firstWithId; // ID -> index of the first record with it
+    firstWithId.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        firstWithId.try_emplace(items[i].ID, i);
+
+    // parentOf[i]: -1 root, -2 bin, >= 0 a record, -3 none (owner missing).
+    constexpr int ToRoot = -1, ToBin = -2, Missing = -3;
+    std::vector<int> parentOf(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int owner = items[i].OwnerID;
+        if (owner == RootID)
+            parentOf[size_t(i)] = ToRoot;
+        else if (owner == RecycleBinID)
+            parentOf[size_t(i)] = ToBin;
+        else {
+            const auto it = firstWithId.find(owner);
+            parentOf[size_t(i)] = it == firstWithId.end() ? Missing : it->second;
+        }
+    }
+
+    // Whether each record's chain of owners ends at the root or the bin. Walks each chain
+    // once; a chain that runs into itself is a cycle and attaches nothing.
+    enum : char { Unknown, Walking, Yes, No };
+    std::vector<char> reaches(size_t(n), Unknown);
+    std::vector<int> path;
+    for (int i = 0; i < n; ++i) {
+        path.clear();
+        int at = i;
+        char verdict = No;
+        while (true) {
+            if (at < 0) {
+                verdict = at == Missing ? No : Yes;
+                break;
+            }
+            if (reaches[size_t(at)] == Yes || reaches[size_t(at)] == No) {
+                verdict = reaches[size_t(at)];
+                break;
+            }
+            if (reaches[size_t(at)] == Walking) { // a cycle
+                verdict = No;
+                break;
+            }
+            reaches[size_t(at)] = Walking;
+            path.push_back(at);
+            at = parentOf[size_t(at)];
+        }
+        for (int p : path)
+            reaches[size_t(p)] = verdict;
+    }
+
+    // Nodes in list order; a parent's node is made before its children need it.
+    std::vector<int> pending;
+    for (int i = 0; i < n; ++i) {
+        if (reaches[size_t(i)] != Yes || items[i].Node)
+            continue;
+        pending.clear();
+        for (int at = i; at >= 0 && !items[at].Node; at = parentOf[size_t(at)])
+            pending.push_back(at);
+        for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+            const int p = parentOf[size_t(*it)];
+            TreeNode *parent = p == ToRoot ? root : p == ToBin ? bin : items[p].Node;
+            parent->addChild(&items[*it]);
+        }
+    }
+}
+
+void attachRecordsByPasses(TItemList &items, TreeNode *root, TreeNode *bin)
+{
+    const int n = items.count();
+    for (int pass = 0; pass < n; ++pass) {
+        for (int i = 0; i < n; ++i) {
+            TItemRecord &r = items[i];
+            if (r.Node)
+                continue;
+            if (r.OwnerID == RootID) {
+                root->addChild(&r);
+            } else if (r.OwnerID == RecycleBinID) {
+                bin->addChild(&r);
+            } else {
+                for (int j = 0; j < n; ++j) {
+                    if (items[j].ID == r.OwnerID) {
+                        if (items[j].Node)
+                            items[j].Node->addChild(&r);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void TreeWorkspace::sortSiblings()
+{
+    // Ties keep load order, so the result never depends on the sort's stability.
+    std::vector<std::vector<std::unique_ptr<TreeNode>> *> lists;
+    lists.push_back(&tree.topLevel());
+    tree.forEach([&](TreeNode *n) {
+        if (n->children.size() > 1)
+            lists.push_back(&n->children);
+    });
+
+    if (autosort) {
+        // Sort keys once per node: comparing keys is cheap, comparing titles is not.
+        // The user's locale, case sensitive so case only breaks ties. The C locale compares
+        // code points, which puts every capital before every small letter; people expect
+        // dictionary order, so it stands for English there.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator collator(locale);
+        std::unordered_map<const TreeNode *, QCollatorSortKey> keys;
+        std::unordered_map<const TreeNode *, int> order;
+        int seq = 0;
+        tree.forEach([&](TreeNode *n) {
+            keys.emplace(n, collator.sortKey(n->record->Title));
+            order.emplace(n, seq++);
+        });
+        for (auto *list : lists)
+            std::stable_sort(list->begin(), list->end(), [&](const auto &a, const auto &b) {
+                const int c = keys.at(a.get()).compare(keys.at(b.get()));
+                return c != 0 ? c < 0 : order.at(a.get()) < order.at(b.get());
+            });
+    } else {
+        for (auto *list : lists)
+            std::stable_sort(list->begin(), list->end(), [](const auto &a, const auto &b) {
+                return quint32(a->record->Flags) < quint32(b->record->Flags);
+            });
+    }
+}
+
+void TreeWorkspace::loadTree()
+{
+    loading = true;
+    struct Lower {
+        bool &flag;
+        ~Lower() { flag = false; }
+    } lower{loading};
+
+    m_observer->treeAboutToChange();
+    items.clear();
+    tree.clear();
+    rootNode = binNode = nullptr;
+
+    const QString filePath = m_session ? m_session->openFilePath() : m_dm.Connection.dataSource();
+    rootRecord = TItemRecord{};
+    rootRecord.ID = RootID;
+    rootRecord.OwnerID = 0;
+    rootRecord.Mode = mode::Folder;
+    rootRecord.State = rootRecord.LoadedState = 1;
+    rootRecord.Flags = 0;
+    rootRecord.Title = rootTitle(filePath);
+    binRecord = TItemRecord{};
+    binRecord.ID = RecycleBinID;
+    binRecord.OwnerID = 0;
+    binRecord.Mode = mode::Folder;
+    binRecord.State = binRecord.LoadedState = 1;
+    binRecord.Flags = -1;
+    binRecord.Title = m_texts.text(QStringLiteral("RecycleBinString"));
+    rootNode = tree.addTopLevel(&rootRecord);
+    rootNode->imageIndex = image::Database;
+    binNode = tree.addTopLevel(&binRecord);
+    binNode->imageIndex = image::RecycleBin;
+
+    engine::Query &q = m_dm.ItemsQuery;
+    q.close();
+    q.setSql(QStringLiteral("SELECT ID, OwnerID, LinkID, State, Flags, Mode, Title, FileName, "
+                            "Password FROM Items WHERE Mode<>")
+             + QString::number(mode::OldAlarm) + QStringLiteral(" AND Mode<>")
+             + QString::number(mode::OldOrganizerFolder) + QStringLiteral(" ORDER BY Flags"));
+    q.open();
+    if (q.eof()) {
+        q.close();
+        m_observer->treeChanged();
+        return;
+    }
+    while (!q.eof()) {
+        TItemRecord r;
+        r.ID = int(q.integer(0));
+        r.OwnerID = int(q.integer(1));
+        r.LinkID = int(q.integer(2));
+        r.State = r.LoadedState = int(q.integer(3));
+        r.Flags = int(q.integer(4));
+        r.Mode = int(q.integer(5));
+        r.Title = q.text(6);
+        r.FileName = q.text(7);
+        r.HasPassword = !q.text(8).isEmpty();
+        items.append(r);
+        q.next();
+    }
+    q.close();
+
+    attachRecords(items, rootNode, binNode);
+
+    TreeNode *toSelect = nullptr;
+    for (TItemRecord &r : items) {
+        if (!r.Node)
+            continue;
+        r.Node->imageIndex = image::forMode(r.Mode);
+        if ((r.State & 1) && (!r.HasPassword || isUnlocked(r, pageKind)))
+            r.Node->expanded = true;
+        if (r.State & 2)
+            toSelect = r.Node;
+    }
+    if (!toSelect)
+        toSelect = rootNode;
+
+    // A selection inside a protected branch falls back to the topmost protected ancestor.
+    TreeNode *topmostProtected = nullptr;
+    for (TreeNode *n = toSelect; n; n = n->parent)
+        if (n->record->HasPassword)
+            topmostProtected = n;
+    if (topmostProtected) {
+        toSelect = topmostProtected;
+        toSelect->expanded = false;
+    }
+
+    sortSiblings();
+    m_observer->setMoveActionsEnabled(!autosort);
+    rootNode->expanded = true;
+
+    tree.setCurrent(toSelect);
+    toSelect->selected = true;
+    m_observer->treeChanged();
+    m_observer->showNodePage(toSelect);
+}
+
+void TreeWorkspace::saveTreeState()
+{
+    if (m_session && !m_session->DatabaseOpen())
+        return;
+    if (pageTable && pageTable->isEditing())
+        pageTable->post();
+    m_observer->syncFromView();
+
+    engine::Table &table = m_dm.ItemsTable;
+    // Index among siblings for every node in one pass.
+    std::unordered_map<const TreeNode *, int> indexOf;
+    tree.forEach([&](TreeNode *n) {
+        for (size_t i = 0; i < n->children.size(); ++i)
+            indexOf.emplace(n->children[i].get(), int(i));
+    });
+    for (TItemRecord &r : items) {
+        if (!r.Node)
+            continue;
+        const int state = (r.Node->selected ? 2 : 0) + (r.Node->expanded ? 1 : 0);
+        const int index = indexOf.at(r.Node);
+        if (state == r.LoadedState && (autosort || index == r.Flags))
+            continue;
+        if (!table.locate(r.ID))
+            continue; // the row went away under us; nothing to write
+        table.edit();
+        table.setInteger(QStringLiteral("State"), state);
+        table.setInteger(QStringLiteral("Flags"), index);
+        table.post();
+        r.State = r.LoadedState = state;
+        r.Flags = index;
+    }
+}
+
+} // namespace kp

@@ -1,0 +1,327 @@
+#include "app/firststart.h"
+#include "app/ui/aboutform.h"
+#include "app/ui/application.h"
+#include "app/ui/mainform.h"
+#include "core/inifile.h"
+#include "core/paths.h"
+#include "core/scriptedprompts.h"
+#include "storage/datamodule.h"
+#include "testsupport.h"
+#include "tree/treetext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kp;
+using namespace kp::test;
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Prompts::install(&prompts);
+        dataDir = home.filePath(QStringLiteral("share"));
+        QDir().mkpath(dataDir + QStringLiteral("/Languages"));
+        qputenv("KORVELPAD_DATA_DIR", dataDir.toUtf8());
+        QDir().mkpath(home.userFolder());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        qunsetenv("KORVELPAD_DATA_DIR");
+    }
+
+    void writeSettings(const QString &text)
+    {
+        QFile f(paths::settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    void makeForm()
+    {
+        form = std::make_unique<TMainForm>();
+        form->setDataModule(dm);
+    }
+    IniFile settingsNow() const { return IniFile(paths::settingsFile()); }
+
+    TempHome home;
+    ScriptedPrompts prompts;
+    QString dataDir;
+    TDM dm;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainFormTest, WithoutSettingsTheWindowTakesItsDefaults)
+{
+    makeForm();
+    EXPECT_EQ(form->pos(), QPoint(10, 10));
+    EXPECT_EQ(form->size(), QSize(600, 450));
+    EXPECT_FALSE(form->isMaximized());
+    EXPECT_TRUE(form->AutosortAction->isChecked());
+    EXPECT_TRUE(form->settings().minimizeToTray);
+    EXPECT_TRUE(form->settings().showTipsOnStartup);
+    EXPECT_EQ(form->settings().remindBirthday, 2);
+    EXPECT_EQ(form->settings().theme, QStringLiteral("Default"));
+    EXPECT_TRUE(form->starting());
+    EXPECT_EQ(form->timer()->interval(), 1);
+    EXPECT_TRUE(form->timer()->isActive());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Korvel Pad"));
+}
+
+TEST_F(MainFormTest, PlacementComesFromTheSettingsAndIsWrittenAtExit)
+{
+    writeSettings(QStringLiteral("[mainform]\nleft=40\nTOP=30\nWidth=700\nHeight=500\nTreeViewWidth=220\n"
+                                 "[General]\nAutosort=0\n"));
+    makeForm();
+    EXPECT_EQ(form->pos(), QPoint(40, 30));
+    EXPECT_EQ(form->size(), QSize(700, 500));
+    EXPECT_FALSE(form->AutosortAction->isChecked());
+    form->show();
+    EXPECT_EQ(form->treeWidth(), 220);
+    form->move(50, 60);
+    form->resize(640, 480);
+    form.reset();
+    const IniFile ini = settingsNow();
+    EXPECT_EQ(ini.readInteger(QStringLiteral("MainForm"), QStringLiteral("Left")), 50);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("MainForm"), QStringLiteral("Top")), 60);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("MainForm"), QStringLiteral("Width")), 640);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("MainForm"), QStringLiteral("Height")), 480);
+    EXPECT_EQ(ini.readString(QStringLiteral("MainForm"), QStringLiteral("Maximized")), QStringLiteral("0"));
+    EXPECT_TRUE(ini.contains(QStringLiteral("MainForm"), QStringLiteral("TreeViewWidth")));
+    EXPECT_EQ(ini.readString(QStringLiteral("General"), QStringLiteral("Autosort")), QStringLiteral("0"));
+    EXPECT_EQ(ini.readString(QStringLiteral("General"), QStringLiteral("Mode")), QStringLiteral("0"));
+}
+
+TEST_F(MainFormTest, ClosingMaximisedKeepsTheNormalBoundsAndWritesMaximized)
+{
+    writeSettings(QStringLiteral("[MainForm]\nLeft=15\nTop=25\nWidth=610\nHeight=460\n"));
+    makeForm();
+    form->showMaximized();
+    form->close();
+    form.reset();
+    const IniFile ini = settingsNow();
+    EXPECT_EQ(ini.readInteger(QStringLiteral("MainForm"), QStringLiteral("Left")), 15);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("MainForm"), QStringLiteral("Width")), 610);
+    EXPECT_EQ(ini.readString(QStringLiteral("MainForm"), QStringLiteral("Maximized")), QStringLiteral("1"));
+
+    makeForm();
+    EXPECT_TRUE(form->windowState() & Qt::WindowMaximized) << "the next start opens maximised";
+}
+
+TEST_F(MainFormTest, TheCloseButtonMinimisesWithXMinimizeButExitEnds)
+{
+    writeSettings(QStringLiteral("[Options]\nXMinimize=1\nMinimizeToTray=0\n"));
+    makeForm();
+    form->show();
+    EXPECT_FALSE(form->close()) << "the close button only minimises";
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_FALSE(form->exitRequested());
+
+    form->ExitAction->trigger();
+    EXPECT_TRUE(form->exitRequested());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainFormTest, WithoutXMinimizeClosingClosesTheDatabase)
+{
+    TDM().CreateDatabase(home.userFolder() + QStringLiteral("sample.mdb"));
+    makeForm();
+    form->show();
+    ASSERT_TRUE(form->session().DatabaseOpen());
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->session().DatabaseOpen());
+}
+
+TEST_F(MainFormTest, TheLanguageMenuListsLanguageFilesByName)
+{
+    for (const char *name : {"Deutsch.lng", "Russian.lng", "readme.txt"}) {
+        QFile f(dataDir + QStringLiteral("/Languages/") + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    makeForm();
+    QStringList entries;
+    for (QAction *a : form->languageMenu()->actions())
+        entries << a->text();
+    entries.sort();
+    EXPECT_EQ(entries, QStringList({"Deutsch", "Russian"}));
+}
+
+TEST_F(MainFormTest, FirstShowOpensTheActiveDatabaseAndLoadsItsTree)
+{
+    createSampleDatabase(home.userFolder() + QStringLiteral("sample.mdb"));
+    const QString other = home.filePath(QStringLiteral("Work.mdb"));
+    TDM().CreateDatabase(other);
+    writeSettings(QStringLiteral("[Databases]\nDatabaseCount=2\nDatabase0=sample.mdb\nDatabase1=")
+                  + other + QStringLiteral("\nActiveDatabase=1\n"));
+    makeForm();
+    form->show();
+    EXPECT_FALSE(form->starting());
+    ASSERT_TRUE(form->session().DatabaseOpen());
+    EXPECT_EQ(form->session().ActiveDatabasePath, other);
+    EXPECT_EQ(treeAsText(form->workspace().tree, form->workspace().tree.current()),
+              QStringLiteral("Work [root]\nRecycle Bin [bin]\n"));
+    // The view shows the same nodes.
+    QAbstractItemModel *model = form->treeView()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Work"));
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("Recycle Bin"));
+    EXPECT_FALSE(form->treeView()->isExpanded(model->index(0, 0))) << "an empty file shows its root shut";
+    EXPECT_FALSE(form->AddBookmarkAction->isVisible());
+    EXPECT_FALSE(form->ExportMenu->menuAction()->isVisible());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(MainFormTest, ViewChangesReachTheStoredStateAtClose)
+{
+    createSampleDatabase(home.userFolder() + QStringLiteral("sample.mdb"));
+    makeForm();
+    form->show();
+    ASSERT_TRUE(form->session().DatabaseOpen());
+    QTreeView *view = form->treeView();
+    QAbstractItemModel *model = view->model();
+    // Sorted by title at the top level too: "Recycle Bin" comes before "sample".
+    ASSERT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Recycle Bin"));
+    const QModelIndex root = model->index(1, 0);
+    const QModelIndex folder = model->index(0, 0, root);
+    ASSERT_EQ(folder.data().toString(), QStringLiteral("Getting started"));
+    view->collapse(folder);
+    view->selectionModel()->setCurrentIndex(folder, QItemSelectionModel::ClearAndSelect);
+    form->close();
+
+    TDM dm2;
+    dm2.Connection.setConnectionString(connectionStringFor(home.userFolder() + QStringLiteral("sample.mdb")));
+    dm2.Connection.open();
+    dm2.ItemsTable.open();
+    ASSERT_TRUE(dm2.ItemsTable.locate(1));
+    EXPECT_EQ(dm2.ItemsTable.text(QStringLiteral("Title")), QStringLiteral("Getting started"));
+    EXPECT_EQ(dm2.ItemsTable.integer(QStringLiteral("State")), 2) << "selected, collapsed";
+    dm2.Connection.close();
+}
+
+TEST_F(MainFormTest, AnActiveIndexNamingNoEntryOpensNothing)
+{
+    writeSettings(QStringLiteral("[Databases]\nDatabaseCount=1\nDatabase0=sample.mdb\nActiveDatabase=3\n"));
+    makeForm();
+    form->show();
+    EXPECT_FALSE(form->session().DatabaseOpen());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(form->workspace().tree.topLevel().size(), 0u);
+}
+
+TEST_F(MainFormTest, AMissingActiveDatabaseIsReportedAndTheProgramGoesOn)
+{
+    makeForm();
+    form->show();
+    EXPECT_FALSE(form->session().DatabaseOpen());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Cannot connect to \"") + home.userFolder()
+                                            + QStringLiteral("sample.mdb\""));
+    EXPECT_FALSE(form->starting());
+}
+
+TEST_F(MainFormTest, TheEmptyLanguageSettingIsWrittenBackAndStaysEnglish)
+{
+    makeForm();
+    form->show();
+    const IniFile ini = settingsNow();
+    EXPECT_TRUE(ini.contains(QStringLiteral("General"), QStringLiteral("Language")));
+    EXPECT_EQ(ini.readString(QStringLiteral("General"), QStringLiteral("Language"), QStringLiteral("x")), QString());
+    EXPECT_EQ(form->texts().error(), QStringLiteral("Error"));
+}
+
+TEST_F(MainFormTest, TheFirstTimerTickWaitsForAnOpenDatabaseThenSetsOneMinute)
+{
+    makeForm();
+    form->show(); // no database: the sample is missing
+    QTest::qWait(20);
+    EXPECT_EQ(form->timer()->interval(), 1);
+    form.reset();
+    TDM().CreateDatabase(home.userFolder() + QStringLiteral("sample.mdb"));
+    makeForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->timer()->interval() == 60000; }, 2000));
+}
+
+TEST_F(MainFormTest, AboutShowsVersionAndBuild)
+{
+    makeForm();
+    EXPECT_EQ(form->versionTexts().version, QStringLiteral("2.1"));
+    EXPECT_EQ(form->versionTexts().build, QStringLiteral("57"));
+    form->AboutAction->trigger();
+    EXPECT_EQ(prompts.dialogs, QStringList({"AboutForm"}));
+    EXPECT_EQ(form->aboutForm()->versionLine(), QStringLiteral("Version 2.1 (Build 57)"));
+}
+
+// An object whose event handler fails as a handler might.
+class Failing : public QObject {
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw Error(QStringLiteral("The disk is full"));
+        return QObject::event(e);
+    }
+};
+
+TEST_F(MainFormTest, AnErrorEscapingAHandlerIsShownAndTheProgramGoesOn)
+{
+    Failing failing;
+    QEvent first(QEvent::User);
+    QCoreApplication::sendEvent(&failing, &first);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Korvel Pad"));
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("The disk is full"));
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.messages.size(), 2) << "the next event is handled as well";
+}
+
+TEST(FirstStart, MakesTheUserFolderWithAWorkingSampleOnce)
+{
+    TempHome home;
+    EXPECT_FALSE(QDir(paths::userFolder()).exists());
+    EXPECT_TRUE(prepareFirstStart());
+    const QString sample = paths::userFolder() + QStringLiteral("sample.mdb");
+    ASSERT_TRUE(QFile::exists(sample));
+    EXPECT_FALSE(prepareFirstStart()) << "an existing folder is left alone";
+
+    TDM dm;
+    InterfaceTexts texts;
+    TreeWorkspace ws(dm, texts);
+    DatabaseSession session(dm, ws, texts);
+    ws.setSession(&session);
+    ws.autosort = false;
+    session.OpenDatabase(QStringLiteral("sample.mdb"));
+    ASSERT_TRUE(session.DatabaseOpen());
+    EXPECT_EQ(treeAsText(ws.tree, ws.tree.current()),
+              QStringLiteral("sample [root] +\n  Getting started [folder] +\n"
+                             "    Welcome to Korvel Pad [note] *\n    Jane Example [contact]\n"
+                             "    Qt documentation [bookmark]\nRecycle Bin [bin]\n"));
+    // Every item's detail row names it back.
+    for (const TItemRecord &r : ws.items) {
+        engine::Table *detail = r.Mode == mode::Note      ? &dm.NotesTable
+                                : r.Mode == mode::Contact ? &dm.ContactsTable
+                                : r.Mode == mode::Bookmark ? &dm.LinksTable
+                                                           : nullptr;
+        if (!detail)
+            continue;
+        ASSERT_TRUE(detail->locate(r.LinkID)) << r.Title.toStdString();
+        EXPECT_EQ(detail->integer(QStringLiteral("OwnerID")), r.ID);
+    }
+    ASSERT_TRUE(dm.NotesTable.locate(ws.items[1].LinkID));
+    EXPECT_TRUE(dm.NotesTable.blob(QStringLiteral("Memo")).contains("Recycle Bin"));
+    session.CloseDatabase();
+}
+
+} // namespace
