@@ -6,6 +6,7 @@
 #include "storage/datamodule.h"
 #include "tree/treetext.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace kp::cli {
@@ -37,6 +38,8 @@ public:
             return 2;
         }
         const QString path = paths::completeDatabasePath(args.first());
+        if (!paths::hasDirectoryPart(args.first()))
+            QDir().mkpath(paths::userFolder()); // the per-user folder may not exist yet
         if (QFileInfo::exists(path)) {
             io.err << "File already exists: " << path << Qt::endl;
             return 1;
