@@ -313,7 +313,9 @@ void IniFile::save() const
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Cannot write the file \"%1\": %2").arg(native, file.errorString()));
     const QByteArray bytes = serialize();
-    if (file.write(bytes) != bytes.size()) {
+    // Flush ourselves: QSaveFile::commit() (Qt 6.4) renames even when flushing its buffer failed,
+    // which would replace the old file with a truncated one.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw Error(QStringLiteral("Cannot write the file \"%1\": %2").arg(native, reason));

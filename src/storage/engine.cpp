@@ -229,6 +229,12 @@ QString parseDataSource(const QString &connectionString)
     return path;
 }
 
+// This SQLite reads names beginning with "file:" as URIs; an absolute path never does.
+QByteArray sqliteFileName(const QString &path)
+{
+    return QFile::encodeName(QFileInfo(path).absoluteFilePath());
+}
+
 qsizetype codePoints(const QString &text)
 {
     qsizetype count = 0;
@@ -297,8 +303,8 @@ void Connection::open()
         throw EngineError(what + QStringLiteral(": file is not a database"));
 
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(sqliteFileName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                                   nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3 *)> guard(db, sqlite3_close);
     if (rc != SQLITE_OK)
         fail(db, what);
@@ -337,7 +343,7 @@ void Connection::createDatabase(const QString &connectionString)
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         throw EngineError(what + QStringLiteral(": the file already exists"));
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+    const int rc = sqlite3_open_v2(sqliteFileName(path).constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3 *)> guard(db, sqlite3_close);
     if (rc != SQLITE_OK)
@@ -421,6 +427,8 @@ void Connection::execute(const QString &sql, const QVariantList &values)
     if (!t.passThrough && !values.isEmpty())
         throw EngineError(what + QStringLiteral(": the statement takes no values"));
 
+    if (t.statements.isEmpty())
+        return;
     if (t.statements.size() == 1) {
         Statement s(m_db, t.statements.first(), what);
         if (t.passThrough)

@@ -831,18 +831,19 @@ TEST_F(EngineTest, QueryWalksRowsByNameAndIndexWithBoundValues)
     makeItems(5);
     conn.execute(QStringLiteral("insert into Items (Title, Mode) values (null, null)"));
     Query q(conn);
-    q.setSql(QStringLiteral("SELECT ID, Title, Mode FROM Items WHERE Mode <> ? AND (Mode > ? or Mode is null) "
+    q.setSql(QStringLiteral("SELECT ID, Title, Mode FROM Items WHERE (Mode <> ? AND Mode > ?) or Mode is null "
                             "ORDER BY ID DESC"));
     q.open({30, 10});
-    EXPECT_EQ(q.recordCount(), 3);
+    EXPECT_EQ(q.recordCount(), 4);
     QStringList titles;
     QList<qint64> modes;
     for (; !q.eof(); q.next()) {
         titles.append(q.text(QStringLiteral("title")));
         modes.append(q.integer(2));
     }
-    EXPECT_EQ(titles, (QStringList{QString(), QStringLiteral("Item 5"), QStringLiteral("Item 4")}));
-    EXPECT_EQ(modes, (QList<qint64>{0, 50, 40}));
+    EXPECT_EQ(titles, (QStringList{QString(), QStringLiteral("Item 5"), QStringLiteral("Item 4"),
+                                   QStringLiteral("Item 2")}));
+    EXPECT_EQ(modes, (QList<qint64>{0, 50, 40, 20}));
     EXPECT_THROW(q.value(0), EngineError); // past the end
     EXPECT_EQ(q.columnIndex(QStringLiteral("MODE")), 2);
     EXPECT_EQ(q.columnIndex(QStringLiteral("nothing")), -1);

@@ -108,7 +108,7 @@ TEST_F(SessionTest, AFileThatCannotBeOpenedIsReportedAndLeavesNoneOpen)
     cut.write(whole.read(60)); // a header cut short
     cut.close();
 
-    for (const QString name : {QStringLiteral("missing.mdb"), QStringLiteral("letter.mdb"),
+    for (const QString &name : {QStringLiteral("missing.mdb"), QStringLiteral("letter.mdb"),
                                QStringLiteral("cut.mdb")}) {
         session.OpenDatabase(QStringLiteral("sample.mdb"));
         ASSERT_TRUE(session.DatabaseOpen());

@@ -112,9 +112,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     // 7. Window bounds, then the panes.
     move(m_settings.left, m_settings.top);
     resize(m_settings.width, m_settings.height);
-    // A missing TreeViewWidth leaves a third of the window to the tree, so the page shows.
+    // A missing TreeViewWidth leaves two fifths of the window to the tree, so the page shows.
     const int treeWidth = m_settings.hasTreeViewWidth ? m_settings.treeViewWidth
-                                                      : (m_settings.width - SplitterWidth) / 3;
+                                                      : (m_settings.width - SplitterWidth) * 2 / 5;
     m_splitter->setSizes({treeWidth, std::max(0, m_settings.width - SplitterWidth - treeWidth)});
     // 8. Tree font and background.
     applyTreeFont();
