@@ -127,9 +127,8 @@ void IniFile::parse(const QByteArray &bytes)
         }
         // For key lines the original text is kept too, so lines nobody changes are written
         // back exactly as they were; it is cleared when the value changes.
-        line.raw = raw;
-        if (line.key.isEmpty() && !line.raw.isEmpty() && trimmed.isEmpty())
-            line.raw.clear(); // a blank line
+        if (!trimmed.isEmpty())
+            line.raw = raw; // a blank line keeps no text
         m_sections.last().lines.append(line);
     }
 }
