@@ -46,20 +46,27 @@ void DatabaseSession::OpenDatabase(const QString &path)
         return;
     const QString fullPath = paths::completeDatabasePath(path);
 
-    m_dm.Connection.setConnectionString(connectionStringFor(fullPath));
-    try {
-        m_dm.Connection.open();
-    } catch (const engine::EngineError &) {
+    auto cannotConnect = [&] {
         Prompts::current().message(m_texts.error(),
                                    QStringLiteral("Cannot connect to \"") + fullPath
                                        + QLatin1Char('"'),
                                    MessageIcon::Error, Ok);
+    };
+    m_dm.Connection.setConnectionString(connectionStringFor(fullPath));
+    try {
+        m_dm.Connection.open();
+    } catch (const engine::EngineError &) {
+        cannotConnect();
         return;
     }
 
+    bool upgrading = false;
     try {
-        if (!m_dm.Connection.tableNames().contains(QLatin1String("Plans")))
+        if (!m_dm.Connection.tableNames().contains(QLatin1String("Plans"))) {
+            upgrading = true;
             m_hooks.upgradeOlderLayout(m_dm);
+            upgrading = false;
+        }
         m_dm.ItemsTable.setFiltered(false);
         m_dm.ItemsTable.open();
         m_hooks.checkBirthdays();
@@ -67,14 +74,28 @@ void DatabaseSession::OpenDatabase(const QString &path)
         for (engine::Table *t : {&m_dm.ItemsTable, &m_dm.NotesTable, &m_dm.ContactsTable,
                                  &m_dm.AlarmsTable, &m_dm.PlansTable, &m_dm.LinksTable})
             t->open();
+        m_databaseOpen = true;
+        m_openFilePath = fullPath;
+        m_hooks.loadTree();
+    } catch (const engine::EngineError &) {
+        // A file whose damage shows only once its pages are read is not left half open, and
+        // nothing is written to it.
+        abandon();
+        if (upgrading)
+            throw;
+        cannotConnect();
     } catch (...) {
-        // A file we connected to but cannot use is not left half open.
-        m_dm.Connection.close();
+        abandon();
         throw;
     }
-    m_databaseOpen = true;
-    m_openFilePath = fullPath;
-    m_hooks.loadTree();
+}
+
+void DatabaseSession::abandon()
+{
+    m_databaseOpen = false;
+    m_openFilePath.clear();
+    m_dm.Connection.close(); // closes the tables and the query with it
+    m_hooks.clearTree();
 }
 
 } // namespace kp

@@ -47,6 +47,9 @@ public:
     QString ActiveDatabasePath;
 
 private:
+    // Gives up a file that failed while opening: closes it without saving anything.
+    void abandon();
+
     TDM &m_dm;
     SessionHooks &m_hooks;
     const InterfaceTexts &m_texts;

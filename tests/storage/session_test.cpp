@@ -5,6 +5,7 @@
 #include "storage/schema.h"
 #include "storage/session.h"
 #include "testsupport.h"
+#include "tree/workspace.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,12 +168,49 @@ TEST_F(SessionTest, AFileWithoutPlansRunsTheUpgradeFirst)
                 c.execute(schema::createTableStatement(t));
         c.close();
     }
-    // Older files are not converted yet, so opening one stops with an error; it must leave
-    // nothing open.
-    EXPECT_THROW(session.OpenDatabase(QStringLiteral("old.mdb")), std::exception);
+    // Older files are not converted yet, so opening one fails; it must leave nothing open.
+    session.OpenDatabase(QStringLiteral("old.mdb"));
     EXPECT_EQ(hooks.calls.mid(0, 2), QStringList({"forgetUnlocked", "upgrade"}));
+    EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_FALSE(session.DatabaseOpen());
     EXPECT_FALSE(dm.Connection.isOpen());
+}
+
+TEST_F(SessionTest, AFileDamagedBeyondItsHeaderIsReportedAndNotWritten)
+{
+    const QString path = home.userFolder() + QStringLiteral("damaged.mdb");
+    TDM().CreateDatabase(path);
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        for (int i = 1; i <= 3000; ++i)
+            c.execute(QStringLiteral("insert into Items (OwnerID, Mode, State, Flags, Title) values (0, 1, 0, ?, ?)"),
+                      {i, QStringLiteral("A title long enough to fill several pages %1").arg(i)});
+        c.close();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 64 * 1024);
+    f.seek(f.size() / 2);
+    f.write(QByteArray(16 * 1024, char(0xAB)));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray damaged = f.readAll();
+    f.close();
+
+    // The tree's loading is what reads every page of Items.
+    TreeWorkspace workspace(dm, texts);
+    DatabaseSession treeSession(dm, workspace, texts);
+    workspace.setSession(&treeSession);
+    treeSession.OpenDatabase(QStringLiteral("damaged.mdb"));
+    EXPECT_FALSE(treeSession.DatabaseOpen());
+    EXPECT_TRUE(workspace.tree.topLevel().empty());
+    EXPECT_FALSE(dm.Connection.isOpen());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Cannot connect to \"") + path + QLatin1Char('"'));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == damaged) << "nothing was written to the damaged file";
 }
 
 } // namespace

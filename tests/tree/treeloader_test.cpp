@@ -78,7 +78,7 @@ const LoadCase loadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeLoading, ::testing::ValuesIn(loadCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &param) { return std::string(param.param.name); });
 
 TEST(TreeLoadingUnlocked, ProtectedFolderOpensAsStoredOnlyWhenUnlockedForThePageKind)
 {
