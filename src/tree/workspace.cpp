@@ -181,6 +181,25 @@ void TreeWorkspace::loadTree()
     } lower{loading};
 
     m_observer->treeAboutToChange();
+    TreeNode *shown = nullptr;
+    try {
+        shown = buildTree();
+    } catch (...) {
+        // A file that fails half way leaves an empty tree, never a half-built one.
+        for (TItemRecord &r : items)
+            r.Node = nullptr;
+        tree.clear();
+        rootNode = binNode = nullptr;
+        m_observer->treeChanged();
+        throw;
+    }
+    m_observer->treeChanged();
+    if (shown)
+        m_observer->showNodePage(shown);
+}
+
+TreeNode *TreeWorkspace::buildTree()
+{
     items.clear();
     tree.clear();
     rootNode = binNode = nullptr;
@@ -214,8 +233,7 @@ void TreeWorkspace::loadTree()
     q.open();
     if (q.eof()) {
         q.close();
-        m_observer->treeChanged();
-        return;
+        return nullptr;
     }
     while (!q.eof()) {
         TItemRecord r;
@@ -264,8 +282,7 @@ void TreeWorkspace::loadTree()
 
     tree.setCurrent(toSelect);
     toSelect->selected = true;
-    m_observer->treeChanged();
-    m_observer->showNodePage(toSelect);
+    return toSelect;
 }
 
 void TreeWorkspace::saveTreeState()

@@ -66,6 +66,7 @@ public:
     engine::Table *pageTable = nullptr; // the current page's table, if any
 
 private:
+    TreeNode *buildTree(); // returns the node whose page to show, if any
     void sortSiblings();
 
     TDM &m_dm;
