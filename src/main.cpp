@@ -3,6 +3,7 @@
 #include "app/firststart.h"
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
+#include "app/ui/termination.h"
 #include "core/ui/promptsui.h"
 #include "storage/datamodule.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     kp::TMainForm form;
     kp::TDM dm;
     form.setDataModule(dm);
+    kp::TerminationHandler termination([&form] { form.exitProgram(); });
     if (form.settings().runMinimized)
         form.showMinimized();
     else
