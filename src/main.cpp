@@ -2,15 +2,15 @@
 // show opens the active database.
 #include "app/firststart.h"
 #include "app/ui/application.h"
+#include "app/ui/appprompts.h"
 #include "app/ui/mainform.h"
 #include "app/ui/termination.h"
-#include "core/ui/promptsui.h"
 #include "storage/datamodule.h"
 
 int main(int argc, char **argv)
 {
     kp::Application app(argc, argv);
-    kp::PromptsUi prompts;
+    kp::AppPrompts prompts;
     kp::Prompts::install(&prompts);
     try {
         kp::prepareFirstStart();
@@ -21,7 +21,16 @@ int main(int argc, char **argv)
     kp::TMainForm form;
     kp::TDM dm;
     form.setDataModule(dm);
-    kp::TerminationHandler termination([&form] { form.exitProgram(); });
+    prompts.setMainForm(&form);
+    kp::TerminationHandler termination([&form] {
+        // Open dialogs are closed first, so their loops end and the window can close.
+        while (QWidget *modal = QApplication::activeModalWidget()) {
+            modal->close();
+            if (QApplication::activeModalWidget() == modal)
+                break; // one that refuses to close; go on regardless
+        }
+        form.exitProgram();
+    });
     if (form.settings().runMinimized)
         form.showMinimized();
     else

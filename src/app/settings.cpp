@@ -62,8 +62,24 @@ void Settings::read(const IniFile &ini)
     treeViewWidth = int(ini.readInteger(MainForm, QStringLiteral("TreeViewWidth"), 0));
 }
 
-void writeExitSettings(IniFile &ini, const ExitState &s)
+QString settingsLoadWarning(const IniFile &ini)
 {
+    if (ini.loadError().isEmpty())
+        return {};
+    return ini.loadError()
+        + QStringLiteral("\n\nThe default settings are used. The file is left as it is until you "
+                         "change a setting.");
+}
+
+bool settingsFileStillDamaged(const IniFile &ini)
+{
+    return !ini.loadError().isEmpty() && !IniFile(ini.path()).loadError().isEmpty();
+}
+
+bool writeExitSettings(IniFile &ini, const ExitState &s)
+{
+    if (settingsFileStillDamaged(ini))
+        return false;
     if (s.normal) {
         ini.writeInteger(MainForm, QStringLiteral("Left"), s.left);
         ini.writeInteger(MainForm, QStringLiteral("Top"), s.top);
@@ -74,7 +90,10 @@ void writeExitSettings(IniFile &ini, const ExitState &s)
     ini.writeInteger(MainForm, QStringLiteral("TreeViewWidth"), s.treeViewWidth);
     ini.writeInteger(General, QStringLiteral("Mode"), s.mode);
     ini.writeBool(General, QStringLiteral("Autosort"), s.autosort);
+    return true;
 }
+
+qint64 systemColor(int index) { return qint64(qint32(0x80000000u | quint32(index))); }
 
 int colorRed(qint64 bgr) { return int(bgr & 0xFF); }
 int colorGreen(qint64 bgr) { return int((bgr >> 8) & 0xFF); }

@@ -12,8 +12,9 @@ struct TreeFontSettings {
     bool hasCharset = false, hasColor = false, hasHeight = false, hasName = false,
          hasPitch = false, hasSize = false, hasBold = false, hasItalic = false,
          hasUnderline = false, hasStrikeOut = false;
-    int charset = 0;
-    qint64 color = 0; // 0x00BBGGRR, or a system colour index with the top bit set
+    int charset = 1;               // the default character set
+    qint64 color = -2147483640;    // 0x00BBGGRR, or a system colour index with the top bit set:
+                                   // the window-text colour (index 8) as designed
     int height = -11; // pixels, negative for character height
     QString name = QStringLiteral("Tahoma");
     int pitch = 0;
@@ -59,7 +60,18 @@ struct ExitState {
     int mode = 0;
     bool autosort = true;
 };
-void writeExitSettings(IniFile &ini, const ExitState &state);
+// Returns false and writes nothing while a settings file that could not be read is still in
+// place: it stays as it was until the user changes a setting (which replaces it).
+bool writeExitSettings(IniFile &ini, const ExitState &state);
+
+// The warning shown at start-up when the settings file could not be read; empty when it was.
+QString settingsLoadWarning(const IniFile &ini);
+// True while the file on disk is still the unreadable one this object was read from.
+bool settingsFileStillDamaged(const IniFile &ini);
+
+// A system colour: its index with the top bit set, stored as a negative 32-bit number.
+qint64 systemColor(int index);
+inline constexpr int ColorWindowText = 8; // the tree font's designed colour
 
 // 0x00BBGGRR colours of the settings file, as 0xAARRGGBB-free RGB triples and back.
 int colorRed(qint64 bgr);

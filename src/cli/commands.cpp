@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/headless.h"
+#include "cli/organizercommands.h"
 
 #include "core/errors.h"
 #include "core/paths.h"
@@ -82,6 +83,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     std::vector<std::unique_ptr<Command>> list;
     list.push_back(std::make_unique<CreateCommand>());
     list.push_back(std::make_unique<TreeCommand>());
+    addOrganizerCommands(list);
     return list;
 }
 

@@ -18,6 +18,9 @@ public:
     MessageButton message(const QString &caption, const QString &text, MessageIcon icon,
                           unsigned buttons) override;
     bool runDialog(const QString &, const std::function<bool()> &) override { return false; }
+    QString password() override { return {}; }
+    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
     bool messageShown = false;
 
 private:

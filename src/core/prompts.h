@@ -27,6 +27,16 @@ public:
     // The scripted prompts answer without showing it.
     virtual bool runDialog(const QString &objectName, const std::function<bool()> &show) = 0;
 
+    // The password prompt: what was typed, whichever button closed it (empty when nothing was).
+    virtual QString password() = 0;
+
+    // File dialogs; an empty result means cancelled. filter is a Qt name filter list such as
+    // "Korvel Pad base (*.mdb)".
+    virtual QString openFileName(const QString &caption, const QString &fileName,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(const QString &caption, const QString &fileName,
+                                 const QString &filter) = 0;
+
     // The prompts the program uses now; never null once the program or a test started.
     static Prompts &current();
     static void install(Prompts *prompts);

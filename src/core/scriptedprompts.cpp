@@ -25,4 +25,31 @@ bool ScriptedPrompts::runDialog(const QString &objectName, const std::function<b
     return true;
 }
 
+QString ScriptedPrompts::password()
+{
+    ++passwordPrompts;
+    if (m_passwords.empty())
+        return {};
+    QString text = m_passwords.front();
+    m_passwords.pop_front();
+    return text;
+}
+
+QString ScriptedPrompts::openFileName(const QString &caption, const QString &fileName,
+                                      const QString &filter)
+{
+    fileDialogs.append({caption, fileName, filter});
+    if (m_files.empty())
+        return {};
+    QString path = m_files.front();
+    m_files.pop_front();
+    return path;
+}
+
+QString ScriptedPrompts::saveFileName(const QString &caption, const QString &fileName,
+                                      const QString &filter)
+{
+    return openFileName(caption, fileName, filter);
+}
+
 } // namespace kp

@@ -449,6 +449,67 @@ void Connection::execute(const QString &sql, const QVariantList &values)
     runSql(m_db, QStringLiteral("RELEASE jet_statement"), what);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Command
+
+Command::Command(Connection &connection, const QString &sql)
+    : m_connection(connection), m_what(QStringLiteral("Cannot execute \"") + sql + QLatin1Char('"'))
+{
+    m_stmt = Statement::prepare(connection.handle(), sql, m_what);
+}
+
+Command::~Command() { sqlite3_finalize(m_stmt); }
+
+int Command::run(const QVariantList &values)
+{
+    sqlite3 *db = m_connection.handle();
+    if (!db)
+        throw EngineError(m_what + QStringLiteral(": no database is open"));
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    Statement::bindAll(db, m_stmt, values, m_what);
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(m_stmt);
+        fail(db, m_what);
+    }
+    const int changed = sqlite3_changes(db);
+    sqlite3_reset(m_stmt);
+    return changed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transaction
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    static int serial = 0;
+    m_name = QStringLiteral("kp_tx_%1").arg(++serial);
+    if (!m_connection.handle())
+        throw EngineError(QStringLiteral("Cannot begin a transaction: no database is open"));
+    runSql(m_connection.handle(), QStringLiteral("SAVEPOINT ") + m_name,
+           QStringLiteral("Cannot begin a transaction"));
+}
+
+Transaction::~Transaction()
+{
+    if (m_done || !m_connection.handle())
+        return;
+    const QByteArray sql = ("ROLLBACK TO " + m_name + "; RELEASE " + m_name).toUtf8();
+    sqlite3_exec(m_connection.handle(), sql.constData(), nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    runSql(m_connection.handle(), QStringLiteral("RELEASE ") + m_name,
+           QStringLiteral("Cannot write the changes"));
+    m_done = true;
+}
+
 void Connection::attach(RecordSet *set)
 {
     if (!m_sets.contains(set))

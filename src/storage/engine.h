@@ -99,6 +99,40 @@ private:
     std::shared_ptr<int> m_alive;
 };
 
+// Groups the writes of one command so they reach the file together or not at all, and fast:
+// one commit instead of one per row. Nests (savepoints). Rolled back unless commit() is called.
+class Transaction {
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Connection &m_connection;
+    QString m_name;
+    bool m_done = false;
+};
+
+// One statement (insert, update, delete) prepared once and run many times with bound values,
+// for commands that touch many rows. Record sets standing on a row it deleted must be moved
+// (locate, first) before they are read again.
+class Command {
+public:
+    Command(Connection &connection, const QString &sql);
+    ~Command();
+    Command(const Command &) = delete;
+    Command &operator=(const Command &) = delete;
+    // Runs the statement with these values; returns how many rows it changed.
+    int run(const QVariantList &values = {});
+
+private:
+    Connection &m_connection;
+    QString m_what;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
 // What a record set is doing with its current row, as callers need to know before posting.
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 

@@ -16,6 +16,7 @@ struct TreeNode {
     int imageIndex = 0;
     bool expanded = false;
     bool selected = false; // part of the selection (several nodes may be)
+    int sortIndex = 0;     // scratch for sorting: the node's place in a table of sort keys
 
     TreeNode *addChild(TItemRecord *rec);
     int indexInParent() const; // among its siblings (top-level nodes among the top level)

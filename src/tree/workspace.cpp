@@ -152,17 +152,15 @@ void TreeWorkspace::sortSiblings()
         if (locale.language() == QLocale::C)
             locale = QLocale(QLocale::English, QLocale::UnitedStates);
         QCollator collator(locale);
-        std::unordered_map<const TreeNode *, QCollatorSortKey> keys;
-        std::unordered_map<const TreeNode *, int> order;
-        int seq = 0;
+        std::vector<QCollatorSortKey> keys;
         tree.forEach([&](TreeNode *n) {
-            keys.emplace(n, collator.sortKey(n->record->Title));
-            order.emplace(n, seq++);
+            n->sortIndex = int(keys.size()); // also the load order that breaks ties
+            keys.push_back(collator.sortKey(n->record->Title));
         });
         for (auto *list : lists)
             std::stable_sort(list->begin(), list->end(), [&](const auto &a, const auto &b) {
-                const int c = keys.at(a.get()).compare(keys.at(b.get()));
-                return c != 0 ? c < 0 : order.at(a.get()) < order.at(b.get());
+                const int c = keys[size_t(a->sortIndex)].compare(keys[size_t(b->sortIndex)]);
+                return c != 0 ? c < 0 : a->sortIndex < b->sortIndex;
             });
     } else {
         for (auto *list : lists)
@@ -277,7 +275,10 @@ TreeNode *TreeWorkspace::buildTree()
     }
 
     sortSiblings();
-    m_observer->setMoveActionsEnabled(!autosort);
+    if (autosort) {
+        actions.moveUp = actions.moveDown = false;
+        publishActions();
+    }
     rootNode->expanded = true;
 
     tree.setCurrent(toSelect);
@@ -294,6 +295,7 @@ void TreeWorkspace::saveTreeState()
     m_observer->syncFromView();
 
     engine::Table &table = m_dm.ItemsTable;
+    engine::Transaction transaction(m_dm.Connection);
     // Index among siblings for every node in one pass.
     std::unordered_map<const TreeNode *, int> indexOf;
     tree.forEach([&](TreeNode *n) {
@@ -316,6 +318,7 @@ void TreeWorkspace::saveTreeState()
         r.State = r.LoadedState = state;
         r.Flags = index;
     }
+    transaction.commit();
 }
 
 } // namespace kp

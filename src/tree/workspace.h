@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace kp {
@@ -16,18 +17,63 @@ class TDM;
 class InterfaceTexts;
 namespace engine { class Table; }
 
-// What the window does around loading; the command-line tool leaves these empty.
+// Which tree commands are available; the window mirrors it on its actions.
+struct TreeActions {
+    bool addFolder = false, addNote = false, addContact = false, addBookmark = false;
+    bool remove = false, rename = false, properties = false, setPassword = false;
+    bool moveUp = false, moveDown = false;
+    bool autosort = false, collapseAll = false, expandAll = false;
+    bool emptyBinVisible = false, emptyBinEnabled = false;
+};
+
+// An entry of the list that shows a folder's children on the right side.
+struct ListEntry {
+    QString title;
+    int imageIndex = 0;
+    TreeNode *target = nullptr;
+};
+
+// A page of the right side (note, contact, bookmark). Until a kind has its own page the
+// window docks an empty one.
+class PageView {
+public:
+    virtual ~PageView() = default;
+    // The page's table stands on the item's detail row: show it.
+    virtual void loadFromRow(const TItemRecord &) {}
+    virtual void showPage() = 0;
+    virtual void hidePage() = 0;
+    // The page's toolbars react to shortcut keys only while it is the current page.
+    virtual void setShortcutsActive(bool) {}
+    // The shown item was renamed (the note page's file name, the contact's "Display as").
+    virtual void titleChanged(const QString &) {}
+};
+
+// What the window does around the tree's changes; the command-line tool leaves these empty.
 class TreeObserver {
 public:
     virtual ~TreeObserver() = default;
     virtual void treeAboutToChange() {}  // suspend redrawing
-    virtual void treeChanged() {}        // resume redrawing; the view rebuilds from the tree
+    // Resume redrawing; the view rebuilds from the nodes (expansion, selection, current).
+    virtual void treeChanged() {}
     // Copies the view's expansion and selection into the nodes before they are saved.
     virtual void syncFromView() {}
-    // Shows the page of a node (the selection handler).
+    // Shows the page of a node (the selection handler runs).
     virtual void showNodePage(TreeNode *) {}
-    // With the automatic sorting on, moving items up and down makes no sense.
-    virtual void setMoveActionsEnabled(bool) {}
+    // The selection or the current node changed in the nodes; the view follows.
+    virtual void selectionChanged() {}
+    virtual void actionsChanged(const TreeActions &) {}
+    virtual void listChanged() {}
+    // The window's caption and the application's title.
+    virtual void captionChanged(const QString &) {}
+    // The note page's menus are shown only with the note page.
+    virtual void noteMenusVisible(bool) {}
+    // The page's view action (and its tray twin) is checked while it is shown.
+    virtual void pageChecked(int /*kind*/, bool) {}
+    // The Insert key follows the kind last added (1, 2 or 4).
+    virtual void insertKeyFollows(int /*kind*/) {}
+    virtual void startRename(TreeNode *) {}
+    // The note page's editor stops (false) and resumes (true) showing its table.
+    virtual void noteEditorAttached(bool) {}
 };
 
 class TreeWorkspace : public SessionHooks {
@@ -46,6 +92,53 @@ public:
     void forgetUnlockedItems() override { unlocked.clear(); }
 
     bool isUnlocked(const TItemRecord &record, int pageKind) const;
+
+    // Selecting a node: stores the page being left, switches the page kind, asks for the
+    // password of a protected item, fills the list or positions and shows the page.
+    void TreeViewChange(TreeNode *node);
+    // Switches the current page from one kind to another.
+    void switchPage(int oldKind, int newKind);
+    // Makes node the one selected node (as a click would) and handles the change.
+    void selectNode(TreeNode *node);
+    // The entry of the folder list was double-clicked.
+    void ListViewDblClick(const ListEntry &entry);
+
+    // Adding: a folder, or a note (1), contact (2) or bookmark (4), at the selected node.
+    // Returns the new node, or none when nothing is selected.
+    TreeNode *addFolder();
+    TreeNode *addItem(int kind);
+    // In-place renaming: may it start, and the new text (false when refused).
+    bool canRename(const TreeNode *node) const;
+    bool rename(TreeNode *node, const QString &text);
+    // Deletes the selected nodes: into the bin, or for good inside it.
+    void deleteSelected();
+    void emptyRecycleBin();
+
+    // Reordering.
+    void moveUp();
+    void moveDown();
+    // Whether dropping the dragged nodes on target is accepted (shift: Shift was held at the
+    // mouse press). The selected node is the tree's current one.
+    bool canDrop(const std::vector<TreeNode *> &dragged, TreeNode *target, bool shift) const;
+    void drop(const std::vector<TreeNode *> &dragged, TreeNode *target);
+    void setAutosort(bool on);
+    void collapseAll();
+    void expandAll();
+    // Expanding is refused for a protected item not unlocked for the current page kind.
+    bool canExpand(const TreeNode *node) const;
+
+    // The nodes that are selected, in tree order.
+    std::vector<TreeNode *> selectedNodes() const;
+    bool isInBin(const TreeNode *node) const;
+    bool isTopLevel(const TreeNode *node) const { return node && !node->parent; }
+    engine::Table *tableForKind(int kind) const;
+    void setPage(int kind, PageView *page);
+
+    TreeActions actions;
+    std::vector<ListEntry> listEntries;
+    bool inChange = false;
+    bool switching = false;
+    bool starting = false; // the window's start-up; selection is not handled meanwhile
 
     // The root's title: the file name without its folder and without a final ".mdb".
     static QString rootTitle(const QString &filePath);
@@ -68,6 +161,18 @@ public:
 private:
     TreeNode *buildTree(); // returns the node whose page to show, if any
     void sortSiblings();
+    void sortChildrenOf(TreeNode *parent);
+    bool passwordCheck(TItemRecord &record);
+    void refuseAccess();
+    void fillList(TreeNode *node);
+    void publishActions() { m_observer->actionsChanged(actions); }
+    TreeNode *placeNew(TItemRecord *&parentRecord, int &ownerId);
+    TreeNode *finishAdd(TreeNode *parent, const TItemRecord &record, int imageIndex);
+    std::vector<TItemRecord *> gatherBranch(TItemRecord *top) const;
+    void deleteRows(const std::vector<TItemRecord *> &records, const TItemRecord *except);
+    std::unique_ptr<TreeNode> detach(TreeNode *node);
+    int addKindShortcut = mode::Note;
+    PageView *m_pages[5] = {};
 
     TDM &m_dm;
     const InterfaceTexts &m_texts;

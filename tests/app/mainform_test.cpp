@@ -8,6 +8,7 @@
 #include "storage/datamodule.h"
 #include "testsupport.h"
 #include "tree/treetext.h"
+#include "tree/ui/itemtreeview.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,12 +240,11 @@ TEST_F(MainFormTest, TheEmptyLanguageSettingIsWrittenBackAndStaysEnglish)
     EXPECT_EQ(form->texts().error(), QStringLiteral("Error"));
 }
 
-TEST_F(MainFormTest, TheFirstTimerTickWaitsForAnOpenDatabaseThenSetsOneMinute)
+TEST_F(MainFormTest, TheFirstTimerTickSetsOneMinuteWithOrWithoutADatabase)
 {
     makeForm();
-    form->show(); // no database: the sample is missing
-    QTest::qWait(20);
-    EXPECT_EQ(form->timer()->interval(), 1);
+    form->show(); // no database: the sample is missing; the first tick only counts
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->timer()->interval() == 60000; }, 2000));
     form.reset();
     TDM().CreateDatabase(home.userFolder() + QStringLiteral("sample.mdb"));
     makeForm();

@@ -13,7 +13,6 @@
 #include <memory>
 #include <ostream>
 
-static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace kp::engine {
 namespace {

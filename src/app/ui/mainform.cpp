@@ -1,12 +1,25 @@
 #include "app/ui/mainform.h"
 
+#include "app/language.h"
+#include "app/themes.h"
 #include "app/ui/aboutform.h"
+#include "app/ui/languageapplier.h"
+#include "app/ui/optionsform.h"
+#include "app/ui/tipform.h"
+#include "core/errors.h"
 #include "core/paths.h"
 #include "core/prompts.h"
 #include "storage/datamodule.h"
 #include "storage/upgrade.h"
 #include "tree/ui/images.h"
+#include "tree/ui/emptypage.h"
+#include "tree/ui/passwordform.h"
+#include "tree/ui/propertiesform.h"
 #include "tree/ui/itemtreemodel.h"
+#include "tree/ui/itemtreeview.h"
+#include "core/clock.h"
+#include "organizer/ui/alarmsform.h"
+#include "organizer/ui/announcer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +27,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
@@ -64,7 +78,12 @@ public:
     {
         QApplication::setApplicationDisplayName(m_form.windowTitle());
     }
-    void writeReminderWatermarks() override {}
+    void writeReminderWatermarks() override
+    {
+        if (m_form.m_alarmsForm)
+            m_form.m_alarmsForm->databaseClosing(); // stores a text being edited first
+        m_form.m_alarmList.writeWatermarks(m_form.m_dm->PlansTable, Clock::current().now());
+    }
     void clearTree() override
     {
         m_form.m_workspace->clearTree();
@@ -73,7 +92,12 @@ public:
     void forgetUnlockedItems() override { m_form.m_workspace->forgetUnlockedItems(); }
     void upgradeOlderLayout(TDM &dm) override { kp::upgradeOlderLayout(dm); }
     void checkBirthdays() override {}
-    void rebuildAlarmList() override {}
+    void rebuildAlarmList() override
+    {
+        m_form.m_alarmList.rebuild(m_form.m_dm->PlansTable, Clock::current().now());
+        if (m_form.m_alarmsForm)
+            m_form.m_alarmsForm->databaseOpened();
+    }
     void loadTree() override { m_form.m_workspace->loadTree(); }
 
 private:
@@ -97,8 +121,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     // 3. Times show without seconds: our time formats are always QLocale::ShortFormat.
     // 4. Paths and the settings file.
     m_ini = std::make_unique<IniFile>(paths::settingsFile());
-    if (!m_ini->loadError().isEmpty())
-        qWarning("%s", qPrintable(m_ini->loadError()));
+    // An unreadable file gives the defaults; it is left alone until a setting changes.
+    if (const QString warning = settingsLoadWarning(*m_ini); !warning.isEmpty())
+        Prompts::current().message(m_texts.warning(), warning, MessageIcon::Warning, Ok);
     // 5. Settings.
     m_settings.read(*m_ini);
     // 6. Interface texts.
@@ -149,6 +174,17 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_timer->start();
 
     m_aboutForm = new TAboutForm(this);
+    m_passwordForm = new TPasswordForm(this);
+    m_propertiesForm = new TPropertiesForm(m_texts, this);
+    m_optionsForm = new TOptionsForm(*this);
+    m_tipForm = new TTipForm(*this);
+    OptionsAction->setEnabled(true);
+    connect(OptionsAction, &QAction::triggered, this, [this] {
+        Prompts::current().runDialog(m_optionsForm->objectName(),
+                                     [this] { return m_optionsForm->exec() == QDialog::Accepted; });
+    });
+    TipOfTheDayAction->setEnabled(true);
+    connect(TipOfTheDayAction, &QAction::triggered, this, &TMainForm::showTipOfTheDay);
 
     // Logging off or shutting down closes the window as its close button does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { close(); });
@@ -180,40 +216,87 @@ TMainForm::~TMainForm()
 void TMainForm::setDataModule(TDM &dm)
 {
     m_dm = &dm;
+    buildOrganizer(dm);
     m_workspace = std::make_unique<TreeWorkspace>(dm, m_texts);
     m_workspace->autosort = m_settings.autosort;
     m_workspace->setObserver(this);
     m_hooks = std::make_unique<Hooks>(*this);
     m_session = std::make_unique<DatabaseSession>(dm, *m_hooks, m_texts);
     m_workspace->setSession(m_session.get());
+    m_workspace->starting = m_starting;
     m_model = new ItemTreeModel(m_workspace->tree, this);
-    m_treeView->setModel(m_model);
-    connect(m_treeView, &QTreeView::expanded, this, [](const QModelIndex &i) {
-        if (TreeNode *n = ItemTreeModel::nodeAt(i))
-            n->expanded = true;
+    m_model->setWorkspace(m_workspace.get());
+    m_treeView->setWorkspace(m_workspace.get(), m_model);
+    for (int kind : {int(mode::Note), int(mode::Contact), int(mode::Bookmark)})
+        m_workspace->setPage(kind, m_pages[kind]);
+    connect(m_treeView, &QTreeView::expanded, this, [this](const QModelIndex &i) {
+        TreeNode *n = ItemTreeModel::nodeAt(i);
+        if (!n)
+            return;
+        if (!m_applyingView && !m_workspace->canExpand(n)) {
+            m_treeView->collapse(i); // protected and not unlocked for this page kind
+            return;
+        }
+        n->expanded = true;
     });
     connect(m_treeView, &QTreeView::collapsed, this, [](const QModelIndex &i) {
         if (TreeNode *n = ItemTreeModel::nodeAt(i))
             n->expanded = false;
     });
     connect(m_treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [](const QItemSelection &selected, const QItemSelection &deselected) {
-                for (const QModelIndex &i : deselected.indexes())
-                    if (TreeNode *n = ItemTreeModel::nodeAt(i))
-                        n->selected = false;
-                for (const QModelIndex &i : selected.indexes())
+            [this](const QItemSelection &, const QItemSelection &) {
+                if (m_applyingView)
+                    return;
+                // Recount from the view: a model reset drops selections without telling.
+                m_workspace->tree.forEach([](TreeNode *n) { n->selected = false; });
+                for (const QModelIndex &i : m_treeView->selectionModel()->selectedIndexes())
                     if (TreeNode *n = ItemTreeModel::nodeAt(i))
                         n->selected = true;
             });
     connect(m_treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
-                if (m_workspace->loading || m_session->ClosingDatabase())
+                if (m_applyingView || m_workspace->loading || m_session->ClosingDatabase())
                     return;
                 TreeNode *n = ItemTreeModel::nodeAt(current);
                 m_workspace->tree.setCurrent(n);
-                if (!m_starting && n)
-                    showNodePage(n);
+                m_workspace->TreeViewChange(n);
             });
+    connectTreeCommands();
+}
+
+void TMainForm::connectTreeCommands()
+{
+    auto run = [this](QAction *a, auto f) { connect(a, &QAction::triggered, this, f); };
+    run(AddFolderAction, [this] { m_workspace->addFolder(); });
+    run(AddNoteAction, [this] { m_workspace->addItem(mode::Note); });
+    run(AddContactAction, [this] { m_workspace->addItem(mode::Contact); });
+    run(AddBookmarkAction, [this] { m_workspace->addItem(mode::Bookmark); });
+    run(DeleteAction, [this] { m_workspace->deleteSelected(); });
+    run(RenameAction, [this] {
+        if (TreeNode *n = m_workspace->tree.current())
+            startRename(n);
+    });
+    run(EmptyRecycleBinAction, [this] { m_workspace->emptyRecycleBin(); });
+    run(PropertiesAction, [this] { showProperties(false); });
+    run(SetPasswordAction, [this] { showProperties(true); });
+    run(MoveUpAction, [this] { m_workspace->moveUp(); });
+    run(MoveDownAction, [this] { m_workspace->moveDown(); });
+    run(CollapseAllAction, [this] { m_workspace->collapseAll(); });
+    run(ExpandAllAction, [this] { m_workspace->expandAll(); });
+    connect(AutosortAction, &QAction::toggled, this, [this](bool on) { m_workspace->setAutosort(on); });
+    connect(m_listView, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        const int row = m_listView->row(item);
+        if (row >= 0 && size_t(row) < m_workspace->listEntries.size())
+            m_workspace->ListViewDblClick(m_workspace->listEntries[size_t(row)]);
+    });
+    // Delete acts on the tree only while it has the focus (not while a title is being edited).
+    DeleteAction->setShortcut(QKeySequence::Delete);
+    DeleteAction->setShortcutContext(Qt::WidgetShortcut);
+    m_treeView->addAction(DeleteAction);
+    // Collapse, expand and the sorting switch work from the start.
+    CollapseAllAction->setEnabled(true);
+    ExpandAllAction->setEnabled(true);
+    AutosortAction->setEnabled(true);
 }
 
 int TMainForm::treeWidth() const { return m_splitter->sizes().value(0); }
@@ -401,7 +484,7 @@ void TMainForm::buildLayout()
     m_treeToolBar->addAction(SearchAction);
     leftLayout->addWidget(m_treeToolBar);
 
-    m_treeView = new QTreeView(left);
+    m_treeView = new TItemTreeView(left);
     m_treeView->setObjectName(QStringLiteral("TreeView"));
     m_treeView->setHeaderHidden(true);
     m_treeView->setIndentation(19);
@@ -421,7 +504,16 @@ void TMainForm::buildLayout()
     m_listView->setObjectName(QStringLiteral("ListView"));
     m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listView->setIconSize(QSize(16, 16));
-    right->addWidget(m_listView);
+    // The pages lie over the list in the same place; a shown page covers it.
+    auto *stack = new QGridLayout;
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(m_listView, 0, 0);
+    m_pages[mode::Note] = new EmptyPage(QStringLiteral("NotesForm"), m_dockPanel);
+    m_pages[mode::Contact] = new EmptyPage(QStringLiteral("ContactsForm"), m_dockPanel);
+    m_pages[mode::Bookmark] = new EmptyPage(QStringLiteral("LinksForm"), m_dockPanel);
+    for (EmptyPage *page : {m_pages[mode::Note], m_pages[mode::Contact], m_pages[mode::Bookmark]})
+        stack->addWidget(page, 0, 0);
+    right->addLayout(stack);
 
     m_splitter->addWidget(left);
     m_splitter->addWidget(m_dockPanel);
@@ -457,7 +549,9 @@ void TMainForm::applyTreeFont()
 void TMainForm::applyTheme()
 {
     // Each offered theme is a style sheet for menus and toolbars; "Default" (and any name we
-    // do not offer) keeps the platform's look.
+    // do not offer) keeps the platform's look. Set on the application, so the menus and
+    // toolbars of every window follow.
+    qApp->setStyleSheet(themes::styleSheet(m_settings.theme));
 }
 
 void TMainForm::fillLanguageMenu()
@@ -473,16 +567,50 @@ void TMainForm::fillLanguageMenu()
 
 void TMainForm::applyStartupLanguage()
 {
-    const QString General = QStringLiteral("General");
     if (m_settings.language.isEmpty()) {
-        // The installer's choice has no home on this platform; the setting keeps its value.
-        m_ini->writeString(General, QStringLiteral("Language"), m_settings.language);
+        // The desktop's language stands in for the installer's choice; the setting keeps what
+        // it gives, an empty value included. An unreadable file is not replaced for this.
+        m_settings.language = language::fromDesktopLocale(
+            QLocale::system(), language::available(paths::languagesFolder()));
+        if (!settingsFileStillDamaged(*m_ini)) {
+            try {
+                m_ini->writeString(QStringLiteral("General"), QStringLiteral("Language"),
+                                   m_settings.language);
+            } catch (const Error &e) {
+                Prompts::current().message(m_texts.error(), e.message(), MessageIcon::Error, Ok);
+            }
+        }
     }
-    const QString language = m_settings.language.isEmpty() ? QStringLiteral("English")
-                                                           : m_settings.language;
-    if (language != QLatin1String("English"))
-        applyLanguage(language);
+    // English is the designed language: never loaded from a file at start-up.
+    const QString name = m_settings.language.isEmpty() ? QString::fromUtf16(language::English)
+                                                       : m_settings.language;
+    if (name != QLatin1String("English"))
+        applyLanguage(name);
 }
+
+void TMainForm::applyLanguage(const QString &name)
+{
+    try {
+        if (!languageui::applyLanguage(paths::languagesFolder(), name, m_texts))
+            return; // no such file: nothing changes, the setting stays
+        // Re-applying the stored language at start-up is no change to write.
+        if (name != m_settings.language) {
+            m_ini->writeString(QStringLiteral("General"), QStringLiteral("Language"), name);
+            m_settings.language = name;
+        }
+    } catch (const Error &e) {
+        // Start-up goes on in the present language.
+        Prompts::current().message(m_texts.error(), e.message(), MessageIcon::Error, Ok);
+    }
+}
+
+void TMainForm::showTipOfTheDay()
+{
+    Prompts::current().runDialog(m_tipForm->objectName(),
+                                 [this] { return m_tipForm->exec() == QDialog::Accepted; });
+}
+
+bool TMainForm::tipWindowOpen() const { return m_tipForm && m_tipForm->isOpen(); }
 
 void TMainForm::showEvent(QShowEvent *event)
 {
@@ -524,6 +652,8 @@ void TMainForm::firstShow()
     }
     // 6.
     m_starting = false;
+    if (m_workspace)
+        m_workspace->starting = false;
     if (m_workspace && m_workspace->tree.current())
         showNodePage(m_workspace->tree.current());
     // 7. 8.
@@ -583,17 +713,41 @@ void TMainForm::showAbout()
 
 void TMainForm::timerTick()
 {
-    if (m_starting || (m_workspace && m_workspace->loading) || m_inChange)
+    if (m_starting || tipWindowOpen() || (m_workspace && (m_workspace->loading || m_workspace->inChange)))
         return;
-    if (!m_session || !m_session->DatabaseOpen())
-        return;
-    if (!m_firstTickDone) {
-        m_firstTickDone = true;
-        announceMissedAlarms();
+    const organizer::AlarmMonitor::Tick tick =
+        m_alarmMonitor.tick(m_alarmList, m_session && m_session->DatabaseOpen(), Clock::current().now(),
+                            m_settings.showActualAlarmsOnStartup);
+    if (tick.first)
         m_timer->setInterval(OneMinute);
-        return;
-    }
-    checkDueAlarms();
+    announceAlarms(tick.announce);
+}
+
+void TMainForm::announceAlarms(const QVector<organizer::Announcement> &announcements)
+{
+    m_announcer->setSound(m_settings.playSoundOnAlarm, m_settings.soundFile);
+    for (const organizer::Announcement &a : announcements)
+        m_announcer->announce(a);
+}
+
+void TMainForm::buildOrganizer(TDM &dm)
+{
+    m_announcer = new AlarmAnnouncer(this);
+    m_alarmsForm = std::make_unique<TAlarmsForm>(dm);
+    m_alarmsForm->setWindowIcon(windowIcon());
+    // The store hook: every stored plan row refreshes its entry of the alarm list.
+    dm.planPosted = [form = QPointer<TMainForm>(this)](engine::Table &plans) {
+        if (form)
+            form->m_alarmList.planStored(organizer::readPlanRow(plans));
+    };
+    connect(m_alarmsForm.get(), &TAlarmsForm::planDeleted, this,
+            [this](qint64 id) { m_alarmList.planDeleted(id); });
+    CalendarAction->setEnabled(true);
+    connect(CalendarAction, &QAction::triggered, this, [this] {
+        m_alarmsForm->showNormal();
+        m_alarmsForm->raise();
+        m_alarmsForm->activateWindow();
+    });
 }
 
 void TMainForm::treeAboutToChange()
@@ -607,7 +761,17 @@ void TMainForm::treeChanged()
 {
     if (m_model)
         m_model->endRebuild();
-    // The view takes the nodes' expansion and selection.
+    applyViewState();
+    m_treeView->setUpdatesEnabled(true);
+}
+
+void TMainForm::applyViewState()
+{
+    // The view takes the nodes' expansion and selection; its signals are not ours meanwhile,
+    // and it must not open ancestors to scroll to the current node.
+    m_applyingView = true;
+    const bool autoScroll = m_treeView->hasAutoScroll();
+    m_treeView->setAutoScroll(false);
     std::vector<TreeNode *> expanded;
     std::vector<TreeNode *> selected;
     m_workspace->tree.forEach([&](TreeNode *n) {
@@ -618,14 +782,29 @@ void TMainForm::treeChanged()
     });
     for (TreeNode *n : expanded)
         m_treeView->setExpanded(m_model->indexOf(n), true);
+    QItemSelection selection;
+    for (TreeNode *n : selected) {
+        const QModelIndex i = m_model->indexOf(n);
+        selection.select(i, i);
+    }
     if (TreeNode *current = m_workspace->tree.current()) {
         const QModelIndex index = m_model->indexOf(current);
-        m_treeView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        m_treeView->scrollTo(index);
+        m_treeView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        // Scrolling to a node opens its ancestors; only scroll to one that shows.
+        bool shows = true;
+        for (const TreeNode *p = current->parent; p; p = p->parent)
+            shows = shows && p->expanded;
+        if (shows)
+            m_treeView->scrollTo(index);
     }
-    for (TreeNode *n : selected)
-        n->selected = true; // selecting above may have cleared flags of a multiple selection
-    m_treeView->setUpdatesEnabled(true);
+    m_treeView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_treeView->setAutoScroll(autoScroll);
+    m_applyingView = false;
+}
+
+void TMainForm::selectionChanged()
+{
+    applyViewState();
 }
 
 void TMainForm::syncFromView()
@@ -635,18 +814,73 @@ void TMainForm::syncFromView()
 
 void TMainForm::showNodePage(TreeNode *node)
 {
-    if (!node)
-        return;
-    setWindowTitle(applicationTitle() + QStringLiteral(" - ") + node->record->Title);
+    m_workspace->TreeViewChange(node);
 }
 
-void TMainForm::setMoveActionsEnabled(bool enabled)
+void TMainForm::showProperties(bool passwordTab)
 {
-    // With sorting on, moving never applies; without it, reordering enables the commands.
-    if (!enabled) {
-        MoveUpAction->setEnabled(false);
-        MoveDownAction->setEnabled(false);
-    }
+    TreeNode *node = m_workspace->tree.current();
+    if (!node)
+        return;
+    m_propertiesForm->showFor(*m_workspace, node, passwordTab);
+    // Whatever the dialog wrote (the title goes first, even when the passwords then differ).
+    treeAboutToChange();
+    if (m_workspace->dm().ItemsTable.locate(node->record->ID))
+        node->record->Title = m_workspace->dm().ItemsTable.text(QStringLiteral("Title"));
+    treeChanged();
+    captionChanged(node->record->Title + QStringLiteral(" - ") + applicationTitle());
+}
+
+void TMainForm::actionsChanged(const TreeActions &a)
+{
+    AddFolderAction->setEnabled(a.addFolder);
+    AddNoteAction->setEnabled(a.addNote);
+    AddContactAction->setEnabled(a.addContact);
+    AddBookmarkAction->setEnabled(a.addBookmark);
+    DeleteAction->setEnabled(a.remove);
+    RenameAction->setEnabled(a.rename);
+    PropertiesAction->setEnabled(a.properties);
+    SetPasswordAction->setEnabled(a.setPassword);
+    MoveUpAction->setEnabled(a.moveUp);
+    MoveDownAction->setEnabled(a.moveDown);
+    EmptyRecycleBinAction->setVisible(a.emptyBinVisible);
+    EmptyRecycleBinAction->setEnabled(a.emptyBinEnabled);
+}
+
+void TMainForm::listChanged()
+{
+    m_listView->clear();
+    for (const ListEntry &e : m_workspace->listEntries)
+        new QListWidgetItem(images::icon(e.imageIndex), e.title, m_listView);
+}
+
+void TMainForm::captionChanged(const QString &caption)
+{
+    setWindowTitle(caption);
+    QApplication::setApplicationDisplayName(caption);
+}
+
+void TMainForm::noteMenusVisible(bool visible)
+{
+    for (QMenu *m : {EditMenu, FontMenu, ParagraphMenu, FormatMenu, InsertMenu, TableMenu})
+        m->menuAction()->setVisible(visible);
+}
+
+void TMainForm::insertKeyFollows(int kind)
+{
+    for (QAction *a : {AddFolderAction, AddNoteAction, AddContactAction, AddBookmarkAction})
+        a->setShortcut(QKeySequence());
+    QAction *follows = kind == mode::Contact  ? AddContactAction
+                       : kind == mode::Bookmark ? AddBookmarkAction
+                                                : AddNoteAction;
+    follows->setShortcut(QKeySequence(Qt::Key_Insert));
+}
+
+void TMainForm::startRename(TreeNode *node)
+{
+    const QModelIndex index = m_model->indexOf(node);
+    if (index.isValid() && m_workspace->canRename(node))
+        m_treeView->edit(index);
 }
 
 } // namespace kp

@@ -9,6 +9,7 @@
 #include "core/version.h"
 #include "storage/databaselist.h"
 #include "storage/session.h"
+#include "organizer/alarms.h"
 #include "tree/workspace.h"
 
 #include <QMainWindow>
@@ -26,9 +27,18 @@ class QTreeView;
 
 namespace kp {
 
+class EmptyPage;
 class ItemTreeModel;
+class TPasswordForm;
+class TPropertiesForm;
 class TAboutForm;
+class TOptionsForm;
+class TTipForm;
 class TDM;
+class TItemTreeView;
+
+class AlarmAnnouncer;
+class TAlarmsForm;
 
 class TMainForm : public QMainWindow, private TreeObserver {
     Q_OBJECT
@@ -57,12 +67,28 @@ public:
     TreeWorkspace &workspace() { return *m_workspace; }
     DatabaseSession &session() { return *m_session; }
     DatabaseList &databaseList() { return m_databaseList; }
-    QTreeView *treeView() const { return m_treeView; }
+    TItemTreeView *treeView() const { return m_treeView; }
     QListWidget *listView() const { return m_listView; }
     QTimer *timer() const { return m_timer; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QMenu *languageMenu() const { return m_languageMenu; }
     TAboutForm *aboutForm() const { return m_aboutForm; }
+    TPasswordForm *passwordForm() const { return m_passwordForm; }
+    TPropertiesForm *propertiesForm() const { return m_propertiesForm; }
+    // The organizer window, the alarm list it keeps in step and what shows announcements.
+    TAlarmsForm *alarmsForm() const { return m_alarmsForm.get(); }
+    organizer::AlarmList &alarmList() { return m_alarmList; }
+    AlarmAnnouncer *announcer() const { return m_announcer; }
+    TOptionsForm *optionsForm() const { return m_optionsForm; }
+    TTipForm *tipForm() const { return m_tipForm; }
+    // Set while the tip window is open: the alarm monitor keeps quiet then.
+    bool tipWindowOpen() const;
+    // The Options dialog and the tip window change settings together with the file.
+    Settings &settings() { return m_settings; }
+    // Applies the language file of that name to every window and remembers the choice.
+    void applyLanguage(const QString &name);
+    void applyTreeFont();
+    void applyTheme();
     int treeWidth() const;
 
     // The application's title (taskbar text); the product name.
@@ -79,8 +105,6 @@ private:
     void buildActions();
     void buildMenus();
     void buildLayout();
-    void applyTreeFont();
-    void applyTheme();
     void fillLanguageMenu();
     void timerTick();
     void restoreFromTray();
@@ -91,21 +115,32 @@ private:
     void treeChanged() override;
     void syncFromView() override;
     void showNodePage(TreeNode *node) override;
-    void setMoveActionsEnabled(bool enabled) override;
+    void selectionChanged() override;
+    void actionsChanged(const TreeActions &actions) override;
+    void listChanged() override;
+    void captionChanged(const QString &caption) override;
+    void noteMenusVisible(bool visible) override;
+    void insertKeyFollows(int kind) override;
+    void startRename(TreeNode *node) override;
+    // Applies the nodes' expansion, selection and current node to the view.
+    void applyViewState();
+    void connectTreeCommands();
+    // The properties dialog on the selected item; the tree and caption follow what it wrote.
+    void showProperties(bool passwordTab);
 
     // Hooks of the subsystems built on top of the window; each does its job once built.
-    void announceMissedAlarms() {}
-    void checkDueAlarms() {}
+    // The organizer and the alarm monitor: built with the data module; one tick's
+    // announcements (the start-up catch-up and the regular check) shown in list order.
+    void buildOrganizer(TDM &dm);
+    void announceAlarms(const QVector<organizer::Announcement> &announcements);
     void applyStartupLanguage();
-    void applyLanguage(const QString &) {}
-    void showTipOfTheDay() {}
+    void showTipOfTheDay();
     void dockPages() {}
     void giveOrganizerTaskbarButton() {}
 
     bool m_starting = true;
     bool m_exitRequested = false;
     bool m_firstShowDone = false;
-    bool m_firstTickDone = false;
     bool m_inChange = false;
     bool m_switching = false;
 
@@ -119,7 +154,9 @@ private:
     std::unique_ptr<Hooks> m_hooks;
     std::unique_ptr<DatabaseSession> m_session;
 
-    QTreeView *m_treeView = nullptr;
+    TItemTreeView *m_treeView = nullptr;
+    bool m_applyingView = false; // the view follows the nodes; its signals are ours
+    EmptyPage *m_pages[5] = {};
     ItemTreeModel *m_model = nullptr;
     QToolBar *m_treeToolBar = nullptr;
     QSplitter *m_splitter = nullptr;
@@ -129,6 +166,14 @@ private:
     QTimer *m_timer = nullptr;
     QMenu *m_languageMenu = nullptr;
     TAboutForm *m_aboutForm = nullptr;
+    TPasswordForm *m_passwordForm = nullptr;
+    TPropertiesForm *m_propertiesForm = nullptr;
+    organizer::AlarmList m_alarmList;
+    organizer::AlarmMonitor m_alarmMonitor;
+    std::unique_ptr<TAlarmsForm> m_alarmsForm; // a window of its own, so no parent
+    AlarmAnnouncer *m_announcer = nullptr;
+    TOptionsForm *m_optionsForm = nullptr;
+    TTipForm *m_tipForm = nullptr;
 
 public:
     // Actions, named as the language files name them.

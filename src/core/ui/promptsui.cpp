@@ -1,6 +1,9 @@
 #include "core/ui/promptsui.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace kp {
@@ -33,5 +36,30 @@ MessageButton PromptsUi::message(const QString &caption, const QString &text, Me
 }
 
 bool PromptsUi::runDialog(const QString &, const std::function<bool()> &show) { return show(); }
+
+QString PromptsUi::password()
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("PasswordForm"));
+    dialog.setWindowTitle(QStringLiteral("Enter password"));
+    dialog.setLabelText(QStringLiteral("Password"));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.exec();
+    return dialog.textValue();
+}
+
+QString PromptsUi::openFileName(const QString &caption, const QString &fileName,
+                                const QString &filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, fileName, filter);
+}
+
+QString PromptsUi::saveFileName(const QString &caption, const QString &fileName,
+                                const QString &filter)
+{
+    // Replacing an existing file is the caller's decision.
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, fileName, filter,
+                                        nullptr, QFileDialog::DontConfirmOverwrite);
+}
 
 } // namespace kp

@@ -137,6 +137,26 @@ QIcon icon(int index)
     return i;
 }
 
+QIcon lockedIcon(int index)
+{
+    static QHash<int, QIcon> cache;
+    if (const auto it = cache.constFind(index); it != cache.constEnd())
+        return *it;
+    QPixmap p = icon(index).pixmap(16, 16);
+    if (p.isNull())
+        p = canvas();
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(0x70, 0x50, 0x10), 1.2));
+    g.setBrush(Qt::NoBrush);
+    g.drawArc(QRectF(9.5, 6.5, 5, 6), 0, 180 * 16); // the shackle
+    g.setBrush(QColor(0xe8, 0xb0, 0x20));
+    g.drawRect(QRectF(8.5, 9.5, 7, 6));
+    const QIcon result(p);
+    cache.insert(index, result);
+    return result;
+}
+
 QIcon appIcon()
 {
     static const QIcon i = [] {

@@ -7,6 +7,8 @@
 namespace kp::images {
 
 QIcon icon(int index);
+// The icon with a small padlock over its corner, for items protected by a password.
+QIcon lockedIcon(int index);
 // The program's own icon (tray, windows, About box).
 QIcon appIcon();
 

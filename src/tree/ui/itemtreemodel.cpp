@@ -3,6 +3,7 @@
 #include "tree/itemrecord.h"
 #include "tree/itemtree.h"
 #include "tree/ui/images.h"
+#include "tree/workspace.h"
 
 namespace kp {
 
@@ -68,10 +69,39 @@ QVariant ItemTreeModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return node->record->Title;
     case Qt::DecorationRole:
-        return images::icon(node->imageIndex);
+        return node->record->HasPassword ? images::lockedIcon(node->imageIndex)
+                                         : images::icon(node->imageIndex);
     default:
         return {};
     }
+}
+
+} // namespace kp
+
+namespace kp {
+
+Qt::ItemFlags ItemTreeModel::flags(const QModelIndex &index) const
+{
+    const TreeNode *node = nodeAt(index);
+    if (!node)
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    if (m_workspace && node->parent)
+        f |= Qt::ItemIsDragEnabled;
+    if (m_workspace && m_workspace->canRename(node))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ItemTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    TreeNode *node = nodeAt(index);
+    if (role != Qt::EditRole || !node || !m_workspace)
+        return false;
+    const QString text = value.toString();
+    if (text == node->record->Title)
+        return false; // an unchanged text is no rename
+    return m_workspace->rename(node, text);
 }
 
 } // namespace kp

@@ -1,0 +1,116 @@
+// The tree's heavy commands on a large database: deleting a folder of many items into the bin,
+// emptying the bin of them, and switching the automatic sorting off and on. Each run works on
+// a fresh copy of the generated file; only the command itself is timed.
+#include "benchdata.h"
+
+#include "core/interfacetexts.h"
+#include "core/prompts.h"
+#include "core/scriptedprompts.h"
+#include "storage/session.h"
+#include "tree/workspace.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+
+using namespace kp;
+using namespace kp::bench;
+
+namespace {
+
+struct Opened {
+    TDM dm;
+    InterfaceTexts texts;
+    TreeWorkspace ws{dm, texts};
+    DatabaseSession session{dm, ws, texts};
+    QString path;
+
+    Opened(const QString &source, bool autosort)
+    {
+        path = source + QStringLiteral(".work.mdb");
+        QFile::remove(path);
+        QFile::copy(source, path);
+        ws.setSession(&session);
+        ws.autosort = autosort;
+        session.OpenDatabase(path);
+    }
+    ~Opened()
+    {
+        session.CloseDatabase();
+        QFile::remove(path);
+    }
+    TreeNode *big()
+    {
+        for (const auto &c : ws.rootNode->children)
+            if (c->record->Title == QLatin1String("Big"))
+                return c.get();
+        return nullptr;
+    }
+};
+
+double seconds(const std::function<void()> &f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_DeleteBigFolderIntoBin(benchmark::State &state)
+{
+    const QString source = databaseFor(int(state.range(0)), int(state.range(0) / 10));
+    for (auto _ : state) {
+        Opened o(source, true);
+        o.ws.selectNode(o.big());
+        state.SetIterationTime(seconds([&] { o.ws.deleteSelected(); }));
+        if (o.big() || o.ws.binNode->children.size() != 1)
+            state.SkipWithError("the folder did not reach the bin");
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_EmptyBinOfBigFolder(benchmark::State &state)
+{
+    const QString source = databaseFor(int(state.range(0)), int(state.range(0) / 10));
+    for (auto _ : state) {
+        Opened o(source, true);
+        o.ws.selectNode(o.big());
+        o.ws.deleteSelected();
+        state.SetIterationTime(seconds([&] { o.ws.emptyRecycleBin(); }));
+        if (o.ws.binNode->hasChildren())
+            state.SkipWithError("the bin is not empty");
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_AutosortOffThenOn(benchmark::State &state)
+{
+    const QString source = databaseFor(int(state.range(0)), int(state.range(0) / 10));
+    for (auto _ : state) {
+        Opened o(source, true);
+        state.SetIterationTime(seconds([&] {
+            o.ws.setAutosort(false);
+            o.ws.setAutosort(true);
+        }));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_DeleteBigFolderIntoBin)->Arg(25000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity()->Iterations(3);
+BENCHMARK(BM_EmptyBinOfBigFolder)->Arg(25000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity()->Iterations(3);
+BENCHMARK(BM_AutosortOffThenOn)->Arg(25000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ScriptedPrompts prompts;
+    Prompts::install(&prompts);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

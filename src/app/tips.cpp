@@ -1,0 +1,41 @@
+#include "app/tips.h"
+
+#include "app/settings.h"
+#include "core/inifile.h"
+
+namespace kp {
+
+QString tipPage(const QString &tip)
+{
+    return QStringLiteral("<html><body bgcolor=white leftmargin=0 topmargin=0 rightmargin=0 "
+                          "bottommargin=0><font face=\"verdana, tahoma\" size=2 "
+                          "color=#0091FF><p>")
+        + tip + QStringLiteral("</p></font></body></html>");
+}
+
+Tip tipFor(const QString &tipsFile, int tipNumber)
+{
+    const IniFile tips(tipsFile); // a missing or unreadable file has no tips
+    const qint64 count = tips.readInteger(QStringLiteral("General"), QStringLiteral("TipsCount"), 0);
+    Tip tip;
+    tip.number = (tipNumber < 0 || tipNumber >= count) ? 0 : tipNumber;
+    tip.text = tips.readString(QStringLiteral("Tips"), QStringLiteral("Tip") + QString::number(tip.number));
+    return tip;
+}
+
+void storeTipShown(const Tip &tip, Settings &settings, IniFile &ini)
+{
+    settings.tipNumber = tip.number + 1;
+    if (!settingsFileStillDamaged(ini))
+        ini.writeInteger(QStringLiteral("Options"), QStringLiteral("TipNumber"), settings.tipNumber);
+}
+
+void storeShowTipsOnStartup(bool checked, Settings &settings, IniFile &ini)
+{
+    if (checked == settings.showTipsOnStartup)
+        return;
+    ini.writeBool(QStringLiteral("Options"), QStringLiteral("ShowTipsOnStartup"), checked);
+    settings.showTipsOnStartup = checked;
+}
+
+} // namespace kp

@@ -1,0 +1,62 @@
+#pragma once
+// "Options": the user's view of most settings. Made once with the main window and reused; each
+// showing takes the in-memory values, "OK" stores what changed (see app/options.h).
+#include "app/options.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QColorDialog;
+class QComboBox;
+class QFontDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeView;
+
+namespace kp {
+
+class TMainForm;
+
+class TOptionsForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TOptionsForm(TMainForm &mainForm);
+
+    // Each showing: the controls take the current in-memory values.
+    void FormShow();
+    // Stores the changed values and closes; a birthday text that is no whole number is
+    // reported and the dialog stays open.
+    void OKButtonClick();
+    // Tree font and background apply and write at once; "Cancel" does not undo them.
+    void TreeFontButtonClick();
+    void TreeBackgroundButtonClick();
+
+    OptionsValues values() const;
+
+    QCheckBox *StartupWithWindowsCheckBox, *RunMinimizedCheckBox, *ShowTipsOnStartupCheckBox,
+        *XMinimizeCheckBox, *MinimizeToTrayCheckBox;
+    QLabel *RemindBirthdayLabel, *ThemeLabel;
+    QLineEdit *RemindBirthdayEdit;
+    QComboBox *ThemeComboBox;
+    QPushButton *TreeFontButton, *TreeBackgroundButton, *OKButton, *CancelButton;
+    QTabWidget *PageControl;
+    QFontDialog *FontDialog;
+    QColorDialog *ColorDialog;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void reportError(const QString &text);
+    QTreeView *treeView() const;
+
+    TMainForm &m_main;
+};
+
+// The tree font as the settings file keeps it, from a chosen font; the character set and the
+// colour (which the font dialog does not choose) come from the present settings.
+TreeFontSettings treeFontFromFont(const QFont &font, const TreeFontSettings &present);
+
+} // namespace kp

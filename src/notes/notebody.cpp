@@ -1,0 +1,245 @@
+#include "notes/notebody.h"
+
+#include "core/inifile.h"
+#include "notes/rtf/rtf.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QUrl>
+
+#include <vector>
+
+namespace kp::notebody {
+
+namespace {
+
+QByteArrayView content(const QByteArray &body)
+{
+    QByteArrayView view(body);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    qsizetype i = 0;
+    while (i < view.size() && (view[i] == ' ' || view[i] == '\t' || view[i] == '\r' || view[i] == '\n'))
+        ++i;
+    return view.sliced(i);
+}
+
+bool isDataUrl(const QString &name)
+{
+    return name.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+}
+
+// Decodes a data: URL picture once and hands it to the document, so layout need not.
+void registerImage(QTextDocument &doc, const QString &name, QSet<QString> &done)
+{
+    if (!isDataUrl(name) || done.contains(name))
+        return;
+    done.insert(name);
+    const QUrl url(name);
+    const QVariant existing = doc.resource(QTextDocument::ImageResource, url);
+    if (existing.typeId() == QMetaType::QImage || existing.typeId() == QMetaType::QPixmap)
+        return;
+    const qsizetype comma = name.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return;
+    const bool base64 = QStringView(name).mid(5, comma - 5).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive);
+    const QByteArray payload = base64 ? QByteArray::fromBase64(QStringView(name).mid(comma + 1).toLatin1())
+                                      : QByteArray::fromPercentEncoding(QStringView(name).mid(comma + 1).toUtf8());
+    QImage image;
+    if (image.loadFromData(payload))
+        doc.addResource(QTextDocument::ImageResource, url, image);
+}
+
+void registerImages(QTextDocument &doc)
+{
+    QSet<QString> done;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat())
+                registerImage(doc, f.toImageFormat().name(), done);
+        }
+    }
+    const QTextFrameFormat root = doc.rootFrame()->frameFormat();
+    if (root.hasProperty(QTextFormat::BackgroundImageUrl))
+        registerImage(doc, root.stringProperty(QTextFormat::BackgroundImageUrl), done);
+}
+
+void collectTables(QTextFrame *frame, std::vector<QTextTable *> &tables)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child))
+            tables.push_back(table);
+        collectTables(child, tables);
+    }
+}
+
+// Where each <table> of Qt's HTML ends, in the order the tables open (the document's order).
+std::vector<qsizetype> tableEnds(const QString &html)
+{
+    std::vector<qsizetype> ends;
+    std::vector<size_t> open;
+    const QLatin1String start("<table"), end("</table>");
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype s = html.indexOf(start, at);
+        const qsizetype e = html.indexOf(end, at);
+        if (s >= 0 && (e < 0 || s < e)) {
+            open.push_back(ends.size());
+            ends.push_back(-1);
+            at = s + start.size();
+        } else if (e >= 0) {
+            if (!open.empty()) {
+                ends[open.back()] = e + end.size();
+                open.pop_back();
+            }
+            at = e + end.size();
+        } else {
+            break;
+        }
+    }
+    return ends;
+}
+
+// Qt's HTML import gets two things wrong that its export wrote right: it adds an empty
+// paragraph after a table whose next paragraph has text, and it gives a coloured cell's
+// paragraphs the cell's colour as their own. Both are put back as stored.
+void repairImport(QTextDocument &doc, const QString &html)
+{
+    std::vector<QTextTable *> tables;
+    collectTables(doc.rootFrame(), tables);
+    if (tables.empty())
+        return;
+    const std::vector<qsizetype> ends = tableEnds(html);
+    for (size_t i = 0; i < tables.size(); ++i) {
+        QTextTable *table = tables[i];
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c || cell.format().background().style() == Qt::NoBrush)
+                    continue;
+                const QBrush cellBrush = cell.format().background();
+                for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                    QTextBlock b = it.currentBlock();
+                    if (!b.isValid() || b.blockFormat().background() != cellBrush)
+                        continue;
+                    QTextCursor cursor(b);
+                    QTextBlockFormat f = b.blockFormat();
+                    f.clearBackground();
+                    cursor.setBlockFormat(f);
+                }
+            }
+
+        if (i >= ends.size() || ends[i] < 0)
+            continue;
+        const QString after = QStringView(html).mid(ends[i], 200).trimmed().toString();
+        if (after.startsWith(QLatin1String("<p style=\"-qt-paragraph-type:empty")))
+            continue; // the empty paragraph was stored
+        const QTextBlock gap = doc.findBlock(table->lastPosition() + 1);
+        const QTextBlock next = gap.next();
+        if (gap.length() != 1 || !next.isValid() || next.position() != gap.position() + 1)
+            continue;
+        if (QTextFrame *parent = table->parentFrame(); next.position() > parent->lastPosition())
+            continue;
+        // Merge the gap into what follows, keeping the follower's paragraph and list formats.
+        QTextCursor cursor(gap);
+        cursor.setBlockFormat(next.blockFormat());
+        cursor.setBlockCharFormat(next.charFormat());
+        cursor.deleteChar();
+    }
+}
+
+QString escapeAttribute(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+Format detect(const QByteArray &body)
+{
+    const QByteArrayView view = content(body);
+    if (view.startsWith("{\\rtf"))
+        return Format::Rtf;
+    if (view.startsWith("<!DOCTYPE HTML"))
+        return Format::Native;
+    return Format::PlainText;
+}
+
+void load(const QByteArray &body, QTextDocument &doc)
+{
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    switch (detect(body)) {
+    case Format::Rtf:
+        rtf::read(body, doc);
+        break;
+    case Format::Native: {
+        const QByteArrayView view = content(body);
+        const QString html = QString::fromUtf8(view.data(), view.size());
+        doc.setHtml(html);
+        repairImport(doc, html);
+        registerImages(doc);
+        break;
+    }
+    case Format::PlainText: {
+        QString text = kp::decodeText(body);
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        doc.setPlainText(text);
+        break;
+    }
+    }
+    doc.setUndoRedoEnabled(undo);
+}
+
+QByteArray store(const QTextDocument &doc)
+{
+    QString html = doc.toHtml();
+
+    // Pictures named otherwise than by a data: URL: inline their image.
+    QSet<QString> seen;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QString name = f.toImageFormat().name();
+            if (isDataUrl(name) || seen.contains(name))
+                continue;
+            seen.insert(name);
+            const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(name));
+            QImage image;
+            if (resource.typeId() == QMetaType::QImage)
+                image = resource.value<QImage>();
+            else if (resource.typeId() == QMetaType::QPixmap)
+                image = resource.value<QPixmap>().toImage();
+            else if (resource.typeId() == QMetaType::QByteArray)
+                image.loadFromData(resource.toByteArray());
+            if (image.isNull())
+                continue; // nothing to inline; the reference stays as it was
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            html.replace(QLatin1String("src=\"") + escapeAttribute(name) + QLatin1Char('"'),
+                         QLatin1String("src=\"") + imageName(png, "image/png") + QLatin1Char('"'));
+        }
+    }
+    return html.toUtf8();
+}
+
+QString imageName(const QByteArray &encoded, const QByteArray &mimeType)
+{
+    return QLatin1String("data:") + QLatin1String(mimeType) + QLatin1String(";base64,")
+        + QLatin1String(encoded.toBase64());
+}
+
+} // namespace kp::notebody

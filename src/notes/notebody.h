@@ -1,0 +1,32 @@
+#pragma once
+// A note's body as the Memo column keeps it. We store Qt rich-text HTML with every picture
+// inlined as a data: URL, so one body is self-contained; loading also takes RTF (what the
+// imports write) and plain text, told apart by their first bytes.
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+
+namespace kp::notebody {
+
+enum class Format { Native, Rtf, PlainText };
+
+// Native: starts with "<!DOCTYPE HTML" (what QTextDocument::toHtml writes); Rtf: starts with
+// "{\rtf"; anything else is plain text. A UTF-8 byte order mark and leading white space are
+// passed over first.
+Format detect(const QByteArray &body);
+
+// Replaces the document's content with the body. Plain text is UTF-8 when valid, otherwise
+// Windows-1252. Pictures of a native body are registered as document resources, so the
+// document shows them at once. Never throws on bad input.
+void load(const QByteArray &body, QTextDocument &doc);
+
+// The document in our own format. Pictures the document holds under other names (resources
+// added by name) are inlined as PNG data: URLs.
+QByteArray store(const QTextDocument &doc);
+
+// The name under which a picture's encoded bytes (PNG, JPEG, ...) are kept in a document:
+// a data: URL, so storing keeps the very bytes. mimeType like "image/png".
+QString imageName(const QByteArray &encoded, const QByteArray &mimeType);
+
+} // namespace kp::notebody

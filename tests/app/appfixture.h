@@ -1,0 +1,82 @@
+#pragma once
+// A private home and data folder for tests of the main window and its dialogs, with prompts
+// that record what they were asked.
+#include "app/ui/mainform.h"
+#include "core/inifile.h"
+#include "core/paths.h"
+#include "core/scriptedprompts.h"
+#include "storage/datamodule.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kp::test {
+
+// Scripted prompts that can also act inside a dialog before it "closes" (choose a font, ...).
+class ActingPrompts : public ScriptedPrompts {
+public:
+    std::function<bool(const QString &objectName)> onDialog;
+    bool runDialog(const QString &objectName, const std::function<bool()> &show) override
+    {
+        if (onDialog) {
+            dialogs.append(objectName);
+            return onDialog(objectName);
+        }
+        return ScriptedPrompts::runDialog(objectName, show);
+    }
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Prompts::install(&prompts);
+        dataDir = home.filePath(QStringLiteral("share"));
+        QDir().mkpath(dataDir + QStringLiteral("/Languages"));
+        qputenv("KORVELPAD_DATA_DIR", dataDir.toUtf8());
+        QDir().mkpath(home.userFolder());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        qunsetenv("KORVELPAD_DATA_DIR");
+    }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void writeSettings(const QByteArray &text) { writeFile(paths::settingsFile(), text); }
+    QByteArray settingsBytes() const { return readFile(paths::settingsFile()); }
+    IniFile settingsNow() const { return IniFile(paths::settingsFile()); }
+    void writeLanguage(const QString &name, const QByteArray &text)
+    {
+        writeFile(dataDir + QStringLiteral("/Languages/") + name + QStringLiteral(".lng"), text);
+    }
+    void makeForm()
+    {
+        form = std::make_unique<TMainForm>();
+        form->setDataModule(dm);
+    }
+
+    TempHome home;
+    ActingPrompts prompts;
+    QString dataDir;
+    TDM dm;
+    std::unique_ptr<TMainForm> form;
+};
+
+} // namespace kp::test

@@ -1,0 +1,354 @@
+#include "app/language.h"
+#include "app/ui/languageapplier.h"
+#include "app/ui/optionsform.h"
+#include "app/ui/tipform.h"
+#include "appfixture.h"
+#include "core/builtinlists.h"
+#include "core/interfacetexts.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace kp;
+using namespace kp::test;
+
+namespace {
+
+IniFile iniFrom(QTemporaryDir &dir, const QByteArray &text)
+{
+    const QString path = dir.filePath(QStringLiteral("Test.lng"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    f.close();
+    return IniFile(path);
+}
+
+TEST(LanguageChoice, TheDesktopLanguagePicksAnOfferedFileByEitherName)
+{
+    struct Case {
+        const char *locale;
+        QStringList offered;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"de_DE", {"Russian", "German"}, "German"},
+        {"de_AT", {"Deutsch"}, "Deutsch"},
+        {"ru_RU", {"russian"}, "russian"},
+        {"fr_FR", {"German", "Russian"}, ""},
+        {"C", {"German"}, ""},
+        {"de_DE", {}, ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(language::fromDesktopLocale(QLocale(QString::fromLatin1(c.locale)), c.offered),
+                  QString::fromLatin1(c.expected))
+            << c.locale;
+    }
+}
+
+TEST(LanguageChoice, TheEditorLanguageFollowsItsTable)
+{
+    EXPECT_EQ(language::editorLanguageFor(QStringLiteral("English")), QStringLiteral("English (US)"));
+    EXPECT_EQ(language::editorLanguageFor(QStringLiteral("French")), QStringLiteral("Francais"));
+    EXPECT_EQ(language::editorLanguageFor(QStringLiteral("Dutch")), QStringLiteral("Dutch (NL)"));
+    EXPECT_FALSE(language::editorLanguageFor(QStringLiteral("Deutsch")));
+    EXPECT_FALSE(language::editorLanguageFor(QStringLiteral("german"))) << "names match exactly";
+    EXPECT_EQ(language::qtTranslationCode(QStringLiteral("German")), QStringLiteral("de"));
+    EXPECT_EQ(language::qtTranslationCode(QStringLiteral("English (US)")), QString());
+}
+
+TEST(LanguageStrings, KeysPresentReplaceTextsAndQuotesKeepSpaces)
+{
+    QTemporaryDir dir;
+    const IniFile file = iniFrom(dir, "[strings]\nerrorstring=Fehler\nFoundString=\" Einträge.\"\n"
+                                      "TrashString=\nUnknownString=x\n");
+    InterfaceTexts texts;
+    texts.setText(QStringLiteral("WarningString"), QStringLiteral("Achtung")); // from an earlier language
+    language::readStrings(file, texts);
+    EXPECT_EQ(texts.error(), QStringLiteral("Fehler"));
+    EXPECT_EQ(texts.text(QStringLiteral("FoundString")), QString::fromUtf8(" Einträge."));
+    EXPECT_EQ(texts.warning(), QStringLiteral("Achtung")) << "a missing key keeps the present text";
+    EXPECT_EQ(texts.text(QStringLiteral("TrashString")), QString()) << "a present key replaces, empty too";
+    EXPECT_EQ(texts.text(QStringLiteral("QuestionString")), QStringLiteral("Question"));
+}
+
+// A window with one component of each kind, and a window docked into it.
+class SampleWindow : public QWidget {
+public:
+    SampleWindow()
+    {
+        setObjectName(QStringLiteral("SampleForm"));
+        setWindowTitle(QStringLiteral("Sample"));
+        auto *layout = new QVBoxLayout(this);
+        bar = new QMenuBar(this);
+        layout->addWidget(bar);
+        fileMenu = bar->addMenu(QStringLiteral("&File"));
+        fileMenu->setObjectName(QStringLiteral("FileMenu"));
+        mainAction = fileMenu->addAction(QStringLiteral("Open"));
+        mainAction->setObjectName(QStringLiteral("OpenAction"));
+        mainAction->setToolTip(QStringLiteral("Open"));
+        popup = new QMenu(this);
+        popup->setObjectName(QStringLiteral("SamplePopupMenu"));
+        popupAction = popup->addAction(QStringLiteral("Copy"));
+        popupAction->setObjectName(QStringLiteral("CopyAction"));
+        popupAction->setToolTip(QStringLiteral("Copy hint"));
+        hidden = new QAction(QStringLiteral("Hidden"), this);
+        hidden->setObjectName(QStringLiteral("HiddenAction"));
+        label = new QLabel(QStringLiteral("Name"), this);
+        label->setObjectName(QStringLiteral("NameLabel"));
+        picture = new QLabel(this);
+        picture->setObjectName(QStringLiteral("Picture"));
+        QPixmap pixmap(8, 8);
+        pixmap.fill(Qt::red);
+        picture->setPixmap(pixmap);
+        check = new QCheckBox(QStringLiteral("Check"), this);
+        check->setObjectName(QStringLiteral("CheckBox"));
+        tool = new QToolButton(this);
+        tool->setObjectName(QStringLiteral("SpeedButton"));
+        tool->setText(QStringLiteral("T"));
+        tool->setToolTip(QStringLiteral("Tool hint"));
+        tabs = new QTabWidget(this);
+        tabs->setObjectName(QStringLiteral("PageControl"));
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("FirstTabSheet"));
+        tabs->addTab(page, QStringLiteral("First"));
+        docked = new QWidget(this);
+        docked->setObjectName(QStringLiteral("DockedForm"));
+        dockedLabel = new QLabel(QStringLiteral("Docked"), docked);
+        dockedLabel->setObjectName(QStringLiteral("NameLabel"));
+        for (QWidget *w : {static_cast<QWidget *>(label), static_cast<QWidget *>(picture),
+                           static_cast<QWidget *>(check), static_cast<QWidget *>(tool),
+                           static_cast<QWidget *>(tabs), docked})
+            layout->addWidget(w);
+    }
+    QMenuBar *bar;
+    QMenu *fileMenu, *popup;
+    QAction *mainAction, *popupAction, *hidden;
+    QLabel *label, *picture, *dockedLabel;
+    QCheckBox *check;
+    QToolButton *tool;
+    QTabWidget *tabs;
+    QWidget *docked;
+};
+
+TEST(LanguageApplier, EachKindOfComponentTakesItsText)
+{
+    SampleWindow w;
+    QTemporaryDir dir;
+    const IniFile file = iniFrom(dir,
+        "[SampleForm]\nFileMenu=&Datei\nOpenAction=Öffnen\nCopyAction=Kopieren\nHiddenAction=Versteckt\n"
+        "namelabel=Name:\nPicture=Bild\nCheckBox=\nSpeedButton=Werkzeug\nFirstTabSheet=Erste\n"
+        "SamplePopupMenu=Menü\nNotThere=x\n"
+        "[DockedForm]\nDockedForm=Angedockt\nNameLabel=Angedockt:\n");
+    languageui::applyToWindows(file, {&w, w.docked});
+
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Sample")) << "no key named like the window";
+    EXPECT_EQ(w.fileMenu->title(), QStringLiteral("&Datei"));
+    EXPECT_EQ(w.fileMenu->menuAction()->toolTip(), QStringLiteral("Datei"));
+    EXPECT_EQ(w.mainAction->text(), QString::fromUtf8("Öffnen"));
+    EXPECT_EQ(w.mainAction->toolTip(), QString::fromUtf8("Öffnen")) << "main menu items take the hint too";
+    EXPECT_EQ(w.popupAction->text(), QStringLiteral("Kopieren"));
+    EXPECT_EQ(w.popupAction->toolTip(), QStringLiteral("Copy hint")) << "popup items take the caption only";
+    EXPECT_EQ(w.hidden->text(), QStringLiteral("Hidden")) << "an action in no menu shows no text";
+    EXPECT_EQ(w.label->text(), QStringLiteral("Name:")) << "keys match without regard to case";
+    EXPECT_TRUE(w.picture->text().isEmpty()) << "a picture shows no text";
+    EXPECT_FALSE(w.picture->pixmap().isNull());
+    EXPECT_EQ(w.check->text(), QStringLiteral("Check")) << "an empty value leaves the text";
+    EXPECT_EQ(w.tool->toolTip(), QStringLiteral("Werkzeug"));
+    EXPECT_EQ(w.tool->text(), QStringLiteral("T"));
+    EXPECT_EQ(w.tabs->tabText(0), QStringLiteral("Erste"));
+    EXPECT_EQ(w.popup->title(), QString()) << "a popup menu itself shows no text";
+    EXPECT_EQ(w.docked->windowTitle(), QStringLiteral("Angedockt"));
+    EXPECT_EQ(w.dockedLabel->text(), QStringLiteral("Angedockt:")) << "a docked window reads its own section";
+}
+
+TEST(LanguageApplier, WindowsAreFoundTopLevelAndDocked)
+{
+    SampleWindow w;
+    QWidget stray;
+    stray.setObjectName(QStringLiteral("Stray"));
+    const QList<QWidget *> found = languageui::windows();
+    EXPECT_TRUE(found.contains(&w));
+    EXPECT_TRUE(found.contains(w.docked));
+    EXPECT_FALSE(found.contains(&stray)) << "only windows named as forms";
+    const QList<QObject *> parts = languageui::components(&w);
+    EXPECT_TRUE(parts.contains(w.label));
+    EXPECT_FALSE(parts.contains(w.dockedLabel)) << "a docked window owns its own components";
+}
+
+TEST(LanguageApplier, AFileThatIsNotUtf8IsReadAsWindows1252)
+{
+    SampleWindow w;
+    QTemporaryDir dir;
+    const IniFile file = iniFrom(dir, "[SampleForm]\nSampleForm=Beispiel f\xFCr \x80\nNameLabel=Gr\xF6\xDF" "e\n");
+    languageui::applyToWindows(file, {&w});
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Beispiel für €"));
+    EXPECT_EQ(w.label->text(), QString::fromUtf8("Größe"));
+}
+
+class LanguageTest : public AppTest {
+protected:
+    void TearDown() override
+    {
+        builtinlists::clear();
+        languageui::setEditorLanguage(QStringLiteral("English (US)"));
+        AppTest::TearDown();
+    }
+    QStringList actionTexts() const
+    {
+        QStringList texts;
+        for (QAction *a : form->findChildren<QAction *>())
+            texts << a->text() + QLatin1Char('|') + a->toolTip();
+        return texts;
+    }
+};
+
+TEST_F(LanguageTest, AFileWithOnlyTheMainCaptionChangesOnlyThatAndSwitchesTheEditor)
+{
+    writeLanguage(QStringLiteral("German"), "[MainForm]\nMainForm=Korvel Notizblock\n");
+    makeForm();
+    const QStringList before = actionTexts();
+    const QString optionsCaption = form->optionsForm()->windowTitle();
+    QAction *item = nullptr;
+    for (QAction *a : form->languageMenu()->actions())
+        if (a->text() == QLatin1String("German"))
+            item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Korvel Notizblock"));
+    EXPECT_EQ(actionTexts(), before);
+    EXPECT_EQ(form->optionsForm()->windowTitle(), optionsCaption);
+    EXPECT_EQ(form->texts().error(), QStringLiteral("Error"));
+    EXPECT_EQ(languageui::editorLanguage(), QStringLiteral("German"));
+    EXPECT_EQ(form->settings().language, QStringLiteral("German"));
+    EXPECT_EQ(settingsNow().readString(QStringLiteral("General"), QStringLiteral("Language")), "German");
+}
+
+TEST_F(LanguageTest, DeutschIsOfferedAndLeavesTheEditorLanguageAlone)
+{
+    writeLanguage(QStringLiteral("Deutsch"), "[OptionsForm]\nOptionsForm=Einstellungen\nCancelButton=Abbrechen\n"
+                                             "[Strings]\nErrorString=Fehler\n");
+    makeForm();
+    ASSERT_EQ(form->languageMenu()->actions().size(), 1);
+    EXPECT_EQ(form->languageMenu()->actions()[0]->text(), QStringLiteral("Deutsch"));
+    form->languageMenu()->actions()[0]->trigger();
+    EXPECT_EQ(form->optionsForm()->windowTitle(), QStringLiteral("Einstellungen"));
+    EXPECT_EQ(form->optionsForm()->CancelButton->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(form->texts().error(), QStringLiteral("Fehler"));
+    EXPECT_EQ(languageui::editorLanguage(), QStringLiteral("English (US)"));
+}
+
+TEST_F(LanguageTest, AMissingFileChangesNothingAndWritesNothing)
+{
+    makeForm();
+    const QString title = form->windowTitle();
+    form->applyLanguage(QStringLiteral("Klingon"));
+    EXPECT_EQ(form->windowTitle(), title);
+    EXPECT_EQ(form->settings().language, QString());
+    EXPECT_FALSE(QFile::exists(paths::settingsFile()));
+}
+
+TEST_F(LanguageTest, AnUnreadableFileIsReportedAndChangesNothing)
+{
+    static const char broken[] = "[MainForm]\nMainForm=X\n\0\0";
+    writeLanguage(QStringLiteral("Broken"), QByteArray(broken, sizeof(broken) - 1));
+    makeForm();
+    form->applyLanguage(QStringLiteral("Broken"));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Korvel Pad"));
+    EXPECT_EQ(form->settings().language, QString());
+}
+
+TEST_F(LanguageTest, RussianRunsTheRegisteredListsAndOtherLanguagesDoNot)
+{
+    builtinlists::clear();
+    QComboBox reminder;
+    reminder.addItems({QStringLiteral("No remind"), QStringLiteral("0 minutes")});
+    builtinlists::add(QStringLiteral("Russian"), [&reminder] {
+        reminder.clear();
+        reminder.addItems({QString::fromUtf8("Не напоминать"), QString::fromUtf8("0 минут")});
+    });
+    writeLanguage(QStringLiteral("German"), "[MainForm]\n");
+    writeLanguage(QStringLiteral("Russian"), "[MainForm]\n");
+    makeForm();
+    form->applyLanguage(QStringLiteral("German"));
+    EXPECT_EQ(reminder.itemText(0), QStringLiteral("No remind"));
+    form->applyLanguage(QStringLiteral("Russian"));
+    EXPECT_EQ(reminder.itemText(0), QString::fromUtf8("Не напоминать"));
+    EXPECT_EQ(reminder.count(), 2);
+    EXPECT_EQ(languageui::editorLanguage(), QStringLiteral("Russian"));
+}
+
+TEST_F(LanguageTest, AtStartTheStoredLanguageIsAppliedWithoutRewritingIt)
+{
+    writeLanguage(QStringLiteral("German"), "[TipForm]\nNextTipButton=Nächster Tipp\n[Strings]\nWarningString=Warnung\n");
+    writeSettings("[General]\nLanguage=German\n[Options]\nShowTipsOnStartup=0\n");
+    const QByteArray before = settingsBytes();
+    makeForm();
+    form->show();
+    EXPECT_EQ(form->tipForm()->NextTipButton->text(), QString::fromUtf8("Nächster Tipp"));
+    EXPECT_EQ(form->texts().warning(), QStringLiteral("Warnung"));
+    EXPECT_EQ(settingsBytes(), before);
+}
+
+// Every text a user can see in the shell's windows, as section/key pairs.
+QStringList visibleTexts()
+{
+    static const QStringList shell = {"MainForm", "AboutForm", "OptionsForm", "TipForm"};
+    QStringList found;
+    for (QWidget *window : languageui::windows()) {
+        const QString section = window->objectName();
+        if (!shell.contains(section))
+            continue;
+        if (!window->windowTitle().isEmpty())
+            found << section + QLatin1Char('/') + section;
+        for (QObject *c : languageui::components(window)) {
+            // Edits and lists hold the user's data, not interface texts.
+            if (qobject_cast<QLineEdit *>(c) || qobject_cast<QComboBox *>(c))
+                continue;
+            if (c->objectName().startsWith(QLatin1String("Language")) && qobject_cast<QAction *>(c))
+                continue; // the languages are named by their files
+            if (!languageui::currentText(c).isEmpty())
+                found << section + QLatin1Char('/') + c->objectName();
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+TEST_F(LanguageTest, TheShippedLanguagesCoverEveryVisibleTextAndEveryMessage)
+{
+    makeForm();
+    const QStringList needed = visibleTexts();
+    ASSERT_TRUE(needed.contains(QStringLiteral("MainForm/AddFolderAction")));
+    ASSERT_TRUE(needed.contains(QStringLiteral("OptionsForm/GeneralTabSheet")));
+    ASSERT_TRUE(needed.contains(QStringLiteral("TipForm/TipForm")));
+    const QString shipped = QStringLiteral(KP_FIXTURES_DIR "/../../data/Languages/");
+    for (const char *name : {"German", "Russian"}) {
+        SCOPED_TRACE(name);
+        const IniFile file(shipped + QString::fromLatin1(name) + QStringLiteral(".lng"));
+        ASSERT_TRUE(file.loadError().isEmpty());
+        for (const QString &entry : needed) {
+            const QString section = entry.section(QLatin1Char('/'), 0, 0);
+            const QString key = entry.section(QLatin1Char('/'), 1);
+            EXPECT_FALSE(language::value(file, section, key).isEmpty()) << entry.toStdString();
+        }
+        for (const QString &key : InterfaceTexts::keys())
+            EXPECT_FALSE(language::value(file, QStringLiteral("Strings"), key).isEmpty()) << key.toStdString();
+        // A leading space is part of the text.
+        EXPECT_TRUE(language::value(file, QStringLiteral("Strings"), QStringLiteral("FoundString")).startsWith(QLatin1Char(' ')));
+    }
+}
+
+} // namespace

@@ -1,0 +1,479 @@
+// The tree's commands driven through the main window, as a user would, with the scripted
+// prompts answering; results checked in the file and in the tree.
+#include "app/ui/mainform.h"
+#include "core/paths.h"
+#include "core/scriptedprompts.h"
+#include "storage/datamodule.h"
+#include "testsupport.h"
+#include "tree/passwords.h"
+#include "tree/treetext.h"
+#include "tree/ui/itemtreemodel.h"
+#include "tree/ui/itemtreeview.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kp;
+using namespace kp::test;
+
+namespace {
+
+constexpr int Folder = mode::Folder;
+constexpr int Note = mode::Note;
+constexpr int Contact = mode::Contact;
+
+struct Item {
+    int id, owner, mode, state, flags;
+    const char *title;
+    QString password = {};
+    bool withDetail = true;
+};
+
+class TreeEditing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Prompts::install(&prompts);
+        qputenv("KORVELPAD_DATA_DIR", home.filePath(QStringLiteral("share")).toUtf8());
+        QDir().mkpath(home.userFolder());
+        path = home.userFolder() + QStringLiteral("Tree.mdb");
+        TDM().CreateDatabase(path);
+        QFile ini(paths::settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nAutosort=0\n[Options]\nShowTipsOnStartup=0\n"
+                  "[Databases]\nDatabaseCount=1\nDatabase0=Tree.mdb\nActiveDatabase=0\n");
+    }
+    void TearDown() override
+    {
+        form.reset();
+        qunsetenv("KORVELPAD_DATA_DIR");
+    }
+
+    // Rows go into the closed file; items get a detail row of their kind unless told not to.
+    void addItems(const std::vector<Item> &items)
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        for (const Item &it : items) {
+            int link = 0;
+            const char *table = it.mode == Note ? "Notes" : it.mode == Contact ? "Contacts"
+                              : it.mode == mode::Bookmark ? "Links" : nullptr;
+            if (table && it.withDetail) {
+                link = 1000 + it.id;
+                c.execute(QStringLiteral("insert into %1 (ID, OwnerID) values (?, ?)").arg(QLatin1String(table)),
+                          {link, it.id});
+            } else if (table) {
+                link = 9999;
+            }
+            c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, [Password], LinkID) "
+                                     "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {it.id, it.owner, it.mode, it.state, it.flags, QString::fromUtf8(it.title),
+                       it.password, link});
+        }
+        c.close();
+    }
+
+    void start()
+    {
+        form = std::make_unique<TMainForm>();
+        form->setDataModule(dm);
+        form->show();
+        ASSERT_TRUE(form->session().DatabaseOpen());
+    }
+
+    TreeWorkspace &ws() { return form->workspace(); }
+    QString tree() { return treeAsText(ws().tree, ws().tree.current()); }
+
+    TreeNode *node(const QString &title)
+    {
+        TreeNode *found = nullptr;
+        ws().tree.forEach([&](TreeNode *n) {
+            if (!found && n->record->Title == title)
+                found = n;
+        });
+        return found;
+    }
+    // Clicks a node in the view.
+    void click(const QString &title, QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect)
+    {
+        TreeNode *n = node(title);
+        ASSERT_NE(n, nullptr) << title.toStdString();
+        auto *model = static_cast<ItemTreeModel *>(form->treeView()->model());
+        form->treeView()->selectionModel()->setCurrentIndex(model->indexOf(n), how);
+    }
+    QStringList listTexts()
+    {
+        QStringList l;
+        for (int i = 0; i < form->listView()->count(); ++i)
+            l << form->listView()->item(i)->text();
+        return l;
+    }
+    // "ID owner mode title" of every Items row, and the detail rows' "table:ID owner".
+    QStringList rows()
+    {
+        QStringList out;
+        engine::Query q(dm.Connection);
+        q.setSql(QStringLiteral("SELECT ID, OwnerID, Mode, Title FROM Items ORDER BY ID"));
+        q.open();
+        for (; !q.eof(); q.next())
+            out << QStringLiteral("%1 %2 %3 %4").arg(q.integer(0)).arg(q.integer(1)).arg(q.integer(2)).arg(q.text(3));
+        for (const char *t : {"Notes", "Contacts", "Links"}) {
+            engine::Query d(dm.Connection);
+            d.setSql(QStringLiteral("SELECT ID, OwnerID FROM %1 ORDER BY ID").arg(QLatin1String(t)));
+            d.open();
+            for (; !d.eof(); d.next())
+                out << QStringLiteral("%1:%2 %3").arg(QLatin1String(t)).arg(d.integer(0)).arg(d.integer(1));
+        }
+        return out;
+    }
+
+    TempHome home;
+    ScriptedPrompts prompts;
+    QString path;
+    TDM dm;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(TreeEditing, TheRootListsItsChildrenAndOffersOnlyAdding)
+{
+    addItems({{1, 0, Folder, 0, 0, "Work"}, {2, 0, Note, 0, 1, "Memo"}});
+    start();
+    click(QStringLiteral("Tree"));
+    EXPECT_EQ(listTexts(), QStringList({"..", "Work", "Memo"}));
+    EXPECT_TRUE(form->AddNoteAction->isEnabled());
+    EXPECT_TRUE(form->AddFolderAction->isEnabled());
+    EXPECT_FALSE(form->DeleteAction->isEnabled());
+    EXPECT_FALSE(form->RenameAction->isEnabled());
+    EXPECT_FALSE(form->EmptyRecycleBinAction->isVisible());
+
+    // ".." on a folder's list leads to its parent.
+    click(QStringLiteral("Work"));
+    EXPECT_EQ(listTexts(), QStringList({".."}));
+    emit form->listView()->itemDoubleClicked(form->listView()->item(0));
+    EXPECT_EQ(ws().tree.current(), ws().rootNode);
+    EXPECT_EQ(listTexts(), QStringList({"..", "Work", "Memo"}));
+}
+
+TEST_F(TreeEditing, TheBinOffersEmptyingOnlyWhenItHoldsSomething)
+{
+    addItems({{1, 0, Note, 0, 0, "Memo"}});
+    start();
+    click(QStringLiteral("Recycle Bin"));
+    EXPECT_TRUE(form->EmptyRecycleBinAction->isVisible());
+    EXPECT_FALSE(form->EmptyRecycleBinAction->isEnabled());
+    EXPECT_FALSE(form->AddNoteAction->isEnabled());
+
+    click(QStringLiteral("Memo"));
+    form->DeleteAction->trigger();
+    click(QStringLiteral("Recycle Bin"));
+    EXPECT_TRUE(form->EmptyRecycleBinAction->isEnabled());
+    EXPECT_EQ(listTexts(), QStringList({"..", "Memo"}));
+}
+
+TEST_F(TreeEditing, AnItemWithoutItsDetailRowSaysBadRecordAndStaysEditable)
+{
+    addItems({{1, 0, Note, 0, 0, "Lost", {}, false}, {2, 0, Note, 0, 1, "Fine"}});
+    start();
+    click(QStringLiteral("Fine"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(ws().pageKind, Note);
+    click(QStringLiteral("Lost"));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Bad record!"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_TRUE(form->DeleteAction->isEnabled());
+    EXPECT_TRUE(form->RenameAction->isEnabled());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Lost - Korvel Pad"));
+}
+
+TEST_F(TreeEditing, PasswordsGuardItemsAndTheUnlockedListRemembers)
+{
+    const QString verifier = passwords::makeVerifier(QStringLiteral("s3cret"));
+    addItems({{1, 0, Folder, 0, 0, "Safe", verifier}, {2, 1, Note, 0, 0, "Inside"},
+              {3, 0, Note, 0, 1, "Diary", QStringLiteral("plain")}, {4, 0, Note, 0, 2, "Open"}});
+    start();
+
+    // Nothing typed: refused without a word; the commands go away and the list empties.
+    click(QStringLiteral("Diary"));
+    EXPECT_EQ(prompts.passwordPrompts, 1);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_FALSE(form->AddNoteAction->isEnabled());
+    EXPECT_FALSE(form->DeleteAction->isEnabled());
+    EXPECT_EQ(form->listView()->count(), 0);
+
+    // A wrong text: "Access denied".
+    prompts.typePassword(QStringLiteral("Plain"));
+    click(QStringLiteral("Open"));
+    click(QStringLiteral("Diary"));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Access denied"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Warning"));
+
+    // An older file's plain password still opens the item; once open it is not asked again.
+    prompts.typePassword(QStringLiteral("plain"));
+    click(QStringLiteral("Open"));
+    click(QStringLiteral("Diary"));
+    EXPECT_TRUE(form->DeleteAction->isEnabled());
+    const int asked = prompts.passwordPrompts;
+    click(QStringLiteral("Open"));
+    click(QStringLiteral("Diary"));
+    EXPECT_EQ(prompts.passwordPrompts, asked);
+
+    // A protected folder: its password once, then its note and the folder again ask nothing.
+    prompts.typePassword(QStringLiteral("s3cret"));
+    click(QStringLiteral("Safe"));
+    EXPECT_EQ(listTexts(), QStringList({"..", "Inside"}));
+    ws().expandAll();
+    click(QStringLiteral("Inside"));
+    click(QStringLiteral("Safe"));
+    EXPECT_EQ(prompts.passwordPrompts, asked + 1);
+    EXPECT_EQ(prompts.messages.size(), 1);
+}
+
+TEST_F(TreeEditing, RenamingIsRefusedWhereItMustBeAndWrittenWhereAllowed)
+{
+    addItems({{1, 0, Note, 0, 0, "Locked", QStringLiteral("pw")}, {2, 0, Note, 0, 1, "Plain"}});
+    start();
+    EXPECT_FALSE(ws().canRename(ws().rootNode));
+    EXPECT_FALSE(ws().canRename(ws().binNode));
+    EXPECT_FALSE(ws().rename(node(QStringLiteral("Locked")), QStringLiteral("Changed")));
+
+    auto *model = form->treeView()->model();
+    const QModelIndex plain = static_cast<ItemTreeModel *>(model)->indexOf(node(QStringLiteral("Plain")));
+    click(QStringLiteral("Plain"));
+    EXPECT_TRUE(model->setData(plain, QStringLiteral("Renamed"), Qt::EditRole));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Renamed - Korvel Pad"));
+    EXPECT_TRUE(rows().contains(QStringLiteral("2 0 1 Renamed")));
+
+    // Once its password is typed the locked note can be renamed (for this page kind).
+    prompts.typePassword(QStringLiteral("pw"));
+    click(QStringLiteral("Locked"));
+    EXPECT_TRUE(ws().rename(node(QStringLiteral("Locked")), QStringLiteral("Opened")));
+    EXPECT_TRUE(rows().contains(QStringLiteral("1 0 1 Opened")));
+
+    // A title longer than its column is refused with the engine's message; nothing changes.
+    EXPECT_THROW(ws().rename(node(QStringLiteral("Opened")), QString(300, QLatin1Char('x'))), std::exception);
+    EXPECT_TRUE(rows().contains(QStringLiteral("1 0 1 Opened")));
+    EXPECT_NE(node(QStringLiteral("Opened")), nullptr);
+}
+
+TEST_F(TreeEditing, AddingPlacesItemsAndWritesDetailItemDetail)
+{
+    addItems({{1, 0, Folder, 1, 0, "F"}, {2, 1, Note, 0, 0, "N"}, {3, -1, Note, 0, 0, "Binned"}});
+    start();
+
+    // The rows are written detail (owner 0), Items, detail again (owner set).
+    QStringList writes;
+    dm.NotesTable.afterPost = [&](engine::Table &t) {
+        writes << QStringLiteral("Notes owner %1").arg(t.integer(QStringLiteral("OwnerID")));
+    };
+    dm.ItemsTable.afterPost = [&](engine::Table &t) {
+        writes << QStringLiteral("Items link %1").arg(t.integer(QStringLiteral("LinkID")) > 0 ? "set" : "0");
+    };
+    click(QStringLiteral("Tree"));
+    form->AddNoteAction->trigger();
+    ASSERT_EQ(writes.size(), 3);
+    EXPECT_EQ(writes[0], QStringLiteral("Notes owner 0"));
+    EXPECT_EQ(writes[1], QStringLiteral("Items link set"));
+    EXPECT_TRUE(writes[2].startsWith(QStringLiteral("Notes owner ")) && writes[2] != QStringLiteral("Notes owner 0"));
+    dm.NotesTable.afterPost = nullptr;
+    dm.ItemsTable.afterPost = nullptr;
+    const TItemRecord &added = *ws().tree.current()->record;
+    EXPECT_EQ(added.Title, QStringLiteral("New"));
+    EXPECT_EQ(added.OwnerID, 0);
+    EXPECT_EQ(added.Flags, 1) << "last at the top level, after F";
+    EXPECT_EQ(ws().tree.current()->parent, ws().rootNode);
+
+    // With a note inside F selected, a folder goes under F and records the note page.
+    click(QStringLiteral("N"));
+    form->AddFolderAction->trigger();
+    const TItemRecord &folder = *ws().tree.current()->record;
+    EXPECT_EQ(folder.Mode, 0x8001);
+    EXPECT_EQ(folder.OwnerID, 1);
+
+    // Inside the bin, new items go into the bin.
+    click(QStringLiteral("Binned"));
+    form->AddNoteAction->trigger();
+    EXPECT_EQ(ws().tree.current()->record->OwnerID, -1);
+    EXPECT_EQ(ws().tree.current()->parent, ws().binNode);
+
+    // A contact: its hook fills Birthday and clears BirthdayFlag; Insert follows it.
+    click(QStringLiteral("F"));
+    form->AddContactAction->trigger();
+    EXPECT_EQ(form->AddContactAction->shortcut(), QKeySequence(Qt::Key_Insert));
+    EXPECT_TRUE(form->AddNoteAction->shortcut().isEmpty());
+    const int linkId = ws().tree.current()->record->LinkID;
+    ASSERT_TRUE(dm.ContactsTable.locate(linkId));
+    EXPECT_FALSE(dm.ContactsTable.boolean(QStringLiteral("BirthdayFlag")));
+    EXPECT_GT(dm.ContactsTable.dateTime(QStringLiteral("Birthday")), 40000.0);
+    EXPECT_EQ(dm.ContactsTable.integer(QStringLiteral("OwnerID")), ws().tree.current()->record->ID);
+    form->AddNoteAction->trigger();
+    EXPECT_EQ(form->AddNoteAction->shortcut(), QKeySequence(Qt::Key_Insert));
+}
+
+TEST_F(TreeEditing, DeletingMovesIntoTheBinThenRemovesForGoodAndNothingElse)
+{
+    addItems({{1, 0, Folder, 1, 0, "F"}, {2, 1, Note, 0, 0, "a"}, {3, 1, Folder, 0, 1, "G"},
+              {4, 3, Contact, 0, 0, "b"}, {5, 0, Note, 0, 1, "keep"}, {6, 0, Note, 0, 2, "after"}});
+    start();
+    const QStringList before = rows();
+
+    click(QStringLiteral("F"));
+    form->DeleteAction->trigger();
+    EXPECT_EQ(ws().tree.current(), node(QStringLiteral("keep"))) << "the next sibling is selected";
+    EXPECT_TRUE(rows().contains(QStringLiteral("1 -1 32768 F")));
+    EXPECT_TRUE(rows().contains(QStringLiteral("3 1 32768 G"))) << "children keep their owner";
+    EXPECT_EQ(tree(), QStringLiteral("Tree [root] +\n  keep [note] *\n  after [note]\n"
+                                     "Recycle Bin [bin]\n  F [folder] +\n    a [note]\n    G [folder]\n      b [contact]\n"));
+
+    // Inside the bin: the branch goes for good, with its detail rows, and nothing else.
+    click(QStringLiteral("F"));
+    form->DeleteAction->trigger();
+    QStringList expected = before;
+    for (const QString &gone : {QStringLiteral("1 0 32768 F"), QStringLiteral("2 1 1 a"), QStringLiteral("3 1 32768 G"),
+                                QStringLiteral("4 3 2 b"), QStringLiteral("Notes:1002 2"), QStringLiteral("Contacts:1004 4")})
+        expected.removeAll(gone);
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(node(QStringLiteral("a")), nullptr);
+    EXPECT_EQ(ws().items.count(), 6) << "records stay in the list";
+}
+
+TEST_F(TreeEditing, DeletingSeveralSiblingsSelectsTheOneBelowTheLowest)
+{
+    addItems({{1, 0, Note, 0, 0, "one"}, {2, 0, Note, 0, 1, "two"}, {3, 0, Note, 0, 2, "three"},
+              {4, 0, Note, 0, 3, "four"}});
+    start();
+    click(QStringLiteral("one"));
+    click(QStringLiteral("two"), QItemSelectionModel::Select);
+    click(QStringLiteral("three"), QItemSelectionModel::Select);
+    form->DeleteAction->trigger();
+    EXPECT_EQ(ws().tree.current(), node(QStringLiteral("four")));
+    for (const char *t : {"one", "two", "three"})
+        EXPECT_EQ(node(QString::fromLatin1(t))->parent, ws().binNode) << t;
+}
+
+TEST_F(TreeEditing, AFolderAndItsChildSelectedTogetherBothGoToTheBin)
+{
+    addItems({{1, 0, Folder, 1, 0, "F"}, {2, 1, Note, 0, 0, "child"}, {3, 0, Note, 0, 1, "x"}});
+    start();
+    click(QStringLiteral("F"));
+    click(QStringLiteral("child"), QItemSelectionModel::Select);
+    form->DeleteAction->trigger();
+    EXPECT_TRUE(rows().contains(QStringLiteral("2 1 1 child"))) << "the child was not deleted for good";
+    EXPECT_EQ(node(QStringLiteral("child"))->parent, node(QStringLiteral("F")));
+}
+
+TEST_F(TreeEditing, EmptyingTheBinRemovesEveryRowOfEveryItemInIt)
+{
+    addItems({{1, -1, Folder, 0, 0, "old"}, {2, 1, Folder, 0, 0, "older"}, {3, 2, Note, 0, 0, "deep"},
+              {4, -1, Contact, 0, 1, "gone"}, {5, 0, Note, 0, 0, "stays"}, {6, 99, Note, 0, 0, "orphan"}});
+    start();
+    click(QStringLiteral("Recycle Bin"));
+    form->EmptyRecycleBinAction->trigger();
+    EXPECT_EQ(rows(), QStringList({"5 0 1 stays", "6 99 1 orphan", "Notes:1005 5", "Notes:1006 6"}));
+    EXPECT_EQ(ws().tree.current(), ws().binNode);
+    EXPECT_EQ(listTexts(), QStringList({".."}));
+    EXPECT_FALSE(form->EmptyRecycleBinAction->isEnabled());
+}
+
+struct DropCase {
+    const char *name;
+    std::vector<const char *> dragged; // the first is the one clicked
+    const char *target;
+    bool shift;
+    bool accepted;
+};
+
+TEST_F(TreeEditing, DropsFollowTheRefusalRules)
+{
+    addItems({{1, 0, Folder, 1, 0, "A"}, {2, 1, Note, 0, 0, "n1"}, {3, 1, Folder, 1, 1, "A1"},
+              {4, 3, Note, 0, 0, "n2"}, {5, 0, Folder, 0, 1, "B"}, {6, -1, Note, 0, 0, "binned"}});
+    start();
+    const DropCase cases[] = {
+        {"onto its own parent", {"n1"}, "A", false, false},
+        {"onto its own parent with Shift", {"n1"}, "A", true, true},
+        {"folder onto its own subfolder", {"A"}, "A1", false, false},
+        {"onto a note", {"n1"}, "n2", false, false},
+        {"onto itself", {"A1"}, "A1", false, false},
+        {"onto the root", {"n2"}, "Tree", false, true},
+        {"onto the bin", {"n1"}, "Recycle Bin", false, true},
+        {"out of the bin into a folder", {"binned"}, "B", false, true},
+        {"two siblings onto the second", {"A", "B"}, "B", false, false},
+        {"the root", {"Tree"}, "B", false, false},
+        {"nothing onto", {"n1"}, nullptr, false, false},
+    };
+    for (const DropCase &c : cases) {
+        std::vector<TreeNode *> dragged;
+        for (const char *d : c.dragged)
+            dragged.push_back(node(QString::fromLatin1(d)));
+        ws().tree.setCurrent(dragged.front());
+        TreeNode *target = c.target ? node(QString::fromLatin1(c.target)) : nullptr;
+        EXPECT_EQ(ws().canDrop(dragged, target, c.shift), c.accepted) << c.name;
+    }
+
+    // A drop writes the new owner at once and selects the last node moved.
+    click(QStringLiteral("n2"));
+    ws().drop({node(QStringLiteral("n2"))}, ws().rootNode);
+    EXPECT_TRUE(rows().contains(QStringLiteral("4 0 1 n2")));
+    click(QStringLiteral("binned"));
+    ws().drop({node(QStringLiteral("binned"))}, node(QStringLiteral("B")));
+    EXPECT_TRUE(rows().contains(QStringLiteral("6 5 1 binned")));
+    EXPECT_EQ(ws().tree.current(), node(QStringLiteral("binned")));
+    EXPECT_TRUE(node(QStringLiteral("B"))->expanded);
+}
+
+TEST_F(TreeEditing, MovesAndSortingReachTheFileThroughTheStateSave)
+{
+    addItems({{1, 0, Note, 0, 0, "c"}, {2, 0, Note, 0, 1, "a"}, {3, 0, Note, 0, 2, "b"}});
+    start();
+    click(QStringLiteral("c"));
+    EXPECT_TRUE(form->MoveDownAction->isEnabled());
+    form->MoveUpAction->trigger(); // the first stays first
+    form->MoveDownAction->trigger();
+    EXPECT_EQ(tree(), QStringLiteral("Tree [root] +\n  a [note]\n  c [note] *\n  b [note]\nRecycle Bin [bin]\n"));
+    click(QStringLiteral("b"));
+    form->MoveDownAction->trigger(); // the last stays last
+
+    // Sorting on: by title, the top level too; the move commands go away.
+    form->AutosortAction->setChecked(true);
+    EXPECT_EQ(tree(), QStringLiteral("Recycle Bin [bin]\nTree [root] +\n  a [note]\n  b [note] *\n  c [note]\n"));
+    EXPECT_FALSE(form->MoveUpAction->isEnabled());
+    // Off again: only items whose state changed take their sorted place; the rest return.
+    form->AutosortAction->setChecked(false);
+    EXPECT_EQ(tree(), QStringLiteral("Tree [root] +\n  c [note]\n  a [note]\n  b [note] *\nRecycle Bin [bin]\n"));
+
+    // A move survives closing and reopening.
+    EXPECT_TRUE(form->MoveUpAction->isEnabled());
+    click(QStringLiteral("a"));
+    form->MoveUpAction->trigger();
+    form->session().OpenDatabase(QStringLiteral("Tree.mdb"));
+    EXPECT_EQ(tree(), QStringLiteral("Tree [root] +\n  a [note] *\n  c [note]\n  b [note]\nRecycle Bin [bin]\n"));
+}
+
+TEST_F(TreeEditing, ExpandAllKeepsProtectedFoldersShutAndCollapseAllShowsTheRoot)
+{
+    addItems({{1, 0, Folder, 0, 0, "open"}, {2, 1, Note, 0, 0, "x"}, {3, 0, Folder, 0, 1, "locked", QStringLiteral("pw")},
+              {4, 3, Note, 0, 0, "y"}});
+    start();
+    form->ExpandAllAction->trigger();
+    EXPECT_TRUE(node(QStringLiteral("open"))->expanded);
+    EXPECT_FALSE(node(QStringLiteral("locked"))->expanded);
+    // Expanding it in the view is refused too.
+    auto *model = static_cast<ItemTreeModel *>(form->treeView()->model());
+    form->treeView()->expand(model->indexOf(node(QStringLiteral("locked"))));
+    EXPECT_FALSE(form->treeView()->isExpanded(model->indexOf(node(QStringLiteral("locked")))));
+
+    form->CollapseAllAction->trigger();
+    EXPECT_FALSE(node(QStringLiteral("open"))->expanded);
+    EXPECT_TRUE(ws().rootNode->expanded);
+    EXPECT_EQ(ws().tree.current(), ws().rootNode);
+    EXPECT_EQ(listTexts(), QStringList({"..", "open", "locked"}));
+}
+
+} // namespace

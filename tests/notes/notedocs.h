@@ -1,0 +1,31 @@
+#pragma once
+// Helpers for the note-body tests: fixture bytes, a document with everything the editor can
+// hold, and a line-by-line description of a document's content and formatting, so two
+// documents compare with a readable difference.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class QTextDocument;
+
+namespace kp::test {
+
+QByteArray rtfFixture(const QString &name);
+
+// Encoded picture bytes for test documents.
+QByteArray pngBytes(const QImage &image);
+QByteArray jpegBytes(const QImage &image);
+QImage testImage(int width, int height);
+
+// Text, fonts, sizes, styles, colours, alignment, indents, spacing, lists, a table with a merged
+// and a coloured cell, a link, a PNG and a JPEG picture, and a page background.
+void buildRichDocument(QTextDocument &doc);
+
+// One line per block, table and cell; formatting resolved against the document's defaults
+// and runs of equal formatting joined, so equal-looking documents describe alike.
+QString describe(const QTextDocument &doc);
+
+// The blocks' texts, one per line (tables' cells in order).
+QString plainText(const QTextDocument &doc);
+
+} // namespace kp::test
