@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
 
 namespace kp::organizer {
 namespace {
@@ -92,6 +94,13 @@ QString soundFilePath(const QString &setting)
         if (QFileInfo(c).isFile())
             return c;
     return QString();
+}
+
+QString timeText(const QTime &time)
+{
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
+    return QLocale().toString(time, format.trimmed());
 }
 
 QString formatWatermark(const QDateTime &moment)

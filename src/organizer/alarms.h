@@ -25,6 +25,10 @@ QStringList reminderCaptions();
 // data folder, then in the per-user folder. Empty when no such file exists.
 QString soundFilePath(const QString &setting);
 
+// A time of day as notices show it: the user's short time format, never with seconds (the C
+// locale's short format has them).
+QString timeText(const QTime &time);
+
 // The reminder watermark kept in Subject: "yyyy-mm-dd-hh-nn-ss".
 QString formatWatermark(const QDateTime &moment);
 // Reads a watermark by fixed positions; an invalid QDateTime when any part is not a number or

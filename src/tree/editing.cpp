@@ -93,8 +93,7 @@ void TreeWorkspace::switchPage(int oldKind, int newKind)
     if (starting || switching || (!open && newKind != 0) || oldKind == newKind)
         return;
     Raise raised(switching);
-    if (pageTable && pageTable->isEditing())
-        pageTable->post();
+    storePage();
 
     if (PageView *old = (oldKind > 0 && oldKind < 5) ? m_pages[oldKind] : nullptr) {
         old->setShortcutsActive(false);
@@ -164,8 +163,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     if (starting || inChange || closing || !node)
         return;
     Raise raised(inChange);
-    if (pageTable && pageTable->isEditing())
-        pageTable->post();
+    storePage();
 
     TItemRecord &record = *node->record;
     const bool top = isTopLevel(node);
@@ -287,8 +285,7 @@ TreeNode *TreeWorkspace::addItem(int kind)
     if (!parent)
         return nullptr;
     // The page being left keeps nothing pending.
-    if (pageTable && pageTable->isEditing())
-        pageTable->post();
+    storePage();
     pageTable = tableForKind(kind);
     m_observer->insertKeyFollows(kind);
 

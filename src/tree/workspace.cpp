@@ -14,6 +14,15 @@ namespace kp {
 
 TreeWorkspace::TreeWorkspace(TDM &dm, const InterfaceTexts &texts) : m_dm(dm), m_texts(texts) {}
 
+void TreeWorkspace::storePage()
+{
+    // The page hands what it holds to its table's row first, then the row is stored.
+    if (PageView *page = (pageKind > 0 && pageKind < 5) ? m_pages[pageKind] : nullptr)
+        page->flushToRow();
+    if (pageTable && pageTable->isEditing())
+        pageTable->post();
+}
+
 bool TreeWorkspace::isUnlocked(const TItemRecord &record, int kind) const
 {
     return std::any_of(unlocked.begin(), unlocked.end(), [&](const TUnlockedEntry &e) {
@@ -290,8 +299,7 @@ void TreeWorkspace::saveTreeState()
 {
     if (m_session && !m_session->DatabaseOpen())
         return;
-    if (pageTable && pageTable->isEditing())
-        pageTable->post();
+    storePage();
     m_observer->syncFromView();
 
     engine::Table &table = m_dm.ItemsTable;

@@ -46,6 +46,9 @@ public:
     virtual void setShortcutsActive(bool) {}
     // The shown item was renamed (the note page's file name, the contact's "Display as").
     virtual void titleChanged(const QString &) {}
+    // Puts what the page holds into its table's current row (in the editing state) when it
+    // has changes the row does not have yet; the caller then stores the row.
+    virtual void flushToRow() {}
 };
 
 // What the window does around the tree's changes; the command-line tool leaves these empty.
@@ -92,6 +95,8 @@ public:
     void forgetUnlockedItems() override { unlocked.clear(); }
 
     bool isUnlocked(const TItemRecord &record, int pageKind) const;
+    // Stores the page being edited: its pending changes reach its row, and the row is posted.
+    void storePage();
 
     // Selecting a node: stores the page being left, switches the page kind, asks for the
     // password of a protected item, fills the list or positions and shows the page.

@@ -176,6 +176,23 @@ TEST_F(TreeEditing, TheBinOffersEmptyingOnlyWhenItHoldsSomething)
     EXPECT_EQ(listTexts(), QStringList({"..", "Memo"}));
 }
 
+TEST_F(TreeEditing, LeavingAPageStoresItsPendingEditFirst)
+{
+    addItems({{1, 0, Contact, 0, 0, "Ann"}, {2, 0, Note, 0, 1, "Memo"}});
+    start();
+    click(QStringLiteral("Ann"));
+    ASSERT_EQ(ws().pageKind, Contact);
+    ASSERT_EQ(ws().pageTable, &dm.ContactsTable);
+    dm.ContactsTable.edit(); // as the card's fields do while the user types
+    dm.ContactsTable.setText(QStringLiteral("FirstName"), QStringLiteral("Annabel"));
+    click(QStringLiteral("Memo"));
+    EXPECT_EQ(ws().pageKind, Note);
+    EXPECT_FALSE(dm.ContactsTable.isEditing());
+    ASSERT_TRUE(dm.ContactsTable.locate(1001));
+    EXPECT_EQ(dm.ContactsTable.text(QStringLiteral("FirstName")), QStringLiteral("Annabel"));
+    EXPECT_TRUE(form->EditMenu->menuAction()->isVisible()) << "the note page's menus show with it";
+}
+
 TEST_F(TreeEditing, AnItemWithoutItsDetailRowSaysBadRecordAndStaysEditable)
 {
     addItems({{1, 0, Note, 0, 0, "Lost", {}, false}, {2, 0, Note, 0, 1, "Fine"}});

@@ -47,6 +47,18 @@ TEST(Reminders, LeadTimesOfTheTwentyFiveChoices)
     EXPECT_DOUBLE_EQ(list.at(1).LeadTime, 1209600 / 86400.0);
 }
 
+TEST(Reminders, TimesShowWithoutSeconds)
+{
+    const QLocale previous;
+    for (const char *name : {"C", "en_US", "de_DE", "ru_RU"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const QString text = timeText(QTime(8, 5, 59));
+        EXPECT_FALSE(text.contains(QStringLiteral("59"))) << name << ' ' << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("05"))) << name << ' ' << text.toStdString();
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST(Watermark, IsWrittenAndReadByFixedPositions)
 {
     EXPECT_EQ(formatWatermark(at("2007-11-25 12:15:50")), QStringLiteral("2007-11-25-12-15-50"));

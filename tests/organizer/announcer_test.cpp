@@ -141,7 +141,7 @@ TEST(Announcer, TheDesktopNotificationIsSentWithoutWaiting)
     announcer.announce(announcement("2008-03-05 15:00", QStringLiteral("Dentist\r\nbring the card\r\n")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.received.isEmpty(); }, 5000));
     EXPECT_EQ(service.received.first(),
-              QStringLiteral("Korvel Pad|Appointment ") + QLocale().toString(QTime(15, 0), QLocale::ShortFormat)
+              QStringLiteral("Korvel Pad|Appointment ") + timeText(QTime(15, 0))
                   + QStringLiteral("|Dentist\nbring the card"));
     connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));

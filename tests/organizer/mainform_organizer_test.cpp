@@ -114,7 +114,7 @@ TEST_F(OrganizerInProgram, TheFirstTickAnnouncesWhatStartedWhileTheProgramWasNot
     TShowAlarmsForm *notice = form->announcer()->windows().first();
     EXPECT_EQ(notice->windowTitle(), QStringLiteral("Appointment"));
     EXPECT_EQ(notice->Memo->toPlainText(), QStringLiteral("Standup\nroom 4"));
-    EXPECT_EQ(notice->TimeLabel->text(), QLocale().toString(QTime(8, 0), QLocale::ShortFormat));
+    EXPECT_EQ(notice->TimeLabel->text(), timeText(QTime(8, 0)));
     EXPECT_EQ(notice->DateLabel->text(), QLocale().toString(QDate(2008, 3, 4), QLocale::ShortFormat));
     EXPECT_FALSE(notice->isModal());
     EXPECT_TRUE(notice->windowFlags() & Qt::WindowStaysOnTopHint);

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QLocale>
 #include <QMediaDevices>
+#include <QPushButton>
 #include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
@@ -97,7 +98,7 @@ bool AlarmAnnouncer::notifyDesktop(const organizer::Announcement &a)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    const QString summary = QStringLiteral("Appointment ") + QLocale().toString(a.start.time(), QLocale::ShortFormat);
+    const QString summary = QStringLiteral("Appointment ") + organizer::timeText(a.start.time());
     call << QStringLiteral("Korvel Pad") << uint(0) << QStringLiteral("appointment-soon") << summary
          << organizer::textFromNotes(a.text) << QStringList() << QVariantMap() << int(-1);
     // Sent without waiting for the answer; with no notification service the error that comes

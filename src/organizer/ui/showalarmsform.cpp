@@ -1,6 +1,6 @@
 #include "organizer/ui/showalarmsform.h"
 
-#include "organizer/plans.h"
+#include "organizer/alarms.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -108,7 +108,7 @@ void TShowAlarmsForm::setAppointment(const QDateTime &start, const QString &text
 {
     Memo->setPlainText(organizer::textFromNotes(text));
     DateLabel->setText(QLocale().toString(start.date(), QLocale::ShortFormat));
-    TimeLabel->setText(QLocale().toString(start.time(), QLocale::ShortFormat));
+    TimeLabel->setText(organizer::timeText(start.time()));
 }
 
 } // namespace kp
