@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/headless.h"
+#include "cli/notecommands.h"
 #include "cli/organizercommands.h"
 
 #include "core/errors.h"
@@ -84,6 +85,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     list.push_back(std::make_unique<CreateCommand>());
     list.push_back(std::make_unique<TreeCommand>());
     addOrganizerCommands(list);
+    addNoteCommands(list);
     return list;
 }
 

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -305,7 +306,7 @@ TEST_F(LanguageTest, AtStartTheStoredLanguageIsAppliedWithoutRewritingIt)
 // Every text a user can see in the shell's windows, as section/key pairs.
 QStringList visibleTexts()
 {
-    static const QStringList shell = {"MainForm", "AboutForm", "OptionsForm", "TipForm"};
+    static const QStringList shell = {"MainForm", "NotesForm", "AboutForm", "OptionsForm", "TipForm"};
     QStringList found;
     for (QWidget *window : languageui::windows()) {
         const QString section = window->objectName();
@@ -316,6 +317,9 @@ QStringList visibleTexts()
         for (QObject *c : languageui::components(window)) {
             // Edits and lists hold the user's data, not interface texts.
             if (qobject_cast<QLineEdit *>(c) || qobject_cast<QComboBox *>(c))
+                continue;
+            // A status bar's panels show where the caret is, numbers the program writes.
+            if (qobject_cast<QLabel *>(c) && qobject_cast<QStatusBar *>(c->parent()))
                 continue;
             if (c->objectName().startsWith(QLatin1String("Language")) && qobject_cast<QAction *>(c))
                 continue; // the languages are named by their files
@@ -334,6 +338,8 @@ TEST_F(LanguageTest, TheShippedLanguagesCoverEveryVisibleTextAndEveryMessage)
     ASSERT_TRUE(needed.contains(QStringLiteral("MainForm/AddFolderAction")));
     ASSERT_TRUE(needed.contains(QStringLiteral("OptionsForm/GeneralTabSheet")));
     ASSERT_TRUE(needed.contains(QStringLiteral("TipForm/TipForm")));
+    ASSERT_TRUE(needed.contains(QStringLiteral("NotesForm/rvActionFontBold")));
+    ASSERT_TRUE(needed.contains(QStringLiteral("MainForm/FontStyleMenu")));
     const QString shipped = QStringLiteral(KP_FIXTURES_DIR "/../../data/Languages/");
     for (const char *name : {"German", "Russian"}) {
         SCOPED_TRACE(name);

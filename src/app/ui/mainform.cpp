@@ -13,6 +13,7 @@
 #include "storage/upgrade.h"
 #include "tree/ui/images.h"
 #include "tree/ui/emptypage.h"
+#include "notes/ui/notesform.h"
 #include "tree/ui/passwordform.h"
 #include "tree/ui/propertiesform.h"
 #include "tree/ui/itemtreemodel.h"
@@ -229,6 +230,7 @@ void TMainForm::setDataModule(TDM &dm)
     m_treeView->setWorkspace(m_workspace.get(), m_model);
     for (int kind : {int(mode::Note), int(mode::Contact), int(mode::Bookmark)})
         m_workspace->setPage(kind, m_pages[kind]);
+    NotesForm->setTable(&dm.NotesTable);
     connect(m_treeView, &QTreeView::expanded, this, [this](const QModelIndex &i) {
         TreeNode *n = ItemTreeModel::nodeAt(i);
         if (!n)
@@ -508,10 +510,15 @@ void TMainForm::buildLayout()
     auto *stack = new QGridLayout;
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_listView, 0, 0);
-    m_pages[mode::Note] = new EmptyPage(QStringLiteral("NotesForm"), m_dockPanel);
-    m_pages[mode::Contact] = new EmptyPage(QStringLiteral("ContactsForm"), m_dockPanel);
-    m_pages[mode::Bookmark] = new EmptyPage(QStringLiteral("LinksForm"), m_dockPanel);
-    for (EmptyPage *page : {m_pages[mode::Note], m_pages[mode::Contact], m_pages[mode::Bookmark]})
+    NotesForm = new TNotesForm(m_dockPanel);
+    NotesForm->fillMenus(EditMenu, FontMenu, ParagraphMenu, FormatMenu, InsertMenu, TableMenu);
+    auto *contactsPage = new EmptyPage(QStringLiteral("ContactsForm"), m_dockPanel);
+    auto *linksPage = new EmptyPage(QStringLiteral("LinksForm"), m_dockPanel);
+    m_pages[mode::Note] = NotesForm;
+    m_pages[mode::Contact] = contactsPage;
+    m_pages[mode::Bookmark] = linksPage;
+    for (QWidget *page : {static_cast<QWidget *>(NotesForm), static_cast<QWidget *>(contactsPage),
+                          static_cast<QWidget *>(linksPage)})
         stack->addWidget(page, 0, 0);
     right->addLayout(stack);
 
@@ -864,6 +871,11 @@ void TMainForm::noteMenusVisible(bool visible)
 {
     for (QMenu *m : {EditMenu, FontMenu, ParagraphMenu, FormatMenu, InsertMenu, TableMenu})
         m->menuAction()->setVisible(visible);
+}
+
+void TMainForm::noteEditorAttached(bool attached)
+{
+    NotesForm->setAttached(attached);
 }
 
 void TMainForm::insertKeyFollows(int kind)

@@ -28,6 +28,7 @@ class QTreeView;
 namespace kp {
 
 class EmptyPage;
+class TNotesForm;
 class ItemTreeModel;
 class TPasswordForm;
 class TPropertiesForm;
@@ -120,6 +121,7 @@ private:
     void listChanged() override;
     void captionChanged(const QString &caption) override;
     void noteMenusVisible(bool visible) override;
+    void noteEditorAttached(bool attached) override;
     void insertKeyFollows(int kind) override;
     void startRename(TreeNode *node) override;
     // Applies the nodes' expansion, selection and current node to the view.
@@ -156,7 +158,8 @@ private:
 
     TItemTreeView *m_treeView = nullptr;
     bool m_applyingView = false; // the view follows the nodes; its signals are ours
-    EmptyPage *m_pages[5] = {};
+    PageView *m_pages[5] = {};
+    TNotesForm *NotesForm = nullptr;
     ItemTreeModel *m_model = nullptr;
     QToolBar *m_treeToolBar = nullptr;
     QSplitter *m_splitter = nullptr;

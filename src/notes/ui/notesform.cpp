@@ -1,0 +1,1378 @@
+#include "notes/ui/notesform.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/prompts.h"
+#include "notes/dictionary.h"
+#include "notes/notebody.h"
+#include "notes/notefiles.h"
+#include "notes/rtf/rtf.h"
+#include "notes/styleboxes.h"
+#include "notes/ui/notedialogs.h"
+#include "storage/engine.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextList>
+#include <QTextTable>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace kp {
+
+namespace {
+constexpr int MaxIndent = 200; // "Increase Indent" stops here (pixels)
+constexpr int IndentStep = 24;
+const QString RtfMime = QStringLiteral("text/rtf");
+
+QString appTitle() { return QApplication::applicationDisplayName(); }
+} // namespace
+
+// ---------------------------------------------------------------- the editor
+
+TNoteEditor::TNoteEditor(QWidget *parent) : QTextEdit(parent)
+{
+    setAcceptRichText(true);
+    setLineWrapMode(QTextEdit::WidgetWidth); // text width follows the client width
+}
+
+QMimeData *TNoteEditor::createMimeDataFromSelection() const
+{
+    QMimeData *data = QTextEdit::createMimeDataFromSelection();
+    QTextDocument part;
+    QTextCursor(&part).insertFragment(textCursor().selection());
+    data->setData(RtfMime, rtf::write(part));
+    return data;
+}
+
+bool TNoteEditor::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasFormat(RtfMime) || QTextEdit::canInsertFromMimeData(source);
+}
+
+void TNoteEditor::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasHtml() && source->hasFormat(RtfMime)) {
+        QTextDocument part;
+        rtf::read(source->data(RtfMime), part);
+        textCursor().insertFragment(QTextDocumentFragment(&part));
+        return;
+    }
+    if (source->hasImage() && !source->hasHtml() && !source->hasText()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QString name = notebody::imageName(png, "image/png");
+        document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        textCursor().insertImage(name);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+void TNoteEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QString target = anchorAt(event->position().toPoint());
+    QTextEdit::mouseReleaseEvent(event);
+    if (!target.isEmpty() && (event->modifiers() & Qt::ControlModifier) && onJump)
+        onJump(target);
+}
+
+void TNoteEditor::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    if (!showGridLines)
+        return;
+    // Tables without borders get dotted cell outlines on screen only.
+    QPainter painter(viewport());
+    painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        QTextCursor c(b);
+        QTextTable *table = c.currentTable();
+        if (!table || table->format().border() > 0)
+            continue;
+        const QTextTableCell cell = table->cellAt(c);
+        if (cell.firstCursorPosition().block() != b)
+            continue;
+        QRectF r;
+        for (QTextBlock in = b; in.isValid() && in.position() <= cell.lastPosition(); in = in.next())
+            r |= layout->blockBoundingRect(in);
+        r.setWidth(qMax(r.width(), 8.0));
+        painter.drawRect(r.adjusted(-2, -1, 2, 1));
+    }
+}
+
+// ---------------------------------------------------------------- the page
+
+TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("NotesForm"));
+    setWindowTitle(QStringLiteral("Notes"));
+    beep = [] { QApplication::beep(); };
+
+    DBRichViewEdit = new TNoteEditor(this);
+    DBRichViewEdit->setObjectName(QStringLiteral("DBRichViewEdit"));
+    DBRichViewEdit->onJump = [this](const QString &t) { jump(t); };
+    QFont font(QStringLiteral("Verdana"));
+    font.setPointSize(10);
+    DBRichViewEdit->document()->setDefaultFont(font);
+
+    buildActions();
+    buildToolbars();
+    buildPopupMenu();
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    for (QLabel **panel : {&LinePanel, &ColumnPanel}) {
+        *panel = new QLabel(StatusBar);
+        (*panel)->setAlignment(Qt::AlignCenter);
+        (*panel)->setFixedWidth(32);
+        StatusBar->addWidget(*panel);
+    }
+    LinePanel->setObjectName(QStringLiteral("LinePanel"));
+    ColumnPanel->setObjectName(QStringLiteral("ColumnPanel"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    layout->addWidget(MainToolbar);
+    layout->addWidget(SecondToolbar);
+    layout->addWidget(DBRichViewEdit, 1);
+    layout->addWidget(StatusBar);
+
+    connect(DBRichViewEdit, &QTextEdit::currentCharFormatChanged, this,
+            [this] { DBRichViewEditCurTextStyleChanged(); });
+    connect(DBRichViewEdit, &QTextEdit::cursorPositionChanged, this, [this] {
+        DBRichViewEditCaretMove();
+        updateActions();
+    });
+    connect(DBRichViewEdit->document(), &QTextDocument::contentsChanged, this, [this] { documentChanged(); });
+    connect(DBRichViewEdit, &QTextEdit::undoAvailable, action(QStringLiteral("rvActionUndo")), &QAction::setEnabled);
+    connect(DBRichViewEdit, &QTextEdit::redoAvailable, action(QStringLiteral("rvActionRedo")), &QAction::setEnabled);
+    DBRichViewEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBRichViewEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        PopupMenuPopup();
+        PopupMenu->popup(DBRichViewEdit->viewport()->mapToGlobal(p));
+    });
+    DBRichViewEditCurTextStyleChanged();
+    DBRichViewEditCaretMove();
+    updateActions();
+    hide();
+}
+
+TNotesForm::~TNotesForm() = default;
+
+QAction *TNotesForm::makeAction(const char *name, const QString &caption, const QKeySequence &shortcut,
+                                std::function<void()> run, bool checkable)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(shortcut);
+    a->setCheckable(checkable);
+    QString hint = caption;
+    a->setToolTip(hint.remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+        try {
+            run();
+        } catch (const std::exception &e) {
+            Prompts::current().message(appTitle(), QString::fromStdString(e.what()), MessageIcon::Error);
+        }
+    });
+    m_actions.insert(a->objectName(), a);
+    if (!shortcut.isEmpty())
+        m_shortcuts.insert(a, shortcut);
+    addAction(a); // shortcuts work while the page is shown
+    return a;
+}
+
+void TNotesForm::buildActions()
+{
+    QTextEdit *e = DBRichViewEdit;
+    makeAction("OpenAction", QStringLiteral("&Open..."), {}, [this] { OpenActionExecute(); });
+    makeAction("SaveAction", QStringLiteral("&Save..."), {}, [this] { SaveActionExecute(); });
+    makeAction("rvActionPrint", QStringLiteral("&Print..."), QKeySequence(QStringLiteral("Ctrl+P")), [this] { print(); });
+    makeAction("rvActionPrintPreview", QStringLiteral("P&rint Preview..."), {}, [this] { printPreview(); });
+    makeAction("rvActionCut", QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), [e] { e->cut(); });
+    makeAction("rvActionCopy", QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")), [e] { e->copy(); });
+    makeAction("rvActionPaste", QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), [e] { e->paste(); });
+    makeAction("rvActionPasteSpecial", QStringLiteral("Paste &Special..."), {}, [this] { pasteSpecial(); });
+    makeAction("rvActionUndo", QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), [e] { e->undo(); });
+    makeAction("rvActionRedo", QStringLiteral("&Redo"), QKeySequence(QStringLiteral("Ctrl+Y")), [e] { e->redo(); });
+    makeAction("rvActionFind", QStringLiteral("&Find..."), QKeySequence(QStringLiteral("Ctrl+F")), [this] { findDialog(false); });
+    makeAction("rvActionFindNext", QStringLiteral("Find &Next"), QKeySequence(QStringLiteral("F3")), [this] { findNext(); });
+    makeAction("rvActionReplace", QStringLiteral("&Replace..."), QKeySequence(QStringLiteral("Ctrl+H")), [this] { findDialog(true); });
+    makeAction("rvActionSelectAll", QStringLiteral("Select &All"), QKeySequence(QStringLiteral("Ctrl+A")), [e] { e->selectAll(); });
+    makeAction("WordWebAction", QStringLiteral("&WordWeb..."), QKeySequence(QStringLiteral("Ctrl+F11")), [this] { WordWebActionExecute(); });
+
+    makeAction("rvActionFonts", QStringLiteral("&Font..."), {}, [this] { fontDialog(); });
+    makeAction("rvActionFontBold", QStringLiteral("&Bold"), QKeySequence(QStringLiteral("Ctrl+B")), [this] {
+        QTextCharFormat f; f.setFontWeight(action(QStringLiteral("rvActionFontBold"))->isChecked() ? QFont::Bold : QFont::Normal); mergeCharFormat(f); }, true);
+    makeAction("rvActionFontItalic", QStringLiteral("&Italic"), QKeySequence(QStringLiteral("Ctrl+I")), [this] {
+        QTextCharFormat f; f.setFontItalic(action(QStringLiteral("rvActionFontItalic"))->isChecked()); mergeCharFormat(f); }, true);
+    makeAction("rvActionFontUnderline", QStringLiteral("&Underline"), QKeySequence(QStringLiteral("Ctrl+U")), [this] {
+        QTextCharFormat f; f.setFontUnderline(action(QStringLiteral("rvActionFontUnderline"))->isChecked()); mergeCharFormat(f); }, true);
+    makeAction("rvActionFontStrikeout", QStringLiteral("&Strikeout"), {}, [this] {
+        QTextCharFormat f; f.setFontStrikeOut(action(QStringLiteral("rvActionFontStrikeout"))->isChecked()); mergeCharFormat(f); }, true);
+    makeAction("rvActionFontAllCaps", QStringLiteral("&All Capitals"), {}, [this] {
+        QTextCharFormat f; f.setFontCapitalization(action(QStringLiteral("rvActionFontAllCaps"))->isChecked() ? QFont::AllUppercase : QFont::MixedCase); mergeCharFormat(f); }, true);
+    makeAction("rvActionFontOverline", QStringLiteral("&Overline"), {}, [this] {
+        QTextCharFormat f; f.setFontOverline(action(QStringLiteral("rvActionFontOverline"))->isChecked()); mergeCharFormat(f); }, true);
+    makeAction("rvActionFontShrink", QStringLiteral("&Shrink Font"), {}, [this] { changeFontSize([](qreal s) { return s / 1.1; }); });
+    makeAction("rvActionFontGrow", QStringLiteral("&Grow Font"), {}, [this] { changeFontSize([](qreal s) { return s * 1.1; }); });
+    makeAction("rvActionFontShrinkOnePoint", QStringLiteral("&Shrink Font By One Point"), {}, [this] { changeFontSize([](qreal s) { return s - 1; }); });
+    makeAction("rvActionFontGrowOnePoint", QStringLiteral("&Grow Font By One Point"), {}, [this] { changeFontSize([](qreal s) { return s + 1; }); });
+    makeAction("rvActionFontColor", QStringLiteral("Text &Color..."), {}, [this] {
+        QColor c = DBRichViewEdit->currentCharFormat().foreground().color();
+        if (chooseColor(c, QStringLiteral("Text Color"))) { QTextCharFormat f; f.setForeground(c); mergeCharFormat(f); } });
+    makeAction("rvActionFontBackColor", QStringLiteral("Text &Background Color..."), {}, [this] {
+        QColor c = DBRichViewEdit->currentCharFormat().background().color();
+        if (chooseColor(c, QStringLiteral("Text Background Color"))) { QTextCharFormat f; f.setBackground(c); mergeCharFormat(f); } });
+
+    makeAction("rvActionParagraph", QStringLiteral("&Paragraph..."), {}, [this] { paragraphDialog(); });
+    makeAction("rvActionParaBorder", QStringLiteral("Paragraph &Borders and Background..."), {}, [this] { paragraphDialog(); });
+    makeAction("rvActionAlignLeft", QStringLiteral("Align &Left"), QKeySequence(QStringLiteral("Ctrl+L")), [this] { setBlockAlignment(Qt::AlignLeft | Qt::AlignAbsolute); }, true);
+    makeAction("rvActionAlignCenter", QStringLiteral("Align &Center"), QKeySequence(QStringLiteral("Ctrl+E")), [this] { setBlockAlignment(Qt::AlignHCenter); }, true);
+    makeAction("rvActionAlignRight", QStringLiteral("Align &Right"), QKeySequence(QStringLiteral("Ctrl+R")), [this] { setBlockAlignment(Qt::AlignRight | Qt::AlignAbsolute); }, true);
+    makeAction("rvActionAlignJustify", QStringLiteral("&Justify"), QKeySequence(QStringLiteral("Ctrl+J")), [this] { setBlockAlignment(Qt::AlignJustify); }, true);
+    makeAction("rvActionBullets", QStringLiteral("&Bullets"), {}, [this] { toggleList(QTextListFormat::ListDisc); }, true);
+    makeAction("rvActionNumbering", QStringLiteral("&Numbering"), {}, [this] { toggleList(QTextListFormat::ListDecimal); }, true);
+    makeAction("rvActionParaList", QStringLiteral("&Bullets and Numbering..."), {}, [this] { listDialog(); });
+    makeAction("rvActionWordWrap", QStringLiteral("&Word wrap"), {}, [this] {
+        QTextBlockFormat f; f.setNonBreakableLines(!action(QStringLiteral("rvActionWordWrap"))->isChecked());
+        DBRichViewEdit->textCursor().mergeBlockFormat(f); }, true);
+    makeAction("rvActionIndentDec", QStringLiteral("Decrease Indent"), {}, [this] { changeIndent(-IndentStep); });
+    makeAction("rvActionIndentInc", QStringLiteral("Increase Indent"), {}, [this] { changeIndent(IndentStep); });
+    makeAction("rvActionLineSpacing100", QStringLiteral("&Single Line Spacing"), {}, [this] { setLineSpacing(100); }, true);
+    makeAction("rvActionLineSpacing150", QStringLiteral("1.5 &Line Spacing"), {}, [this] { setLineSpacing(150); }, true);
+    makeAction("rvActionLineSpacing200", QStringLiteral("&Double Line Spacing"), {}, [this] { setLineSpacing(200); }, true);
+    makeAction("rvActionParaColor", QStringLiteral("Paragraph &Background Color..."), {}, [this] {
+        QColor c = DBRichViewEdit->textCursor().blockFormat().background().color();
+        if (chooseColor(c, QStringLiteral("Paragraph Background Color"))) { QTextBlockFormat f; f.setBackground(c); DBRichViewEdit->textCursor().mergeBlockFormat(f); } });
+
+    makeAction("rvActionBackground", QStringLiteral("&Background..."), {}, [this] { rvActionBackgroundExecute(); });
+    makeAction("rvActionColor", QStringLiteral("Background &Color..."), {}, [this] {
+        QTextFrameFormat root = DBRichViewEdit->document()->rootFrame()->frameFormat();
+        QColor c = root.background().style() == Qt::NoBrush ? QColor(Qt::white) : root.background().color();
+        if (chooseColor(c, QStringLiteral("Background Color"))) {
+            root.setBackground(c);
+            DBRichViewEdit->document()->rootFrame()->setFrameFormat(root);
+        } });
+    makeAction("rvActionFillColor", QStringLiteral("&Fill Color..."), {}, [this] {
+        QTextCursor cur = DBRichViewEdit->textCursor();
+        if (QTextTable *t = cur.currentTable()) {
+            QTextTableCell cell = t->cellAt(cur);
+            QColor c = cell.format().background().color();
+            if (chooseColor(c, QStringLiteral("Fill Color"))) {
+                int r, col, rows, cols;
+                cur.selectedTableCells(&r, &rows, &col, &cols);
+                if (rows < 1) { r = cell.row(); col = cell.column(); rows = cols = 1; }
+                for (int i = r; i < r + rows; ++i)
+                    for (int j = col; j < col + cols; ++j) {
+                        QTextTableCell each = t->cellAt(i, j);
+                        QTextCharFormat f = each.format(); f.setBackground(c); each.setFormat(f);
+                    }
+            }
+            return;
+        }
+        QColor c = cur.blockFormat().background().color();
+        if (chooseColor(c, QStringLiteral("Fill Color"))) { QTextBlockFormat f; f.setBackground(c); cur.mergeBlockFormat(f); } });
+    makeAction("rvActionItemProperties", QStringLiteral("Object &Properties..."), {}, [this] { objectProperties(); });
+
+    makeAction("rvActionInsertHLine", QStringLiteral("&Horizontal Line"), QKeySequence(QStringLiteral("Ctrl+Alt+L")), [this] {
+        DBRichViewEdit->textCursor().insertHtml(QStringLiteral("<hr />")); });
+    makeAction("rvActionInsertPageBreak", QStringLiteral("&Insert Page Break"), {}, [this] {
+        QTextCursor c = DBRichViewEdit->textCursor();
+        QTextBlockFormat f = c.blockFormat();
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        c.insertBlock(f);
+        DBRichViewEdit->setTextCursor(c); });
+    makeAction("rvActionInsertSymbol", QStringLiteral("&Symbol..."), QKeySequence(QStringLiteral("Ctrl+Alt+S")), [this] { insertSymbol(); });
+    makeAction("rvActionInsertPicture", QStringLiteral("&Picture..."), QKeySequence(QStringLiteral("Ctrl+Alt+P")), [this] { insertPicture(); });
+    makeAction("rvActionInsertFile", QStringLiteral("&File..."), {}, [this] { insertFile(); });
+    makeAction("rvActionInsertHyperlink", QStringLiteral("Hypertext &Link"), QKeySequence(QStringLiteral("Ctrl+Alt+H")), [this] { insertHyperlink(); });
+    makeAction("InsertDateAction", QStringLiteral("Date"), QKeySequence(QStringLiteral("Ctrl+Alt+D")), [this] {
+        DBRichViewEdit->textCursor().insertText(styleboxes::dateText(Clock::current().now())); });
+    makeAction("InsertTimeAction", QStringLiteral("Time"), QKeySequence(QStringLiteral("Ctrl+Alt+T")), [this] {
+        DBRichViewEdit->textCursor().insertText(styleboxes::timeText(Clock::current().now())); });
+
+    makeAction("rvActionInsertTable", QStringLiteral("&Insert Table..."), {}, [this] { insertTable(); });
+    const std::pair<const char *, const char *> tableCommands[] = {
+        {"rvActionTableInsertColLeft", "Insert Column &Left"}, {"rvActionTableInsertColRight", "Insert Column &Right"},
+        {"rvActionTableInsertRowsAbove", "Insert Row &Above"}, {"rvActionTableInsertRowsBelow", "Insert Row &Below"},
+        {"rvActionTableDeleteCols", "Delete &Columns"}, {"rvActionTableDeleteRows", "Delete R&ows"},
+        {"rvActionTableDeleteTable", "&Delete Table"}, {"rvActionTableSelectTable", "Select &Table"},
+        {"rvActionTableSelectCols", "Select &Columns"}, {"rvActionTableSelectRows", "Select &Rows"},
+        {"rvActionTableSelectCell", "Select C&ell"}, {"rvActionTableMergeCells", "&Merge Cells"},
+        {"rvActionTableSplitCells", "&Split Cells..."}, {"rvActionTableCellVAlignTop", "Align Cell To The &Top"},
+        {"rvActionTableCellVAlignMiddle", "Align Cell To The &Middle"}, {"rvActionTableCellVAlignBottom", "Align Cell To The &Bottom"},
+        {"rvActionTableCellVAlignDefault", "&Default Cell Vertical Alignment"},
+        {"rvActionTableCellLeftBorder", "&Left Border"}, {"rvActionTableCellTopBorder", "&Top Border"},
+        {"rvActionTableCellRightBorder", "&Right Border"}, {"rvActionTableCellBottomBorder", "&Bottom Border"},
+        {"rvActionTableCellAllBorders", "&All Borders"}, {"rvActionTableCellNoBorders", "&No Borders"},
+        {"rvActionTableProperties", "Table &Properties..."}};
+    for (const auto &[name, caption] : tableCommands) {
+        const QString n = QLatin1String(name);
+        makeAction(name, QLatin1String(caption), {}, [this, n] { tableCommand(n); });
+    }
+    makeAction("rvActionTableGrid", QStringLiteral("&Show Grid Lines"), {}, [this] {
+        DBRichViewEdit->showGridLines = action(QStringLiteral("rvActionTableGrid"))->isChecked();
+        DBRichViewEdit->viewport()->update(); }, true);
+}
+
+void TNotesForm::buildToolbars()
+{
+    auto add = [this](QToolBar *bar, const char *name) { bar->addAction(action(QLatin1String(name))); };
+    MainToolbar = new QToolBar(this);
+    MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
+    for (const char *n : {"OpenAction", "SaveAction", "|", "rvActionPrint", "rvActionPrintPreview", "|",
+                          "rvActionCut", "rvActionCopy", "rvActionPaste", "|", "rvActionUndo", "rvActionRedo", "|",
+                          "rvActionFind", "rvActionReplace", "|", "rvActionInsertPicture", "rvActionInsertTable",
+                          "rvActionInsertHyperlink", "|", "rvActionTableInsertColLeft", "rvActionTableInsertColRight",
+                          "rvActionTableInsertRowsAbove", "rvActionTableInsertRowsBelow", "|",
+                          "rvActionTableCellLeftBorder", "rvActionTableCellRightBorder", "rvActionTableCellTopBorder",
+                          "rvActionTableCellBottomBorder", "rvActionTableCellAllBorders", "rvActionTableCellNoBorders"})
+        n[0] == '|' ? (void)MainToolbar->addSeparator() : add(MainToolbar, n);
+
+    SecondToolbar = new QToolBar(this);
+    SecondToolbar->setObjectName(QStringLiteral("SecondToolbar"));
+    cmbFont = new QComboBox(SecondToolbar);
+    cmbFont->setObjectName(QStringLiteral("cmbFont"));
+    cmbFont->setEditable(true);
+    cmbFont->setInsertPolicy(QComboBox::NoInsert);
+    cmbFont->setFixedWidth(164);
+    cmbFont->addItems(QFontDatabase::families());
+    cmbFontSize = new QComboBox(SecondToolbar);
+    cmbFontSize->setObjectName(QStringLiteral("cmbFontSize"));
+    cmbFontSize->setEditable(true);
+    cmbFontSize->setInsertPolicy(QComboBox::NoInsert);
+    cmbFontSize->setFixedWidth(44);
+    cmbFontSize->addItems(styleboxes::fontSizes());
+    connect(cmbFont, &QComboBox::activated, this, [this] { cmbFontClick(); });
+    connect(cmbFont->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (cmbFont->findText(cmbFont->currentText()) < 0)
+            cmbFontClick(); // the box activates only exact entries; the handler also matches case
+    });
+    connect(cmbFontSize, &QComboBox::activated, this, [this] { cmbFontSizeClick(); });
+    connect(cmbFontSize->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (cmbFontSize->findText(cmbFontSize->currentText()) < 0)
+            cmbFontSizeClick();
+    });
+    SecondToolbar->addWidget(cmbFont);
+    SecondToolbar->addWidget(cmbFontSize);
+    for (const char *n : {"|", "rvActionFontBold", "rvActionFontItalic", "rvActionFontUnderline", "|",
+                          "rvActionAlignLeft", "rvActionAlignCenter", "rvActionAlignRight", "rvActionAlignJustify", "|",
+                          "rvActionBullets", "rvActionNumbering", "rvActionIndentDec", "rvActionIndentInc", "|",
+                          "rvActionFontBackColor", "rvActionFontColor", "rvActionParaColor", "|",
+                          "rvActionFontGrowOnePoint", "rvActionFontShrinkOnePoint", "|", "rvActionSelectAll"})
+        n[0] == '|' ? (void)SecondToolbar->addSeparator() : add(SecondToolbar, n);
+    for (QToolBar *bar : {MainToolbar, SecondToolbar}) {
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->setIconSize(QSize(16, 16));
+    }
+}
+
+void TNotesForm::buildPopupMenu()
+{
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    auto add = [this](QMenu *m, const char *n) { n[0] == '|' ? (void)m->addSeparator() : m->addAction(action(QLatin1String(n))); };
+    for (const char *n : {"rvActionCut", "rvActionCopy", "rvActionPaste", "|", "rvActionFonts", "rvActionParagraph", "rvActionParaList"})
+        add(PopupMenu, n);
+    PopupMenu->addSeparator();
+    QMenu *table = PopupMenu->addMenu(QStringLiteral("Table"));
+    table->setObjectName(QStringLiteral("PopupTableMenu"));
+    for (const char *n : {"rvActionTableInsertColLeft", "rvActionTableInsertColRight", "|", "rvActionTableInsertRowsAbove",
+                          "rvActionTableInsertRowsBelow", "|", "rvActionTableDeleteCols", "rvActionTableDeleteRows", "|",
+                          "rvActionTableMergeCells", "rvActionTableSplitCells", "|", "rvActionTableProperties"})
+        add(table, n);
+    PopupPropertiesSeparator = PopupMenu->addSeparator();
+    add(PopupMenu, "rvActionItemProperties");
+    PopupMenu->addSeparator();
+    add(PopupMenu, "rvActionInsertHyperlink");
+}
+
+void TNotesForm::fillMenus(QMenu *edit, QMenu *font, QMenu *paragraph, QMenu *format, QMenu *insert, QMenu *table)
+{
+    auto fill = [this](QMenu *m, std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            n[0] == '|' ? (void)m->addSeparator() : m->addAction(action(QLatin1String(n)));
+    };
+    fill(edit, {"rvActionUndo", "rvActionRedo", "|", "rvActionCut", "rvActionCopy", "rvActionPaste", "rvActionPasteSpecial", "|",
+                "rvActionFind", "rvActionFindNext", "rvActionReplace", "|", "rvActionSelectAll", "|", "WordWebAction"});
+    fill(font, {"rvActionFonts", "|"});
+    QMenu *style = font->addMenu(QStringLiteral("Style"));
+    style->setObjectName(QStringLiteral("FontStyleMenu"));
+    fill(style, {"rvActionFontBold", "rvActionFontItalic", "rvActionFontUnderline", "rvActionFontStrikeout", "|",
+                 "rvActionFontAllCaps", "rvActionFontOverline"});
+    QMenu *size = font->addMenu(QStringLiteral("Size"));
+    size->setObjectName(QStringLiteral("FontSizeMenu"));
+    fill(size, {"rvActionFontShrink", "rvActionFontGrow", "|", "rvActionFontShrinkOnePoint", "rvActionFontGrowOnePoint"});
+    fill(font, {"|", "rvActionFontColor", "rvActionFontBackColor"});
+    paragraph->setToolTip(QStringLiteral("Align text"));
+    paragraph->menuAction()->setStatusTip(QStringLiteral("Align text"));
+    fill(paragraph, {"rvActionParagraph", "rvActionParaBorder", "|", "rvActionAlignLeft", "rvActionAlignCenter",
+                     "rvActionAlignRight", "rvActionAlignJustify", "|", "rvActionBullets", "rvActionNumbering", "|",
+                     "rvActionWordWrap", "|", "rvActionIndentDec", "rvActionIndentInc", "|", "rvActionLineSpacing100",
+                     "rvActionLineSpacing150", "rvActionLineSpacing200", "|", "rvActionParaColor"});
+    fill(format, {"rvActionBackground", "rvActionColor", "|", "rvActionFillColor", "rvActionItemProperties"});
+    fill(insert, {"rvActionInsertHLine", "rvActionInsertPageBreak", "rvActionInsertSymbol", "|", "rvActionInsertPicture",
+                  "rvActionInsertFile", "rvActionInsertHyperlink", "|", "InsertDateAction", "InsertTimeAction"});
+    fill(table, {"rvActionInsertTable", "|", "rvActionTableInsertColLeft", "rvActionTableInsertColRight", "|",
+                 "rvActionTableInsertRowsAbove", "rvActionTableInsertRowsBelow", "|", "rvActionTableDeleteCols",
+                 "rvActionTableDeleteRows", "rvActionTableDeleteTable", "|"});
+    QMenu *select = table->addMenu(QStringLiteral("Select"));
+    select->setObjectName(QStringLiteral("TableSelectMenu"));
+    fill(select, {"rvActionTableSelectTable", "rvActionTableSelectCols", "rvActionTableSelectRows", "rvActionTableSelectCell"});
+    fill(table, {"|", "rvActionTableMergeCells", "rvActionTableSplitCells", "|"});
+    QMenu *align = table->addMenu(QStringLiteral("Align Cell Contents"));
+    align->setObjectName(QStringLiteral("TableAlignMenu"));
+    fill(align, {"rvActionTableCellVAlignTop", "rvActionTableCellVAlignMiddle", "rvActionTableCellVAlignBottom",
+                 "rvActionTableCellVAlignDefault"});
+    QMenu *borders = table->addMenu(QStringLiteral("Cell Borders"));
+    borders->setObjectName(QStringLiteral("TableBordersMenu"));
+    fill(borders, {"rvActionTableCellLeftBorder", "rvActionTableCellTopBorder", "rvActionTableCellRightBorder",
+                   "rvActionTableCellBottomBorder", "rvActionTableCellAllBorders", "rvActionTableCellNoBorders"});
+    fill(table, {"|", "rvActionTableGrid", "|", "rvActionTableProperties"});
+}
+
+// ---------------------------------------------------------------- the row
+
+void TNotesForm::loadFromRow(const TItemRecord &record)
+{
+    QTextDocument *doc = DBRichViewEdit->document();
+    m_loading = true;
+    doc->setUndoRedoEnabled(false);
+    if (m_table && m_table->isOpen() && !m_table->eof())
+        notebody::load(m_table->blob(QStringLiteral("Memo")), *doc);
+    else
+        doc->clear();
+    doc->setUndoRedoEnabled(true); // loading is not undoable
+    doc->setModified(false);
+    m_loading = false;
+    DBRichViewEdit->moveCursor(QTextCursor::Start);
+    NoteFileName = record.Title + QStringLiteral(".rtf");
+    DBRichViewEditCurTextStyleChanged();
+    DBRichViewEditCaretMove();
+}
+
+void TNotesForm::showPage()
+{
+    show();
+    raise();
+}
+
+void TNotesForm::hidePage() { hide(); }
+
+void TNotesForm::setShortcutsActive(bool active)
+{
+    m_shortcutsActive = active;
+    for (auto it = m_shortcuts.cbegin(); it != m_shortcuts.cend(); ++it)
+        it.key()->setShortcut(active ? it.value() : QKeySequence());
+}
+
+void TNotesForm::titleChanged(const QString &text) { NoteFileName = text + QStringLiteral(".rtf"); }
+
+void TNotesForm::flushToRow()
+{
+    QTextDocument *doc = DBRichViewEdit->document();
+    if (!m_attached || !m_table || !m_table->isOpen() || !doc->isModified())
+        return;
+    if (!m_table->isEditing())
+        m_table->edit();
+    m_table->setBlob(QStringLiteral("Memo"), notebody::store(*doc));
+    doc->setModified(false);
+}
+
+void TNotesForm::documentChanged()
+{
+    // The first change puts the row into editing, so the workspace sees a pending edit.
+    if (m_loading || !m_attached || !m_table || !m_table->isOpen() || m_table->eof() || !isVisible())
+        return;
+    if (DBRichViewEdit->document()->isModified() && !m_table->isEditing())
+        m_table->edit();
+}
+
+void TNotesForm::storeRowNow()
+{
+    if (!m_table || !m_table->isOpen())
+        return;
+    DBRichViewEdit->document()->setModified(true);
+    flushToRow();
+    if (m_table->isEditing())
+        m_table->post();
+}
+
+// ---------------------------------------------------------------- files
+
+namespace {
+QString dialogFilter() { return notefiles::nameFilters().join(QStringLiteral(";;")); }
+} // namespace
+
+// The real dialogs are ours, so a change of file type can rewrite the name box; under scripted
+// prompts the dialog is not shown and the file comes from the prompts' file answer.
+static bool chooseNoteFile(QWidget *parent, bool save, const QString &name, QString &path, int &type)
+{
+    QFileDialog dialog(parent, save ? QStringLiteral("Save") : QStringLiteral("Open"));
+    dialog.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(notefiles::nameFilters());
+    dialog.selectFile(name);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
+        auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (box)
+            box->setText(notefiles::typeSwitchName(box->text(), notefiles::typeOfFilter(filter)));
+    });
+    bool shown = false;
+    const bool accepted = Prompts::current().runDialog(dialog.objectName(), [&] {
+        shown = true;
+        return dialog.exec() == QDialog::Accepted;
+    });
+    if (!accepted)
+        return false;
+    if (shown) {
+        path = dialog.selectedFiles().value(0);
+        type = notefiles::typeOfFilter(dialog.selectedNameFilter());
+    } else {
+        path = save ? Prompts::current().saveFileName(dialog.windowTitle(), name, dialogFilter())
+                    : Prompts::current().openFileName(dialog.windowTitle(), name, dialogFilter());
+        // A scripted answer names no type: the one its extension belongs to.
+        const QString ext = notefiles::extensionOf(path);
+        type = ext == QLatin1String(".rtf") ? notefiles::RtfType
+               : ext == QLatin1String(".txt") ? notefiles::TextType
+               : (ext == QLatin1String(".htm") || ext == QLatin1String(".html")) ? notefiles::WebType
+                                                                                 : notefiles::AnyType;
+    }
+    return !path.isEmpty();
+}
+
+void TNotesForm::OpenActionExecute()
+{
+    QString path;
+    int type = 0;
+    if (!chooseNoteFile(this, false, QString(), path, type))
+        return;
+    openFile(path);
+}
+
+bool TNotesForm::openFile(const QString &path)
+{
+    if (!m_table || !m_table->isOpen() || m_table->eof())
+        return false;
+    // Read into a document of its own first: a file that cannot be read changes nothing.
+    QTextDocument read;
+    read.setDefaultFont(DBRichViewEdit->document()->defaultFont());
+    try {
+        notefiles::readFile(path, read);
+    } catch (const Error &e) {
+        Prompts::current().message(appTitle(), e.message(), MessageIcon::Error);
+        return false;
+    }
+    NoteFileName = path;
+    if (!m_table->isEditing())
+        m_table->edit();
+    m_table->setBlob(QStringLiteral("Memo"), notebody::store(read));
+    m_table->post();
+    QTextDocument *doc = DBRichViewEdit->document();
+    m_loading = true;
+    doc->setUndoRedoEnabled(false);
+    notebody::load(m_table->blob(QStringLiteral("Memo")), *doc);
+    doc->setUndoRedoEnabled(true);
+    doc->setModified(false);
+    m_loading = false;
+    return true;
+}
+
+void TNotesForm::SaveActionExecute()
+{
+    QString path;
+    int type = 0;
+    if (!chooseNoteFile(this, true, NoteFileName, path, type))
+        return;
+    saveAs(path, type);
+}
+
+void TNotesForm::saveAs(const QString &path, int type)
+{
+    NoteFileName = notefiles::saveName(path, type);
+    // A name no writer takes writes nothing, silently.
+    notefiles::writeFile(*DBRichViewEdit->document(), NoteFileName);
+}
+
+// ---------------------------------------------------------------- style boxes
+
+void TNotesForm::DBRichViewEditCurTextStyleChanged()
+{
+    UpdatingStyleBoxes = true;
+    const QTextCharFormat f = DBRichViewEdit->currentCharFormat();
+    const QFont font = f.font().resolve(DBRichViewEdit->document()->defaultFont());
+    cmbFont->setEditText(f.hasProperty(QTextFormat::FontFamilies) ? font.families().value(0, font.family()) : DBRichViewEdit->document()->defaultFont().family());
+    const qreal size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : DBRichViewEdit->document()->defaultFont().pointSizeF();
+    cmbFontSize->setEditText(styleboxes::sizeText(size));
+    UpdatingStyleBoxes = false;
+    updateActions();
+}
+
+void TNotesForm::cmbFontClick()
+{
+    if (UpdatingStyleBoxes)
+        return;
+    QStringList fonts;
+    for (int i = 0; i < cmbFont->count(); ++i)
+        fonts << cmbFont->itemText(i);
+    const int at = styleboxes::matchFont(fonts, cmbFont->currentText());
+    if (at < 0) {
+        beep();
+    } else {
+        QTextCharFormat f;
+        f.setFontFamilies({fonts.at(at)});
+        mergeCharFormat(f);
+    }
+    DBRichViewEdit->setFocus();
+}
+
+void TNotesForm::cmbFontSizeClick()
+{
+    if (UpdatingStyleBoxes)
+        return;
+    const QString text = cmbFontSize->currentText();
+    const std::optional<int> size = styleboxes::parseSize(text);
+    if (!size) {
+        Prompts::current().message(appTitle(), styleboxes::sizeError(text), MessageIcon::Error);
+        return;
+    }
+    if (*size > 0) {
+        QTextCharFormat f;
+        f.setFontPointSize(*size);
+        mergeCharFormat(f);
+    }
+    DBRichViewEdit->setFocus();
+}
+
+void TNotesForm::DBRichViewEditCaretMove()
+{
+    const QTextCursor c = DBRichViewEdit->textCursor();
+    LinePanel->setText(QString::number(c.blockNumber() + 1));
+    ColumnPanel->setText(QString::number(c.positionInBlock() + 1));
+}
+
+void TNotesForm::updateActions()
+{
+    const QTextCursor c = DBRichViewEdit->textCursor();
+    const QTextCharFormat f = DBRichViewEdit->currentCharFormat();
+    const QTextBlockFormat b = c.blockFormat();
+    auto check = [this](const char *n, bool on) { action(QLatin1String(n))->setChecked(on); };
+    check("rvActionFontBold", f.fontWeight() >= QFont::Bold);
+    check("rvActionFontItalic", f.fontItalic());
+    check("rvActionFontUnderline", f.fontUnderline());
+    check("rvActionFontStrikeout", f.fontStrikeOut());
+    check("rvActionFontOverline", f.fontOverline());
+    check("rvActionFontAllCaps", f.fontCapitalization() == QFont::AllUppercase);
+    const Qt::Alignment a = b.alignment() & Qt::AlignHorizontal_Mask;
+    check("rvActionAlignCenter", a & Qt::AlignHCenter);
+    check("rvActionAlignRight", a & Qt::AlignRight);
+    check("rvActionAlignJustify", a & Qt::AlignJustify);
+    check("rvActionAlignLeft", !(a & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)));
+    const QTextList *list = c.currentList();
+    check("rvActionBullets", list && list->format().style() == QTextListFormat::ListDisc);
+    check("rvActionNumbering", list && list->format().style() == QTextListFormat::ListDecimal);
+    check("rvActionWordWrap", !b.nonBreakableLines());
+    const int spacing = b.lineHeightType() == QTextBlockFormat::ProportionalHeight ? int(b.lineHeight()) : 100;
+    check("rvActionLineSpacing100", spacing == 100);
+    check("rvActionLineSpacing150", spacing == 150);
+    check("rvActionLineSpacing200", spacing == 200);
+    const bool inTable = c.currentTable() != nullptr;
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+        if (it.key().startsWith(QLatin1String("rvActionTable")) && it.key() != QLatin1String("rvActionTableGrid"))
+            it.value()->setEnabled(inTable);
+}
+
+void TNotesForm::PopupMenuPopup()
+{
+    const QTextCursor c = DBRichViewEdit->textCursor();
+    QTextCursor ahead = c;
+    ahead.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    const bool object = c.charFormat().isImageFormat() || ahead.charFormat().isImageFormat() ||
+                        c.currentTable() ||
+                        c.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+    PopupPropertiesSeparator->setVisible(object);
+    action(QStringLiteral("rvActionItemProperties"))->setVisible(object);
+}
+
+// ---------------------------------------------------------------- formatting
+
+void TNotesForm::mergeCharFormat(const QTextCharFormat &format)
+{
+    QTextCursor c = DBRichViewEdit->textCursor();
+    c.mergeCharFormat(format); // no selection: the typing style at the caret
+    DBRichViewEdit->mergeCurrentCharFormat(format);
+}
+
+void TNotesForm::changeFontSize(const std::function<qreal(qreal)> &size)
+{
+    const QTextCharFormat f = DBRichViewEdit->currentCharFormat();
+    const qreal now = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize()
+                                                                 : DBRichViewEdit->document()->defaultFont().pointSizeF();
+    QTextCharFormat change;
+    change.setFontPointSize(qBound<qreal>(1, std::round(size(now) * 2) / 2, 1638));
+    mergeCharFormat(change);
+}
+
+void TNotesForm::setBlockAlignment(Qt::Alignment alignment)
+{
+    DBRichViewEdit->setAlignment(alignment);
+    updateActions();
+}
+
+void TNotesForm::toggleList(int style)
+{
+    QTextCursor c = DBRichViewEdit->textCursor();
+    c.beginEditBlock();
+    if (QTextList *list = c.currentList(); list && list->format().style() == style) {
+        // The same command again ends the list for these paragraphs.
+        const QTextBlock first = c.document()->findBlock(c.selectionStart());
+        const QTextBlock last = c.document()->findBlock(c.selectionEnd());
+        for (QTextBlock b = first; b.isValid(); b = b.next()) {
+            if (QTextList *l = b.textList())
+                l->remove(b);
+            QTextCursor bc(b);
+            QTextBlockFormat bf = bc.blockFormat();
+            bf.setIndent(0);
+            bc.setBlockFormat(bf);
+            if (b == last)
+                break;
+        }
+    } else if (list) {
+        QTextListFormat f = list->format();
+        f.setStyle(QTextListFormat::Style(style));
+        list->setFormat(f);
+    } else {
+        QTextListFormat f;
+        f.setStyle(QTextListFormat::Style(style));
+        c.createList(f);
+    }
+    c.endEditBlock();
+    updateActions();
+}
+
+void TNotesForm::changeIndent(int delta)
+{
+    QTextCursor c = DBRichViewEdit->textCursor();
+    QTextBlockFormat f = c.blockFormat();
+    const qreal indent = qBound<qreal>(0, f.leftMargin() + delta, MaxIndent);
+    if (indent == f.leftMargin())
+        return;
+    QTextBlockFormat change;
+    change.setLeftMargin(indent);
+    c.mergeBlockFormat(change);
+}
+
+void TNotesForm::setLineSpacing(int percent)
+{
+    QTextBlockFormat f;
+    f.setLineHeight(percent, QTextBlockFormat::ProportionalHeight);
+    DBRichViewEdit->textCursor().mergeBlockFormat(f);
+    updateActions();
+}
+
+bool TNotesForm::chooseColor(QColor &color, const QString &title)
+{
+    QColorDialog dialog(color.isValid() ? color : QColor(Qt::black), this);
+    dialog.setObjectName(QStringLiteral("ColorDialog"));
+    dialog.setWindowTitle(title);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (!Prompts::current().runDialog(dialog.objectName(), [&] { return dialog.exec() == QDialog::Accepted; }))
+        return false;
+    color = dialog.currentColor();
+    return color.isValid();
+}
+
+void TNotesForm::fontDialog()
+{
+    QFontDialog dialog(DBRichViewEdit->currentCharFormat().font().resolve(DBRichViewEdit->document()->defaultFont()), this);
+    dialog.setObjectName(QStringLiteral("FontDialog"));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (!Prompts::current().runDialog(dialog.objectName(), [&] { return dialog.exec() == QDialog::Accepted; }))
+        return;
+    QTextCharFormat f;
+    f.setFont(dialog.currentFont(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    mergeCharFormat(f);
+}
+
+void TNotesForm::paragraphDialog()
+{
+    QTextCursor c = DBRichViewEdit->textCursor();
+    const QTextBlockFormat b = c.blockFormat();
+    NoteDialog d(QStringLiteral("ParagraphDialog"), QStringLiteral("Paragraph"), this);
+    const Qt::Alignment a = b.alignment() & Qt::AlignHorizontal_Mask;
+    d.addChoice(QStringLiteral("Alignment"), QStringLiteral("Alignment"),
+                {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right"), QStringLiteral("Justify")},
+                (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : (a & Qt::AlignJustify) ? 3 : 0);
+    d.addReal(QStringLiteral("LeftIndent"), QStringLiteral("Left indent"), 0, 2000, b.leftMargin());
+    d.addReal(QStringLiteral("RightIndent"), QStringLiteral("Right indent"), 0, 2000, b.rightMargin());
+    d.addReal(QStringLiteral("FirstLine"), QStringLiteral("First line"), -2000, 2000, b.textIndent());
+    d.addReal(QStringLiteral("SpaceBefore"), QStringLiteral("Space before"), 0, 2000, b.topMargin());
+    d.addReal(QStringLiteral("SpaceAfter"), QStringLiteral("Space after"), 0, 2000, b.bottomMargin());
+    d.addInt(QStringLiteral("LineSpacing"), QStringLiteral("Line spacing (%)"), 50, 500,
+             b.lineHeightType() == QTextBlockFormat::ProportionalHeight ? int(b.lineHeight()) : 100);
+    if (!d.run())
+        return;
+    QTextBlockFormat f;
+    static const Qt::Alignment aligns[] = {Qt::AlignLeft | Qt::AlignAbsolute, Qt::AlignHCenter,
+                                           Qt::AlignRight | Qt::AlignAbsolute, Qt::AlignJustify};
+    f.setAlignment(aligns[qBound(0, d.choiceValue(QStringLiteral("Alignment")), 3)]);
+    f.setLeftMargin(d.realValue(QStringLiteral("LeftIndent")));
+    f.setRightMargin(d.realValue(QStringLiteral("RightIndent")));
+    f.setTextIndent(d.realValue(QStringLiteral("FirstLine")));
+    f.setTopMargin(d.realValue(QStringLiteral("SpaceBefore")));
+    f.setBottomMargin(d.realValue(QStringLiteral("SpaceAfter")));
+    f.setLineHeight(d.intValue(QStringLiteral("LineSpacing")), QTextBlockFormat::ProportionalHeight);
+    c.mergeBlockFormat(f);
+    updateActions();
+}
+
+void TNotesForm::listDialog()
+{
+    static const QTextListFormat::Style styles[] = {
+        QTextListFormat::ListStyleUndefined, QTextListFormat::ListDisc, QTextListFormat::ListCircle,
+        QTextListFormat::ListSquare, QTextListFormat::ListDecimal, QTextListFormat::ListLowerAlpha,
+        QTextListFormat::ListUpperAlpha, QTextListFormat::ListLowerRoman, QTextListFormat::ListUpperRoman};
+    QTextCursor c = DBRichViewEdit->textCursor();
+    int current = 0;
+    if (QTextList *l = c.currentList())
+        current = int(std::find(std::begin(styles), std::end(styles), l->format().style()) - std::begin(styles)) % 9;
+    NoteDialog d(QStringLiteral("ListDialog"), QStringLiteral("Bullets and Numbering"), this);
+    d.addChoice(QStringLiteral("ListStyle"), QStringLiteral("Style"),
+                {QStringLiteral("None"), QStringLiteral("Bullet"), QStringLiteral("Circle"), QStringLiteral("Square"),
+                 QStringLiteral("1, 2, 3"), QStringLiteral("a, b, c"), QStringLiteral("A, B, C"),
+                 QStringLiteral("i, ii, iii"), QStringLiteral("I, II, III")}, current);
+    if (!d.run())
+        return;
+    const int chosen = d.choiceValue(QStringLiteral("ListStyle"));
+    if (chosen <= 0) {
+        if (QTextList *l = c.currentList())
+            toggleList(l->format().style());
+        return;
+    }
+    if (QTextList *l = c.currentList()) {
+        QTextListFormat f = l->format();
+        f.setStyle(styles[chosen]);
+        l->setFormat(f);
+    } else {
+        c.createList(styles[chosen]);
+    }
+    updateActions();
+}
+
+// ---------------------------------------------------------------- find, paste, dictionary
+
+void TNotesForm::findDialog(bool replace)
+{
+    NoteDialog d(replace ? QStringLiteral("ReplaceDialog") : QStringLiteral("FindDialog"),
+                 replace ? QStringLiteral("Replace") : QStringLiteral("Find"), this);
+    const QString selected = DBRichViewEdit->textCursor().selectedText();
+    d.addText(QStringLiteral("FindText"), QStringLiteral("Find what"), selected.isEmpty() ? m_findText : selected);
+    if (replace) {
+        d.addText(QStringLiteral("ReplaceText"), QStringLiteral("Replace with"), QString());
+        d.addCheck(QStringLiteral("ReplaceAll"), QStringLiteral("Replace all"), true);
+    }
+    d.addCheck(QStringLiteral("MatchCase"), QStringLiteral("Match case"), m_findCase);
+    d.addCheck(QStringLiteral("WholeWord"), QStringLiteral("Whole words only"), m_findWords);
+    if (!d.run())
+        return;
+    m_findText = d.textValue(QStringLiteral("FindText"));
+    m_findCase = d.checkValue(QStringLiteral("MatchCase"));
+    m_findWords = d.checkValue(QStringLiteral("WholeWord"));
+    if (m_findText.isEmpty())
+        return;
+    if (!replace) {
+        findNext();
+        return;
+    }
+    const QString with = d.textValue(QStringLiteral("ReplaceText"));
+    QTextDocument::FindFlags flags;
+    if (m_findCase) flags |= QTextDocument::FindCaseSensitively;
+    if (m_findWords) flags |= QTextDocument::FindWholeWords;
+    QTextCursor edit(DBRichViewEdit->document());
+    edit.beginEditBlock();
+    int count = 0;
+    const bool all = d.checkValue(QStringLiteral("ReplaceAll"));
+    QTextCursor at = all ? QTextCursor(DBRichViewEdit->document()) : DBRichViewEdit->textCursor();
+    if (!all)
+        at.setPosition(at.selectionStart());
+    for (;;) {
+        QTextCursor found = DBRichViewEdit->document()->find(m_findText, at, flags);
+        if (found.isNull())
+            break;
+        found.insertText(with);
+        at = found;
+        ++count;
+        if (!all) {
+            DBRichViewEdit->setTextCursor(found);
+            break;
+        }
+    }
+    edit.endEditBlock();
+    if (count == 0)
+        Prompts::current().message(appTitle(), QStringLiteral("Cannot find \"%1\"").arg(m_findText), MessageIcon::Information);
+}
+
+void TNotesForm::findNext()
+{
+    if (m_findText.isEmpty()) {
+        findDialog(false);
+        return;
+    }
+    QTextDocument::FindFlags flags;
+    if (m_findCase) flags |= QTextDocument::FindCaseSensitively;
+    if (m_findWords) flags |= QTextDocument::FindWholeWords;
+    const QTextCursor found = DBRichViewEdit->document()->find(m_findText, DBRichViewEdit->textCursor(), flags);
+    if (found.isNull()) {
+        Prompts::current().message(appTitle(), QStringLiteral("Cannot find \"%1\"").arg(m_findText), MessageIcon::Information);
+        return;
+    }
+    DBRichViewEdit->setTextCursor(found);
+}
+
+void TNotesForm::pasteSpecial()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    if (!data)
+        return;
+    NoteDialog d(QStringLiteral("PasteSpecialDialog"), QStringLiteral("Paste Special"), this);
+    d.addChoice(QStringLiteral("PasteAs"), QStringLiteral("As"),
+                {QStringLiteral("Formatted text"), QStringLiteral("RTF"), QStringLiteral("Plain text")}, 0);
+    if (!d.run())
+        return;
+    QTextCursor c = DBRichViewEdit->textCursor();
+    switch (d.choiceValue(QStringLiteral("PasteAs"))) {
+    case 1:
+        if (data->hasFormat(RtfMime)) {
+            QTextDocument part;
+            rtf::read(data->data(RtfMime), part);
+            c.insertFragment(QTextDocumentFragment(&part));
+        }
+        break;
+    case 2: c.insertText(data->text()); break;
+    default: DBRichViewEdit->paste(); break;
+    }
+}
+
+void TNotesForm::WordWebActionExecute()
+{
+    Dictionary *dictionary = Dictionary::installed();
+    if (!dictionary)
+        return; // no dictionary on this system: nothing happens, nothing is said
+    QTextCursor c = DBRichViewEdit->textCursor();
+    if (!c.hasSelection())
+        c.select(QTextCursor::WordUnderCursor);
+    DBRichViewEdit->setTextCursor(c);
+    const std::optional<QString> chosen = dictionary->lookUp(c.selectedText());
+    if (chosen && !chosen->isEmpty())
+        c.insertText(*chosen);
+}
+
+// ---------------------------------------------------------------- insertions
+
+void TNotesForm::insertSymbol()
+{
+    NoteDialog d(QStringLiteral("SymbolDialog"), QStringLiteral("Symbol"), this);
+    d.addSymbols(QStringLiteral("Symbols"));
+    if (d.run() && !d.textValue(QStringLiteral("Symbols")).isEmpty())
+        DBRichViewEdit->textCursor().insertText(d.textValue(QStringLiteral("Symbols")));
+}
+
+void TNotesForm::insertPicture()
+{
+    const QString path = Prompts::current().openFileName(
+        QStringLiteral("Insert Picture"), QString(),
+        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif);;Any file (*)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    QImage image;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!image.loadFromData(bytes)) {
+        Prompts::current().message(appTitle(), QStringLiteral("Cannot read the picture \"%1\"").arg(path), MessageIcon::Error);
+        return;
+    }
+    const QByteArray mime = QMimeDatabase().mimeTypeForData(bytes).name().toLatin1();
+    const QString name = notebody::imageName(bytes, mime);
+    DBRichViewEdit->document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(image.width());
+    f.setHeight(image.height());
+    DBRichViewEdit->textCursor().insertImage(f);
+}
+
+void TNotesForm::insertFile()
+{
+    const QString path = Prompts::current().openFileName(QStringLiteral("Insert File"), QString(), dialogFilter());
+    if (path.isEmpty())
+        return;
+    QTextDocument part;
+    part.setDefaultFont(DBRichViewEdit->document()->defaultFont());
+    try {
+        notefiles::readFile(path, part);
+    } catch (const Error &e) {
+        Prompts::current().message(appTitle(), e.message(), MessageIcon::Error);
+        return;
+    }
+    DBRichViewEdit->textCursor().insertFragment(QTextDocumentFragment(&part));
+}
+
+void TNotesForm::insertHyperlink()
+{
+    QTextCursor c = DBRichViewEdit->textCursor();
+    const QTextCharFormat current = c.charFormat();
+    NoteDialog d(QStringLiteral("HyperlinkDialog"), QStringLiteral("Hypertext Link"), this);
+    d.addText(QStringLiteral("LinkText"), QStringLiteral("Text"), c.selectedText());
+    d.addText(QStringLiteral("LinkTarget"), QStringLiteral("Target"), current.anchorHref());
+    if (!d.run())
+        return;
+    const QString target = d.textValue(QStringLiteral("LinkTarget")).trimmed();
+    QString text = d.textValue(QStringLiteral("LinkText"));
+    QTextCharFormat f;
+    if (target.isEmpty()) {
+        // An empty target takes the link away.
+        f.setAnchor(false);
+        f.setAnchorHref(QString());
+        f.setFontUnderline(false);
+        f.setForeground(DBRichViewEdit->palette().text());
+        c.mergeCharFormat(f);
+        return;
+    }
+    f.setAnchor(true);
+    f.setAnchorHref(target);
+    f.setFontUnderline(true);
+    f.setForeground(QColor(0, 128, 0)); // the jump style: underlined green
+    if (text.isEmpty())
+        text = target;
+    c.beginEditBlock();
+    if (c.hasSelection() && c.selectedText() == text) {
+        c.mergeCharFormat(f);
+    } else {
+        QTextCharFormat whole = current;
+        whole.merge(f);
+        c.insertText(text, whole);
+    }
+    c.endEditBlock();
+    // Typing after the link is plain again.
+    QTextCharFormat after = c.charFormat();
+    after.setAnchor(false);
+    after.clearProperty(QTextFormat::AnchorHref);
+    after.setFontUnderline(false);
+    after.clearForeground();
+    DBRichViewEdit->setTextCursor(c);
+    DBRichViewEdit->setCurrentCharFormat(after);
+}
+
+void TNotesForm::jump(const QString &target)
+{
+    const QUrl url = QUrl::fromUserInput(target);
+    if (!url.isValid() || !QDesktopServices::openUrl(url))
+        Prompts::current().message(appTitle(), QStringLiteral("Cannot open \"%1\"").arg(target), MessageIcon::Warning);
+}
+
+// ---------------------------------------------------------------- tables
+
+QTextTable *TNotesForm::currentTable() const { return DBRichViewEdit->textCursor().currentTable(); }
+
+void TNotesForm::insertTable()
+{
+    NoteDialog d(QStringLiteral("InsertTableDialog"), QStringLiteral("Insert Table"), this);
+    d.addInt(QStringLiteral("Columns"), QStringLiteral("Columns"), 1, 100, 2);
+    d.addInt(QStringLiteral("Rows"), QStringLiteral("Rows"), 1, 1000, 2);
+    d.addInt(QStringLiteral("Border"), QStringLiteral("Border width"), 0, 10, 1);
+    if (!d.run())
+        return;
+    QTextTableFormat f;
+    f.setBorder(d.intValue(QStringLiteral("Border")));
+    f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    f.setCellPadding(2);
+    f.setCellSpacing(0);
+    f.setBorderCollapse(true);
+    f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QTextCursor c = DBRichViewEdit->textCursor();
+    QTextTable *table = c.insertTable(d.intValue(QStringLiteral("Rows")), d.intValue(QStringLiteral("Columns")), f);
+    DBRichViewEdit->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+}
+
+void TNotesForm::tableCommand(const QString &name)
+{
+    if (name == QLatin1String("rvActionTableProperties"))
+        return tableProperties();
+    QTextCursor c = DBRichViewEdit->textCursor();
+    QTextTable *table = c.currentTable();
+    if (!table)
+        return;
+    int row = 0, rows = 0, col = 0, cols = 0;
+    c.selectedTableCells(&row, &rows, &col, &cols);
+    if (rows < 1 || cols < 1) {
+        const QTextTableCell cell = table->cellAt(c);
+        row = cell.row();
+        col = cell.column();
+        rows = cols = 1;
+    }
+    auto select = [&](int r1, int c1, int r2, int c2) {
+        QTextCursor s = table->cellAt(r1, c1).firstCursorPosition();
+        s.setPosition(table->cellAt(r2, c2).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        DBRichViewEdit->setTextCursor(s);
+    };
+    auto cellFormat = [&](const std::function<void(QTextTableCellFormat &)> &change) {
+        for (int i = row; i < row + rows; ++i)
+            for (int j = col; j < col + cols; ++j) {
+                QTextTableCell cell = table->cellAt(i, j);
+                QTextTableCellFormat f = cell.format().toTableCellFormat();
+                change(f);
+                cell.setFormat(f);
+            }
+    };
+    if (name == QLatin1String("rvActionTableInsertColLeft")) table->insertColumns(col, 1);
+    else if (name == QLatin1String("rvActionTableInsertColRight")) table->insertColumns(col + cols, 1);
+    else if (name == QLatin1String("rvActionTableInsertRowsAbove")) table->insertRows(row, 1);
+    else if (name == QLatin1String("rvActionTableInsertRowsBelow")) table->insertRows(row + rows, 1);
+    else if (name == QLatin1String("rvActionTableDeleteCols")) {
+        if (cols >= table->columns()) tableCommand(QStringLiteral("rvActionTableDeleteTable"));
+        else table->removeColumns(col, cols);
+    } else if (name == QLatin1String("rvActionTableDeleteRows")) {
+        if (rows >= table->rows()) tableCommand(QStringLiteral("rvActionTableDeleteTable"));
+        else table->removeRows(row, rows);
+    } else if (name == QLatin1String("rvActionTableDeleteTable")) {
+        QTextCursor s = DBRichViewEdit->textCursor();
+        s.setPosition(table->firstPosition() - 1);
+        s.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
+        s.removeSelectedText();
+    } else if (name == QLatin1String("rvActionTableSelectTable")) select(0, 0, table->rows() - 1, table->columns() - 1);
+    else if (name == QLatin1String("rvActionTableSelectCols")) select(0, col, table->rows() - 1, col + cols - 1);
+    else if (name == QLatin1String("rvActionTableSelectRows")) select(row, 0, row + rows - 1, table->columns() - 1);
+    else if (name == QLatin1String("rvActionTableSelectCell")) {
+        QTextCursor s = table->cellAt(row, col).firstCursorPosition();
+        s.setPosition(table->cellAt(row, col).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        DBRichViewEdit->setTextCursor(s);
+    } else if (name == QLatin1String("rvActionTableMergeCells")) {
+        if (rows * cols > 1) table->mergeCells(row, col, rows, cols);
+    } else if (name == QLatin1String("rvActionTableSplitCells")) {
+        const QTextTableCell cell = table->cellAt(row, col);
+        // Qt splits only what was merged, back into single cells.
+        NoteDialog d(QStringLiteral("SplitCellsDialog"), QStringLiteral("Split Cells"), this);
+        d.addCheck(QStringLiteral("SplitAll"), QStringLiteral("Split the merged cell into single cells"), true);
+        if ((cell.rowSpan() > 1 || cell.columnSpan() > 1) && d.run() && d.checkValue(QStringLiteral("SplitAll")))
+            table->splitCell(cell.row(), cell.column(), 1, 1);
+    } else if (name == QLatin1String("rvActionTableCellVAlignTop")) cellFormat([](QTextTableCellFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignTop); });
+    else if (name == QLatin1String("rvActionTableCellVAlignMiddle")) cellFormat([](QTextTableCellFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignMiddle); });
+    else if (name == QLatin1String("rvActionTableCellVAlignBottom")) cellFormat([](QTextTableCellFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignBottom); });
+    else if (name == QLatin1String("rvActionTableCellVAlignDefault")) cellFormat([](QTextTableCellFormat &f) { f.clearProperty(QTextFormat::TextVerticalAlignment); });
+    else if (name == QLatin1String("rvActionTableCellLeftBorder")) cellBorders(1);
+    else if (name == QLatin1String("rvActionTableCellTopBorder")) cellBorders(2);
+    else if (name == QLatin1String("rvActionTableCellRightBorder")) cellBorders(4);
+    else if (name == QLatin1String("rvActionTableCellBottomBorder")) cellBorders(8);
+    else if (name == QLatin1String("rvActionTableCellAllBorders")) cellBorders(15);
+    else if (name == QLatin1String("rvActionTableCellNoBorders")) cellBorders(0);
+}
+
+void TNotesForm::cellBorders(int sides)
+{
+    QTextCursor c = DBRichViewEdit->textCursor();
+    QTextTable *table = c.currentTable();
+    if (!table)
+        return;
+    QTextTableFormat tf = table->format();
+    if (!tf.borderCollapse()) {
+        tf.setBorderCollapse(true); // Qt draws cell borders only on collapsed tables
+        table->setFormat(tf);
+    }
+    int row = 0, rows = 0, col = 0, cols = 0;
+    c.selectedTableCells(&row, &rows, &col, &cols);
+    if (rows < 1 || cols < 1) {
+        const QTextTableCell cell = table->cellAt(c);
+        row = cell.row(), col = cell.column(), rows = cols = 1;
+    }
+    for (int i = row; i < row + rows; ++i)
+        for (int j = col; j < col + cols; ++j) {
+            QTextTableCell cell = table->cellAt(i, j);
+            QTextTableCellFormat f = cell.format().toTableCellFormat();
+            auto side = [&](int bit, auto setWidth, auto setStyle, auto setBrush) {
+                if (sides == 0 || (sides & bit)) {
+                    (f.*setWidth)(sides ? 1 : 0);
+                    (f.*setStyle)(sides ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+                    (f.*setBrush)(QBrush(Qt::black));
+                }
+            };
+            side(1, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderStyle, &QTextTableCellFormat::setLeftBorderBrush);
+            side(2, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderStyle, &QTextTableCellFormat::setTopBorderBrush);
+            side(4, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle, &QTextTableCellFormat::setRightBorderBrush);
+            side(8, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderStyle, &QTextTableCellFormat::setBottomBorderBrush);
+            cell.setFormat(f);
+        }
+}
+
+void TNotesForm::tableProperties()
+{
+    QTextTable *table = currentTable();
+    if (!table)
+        return;
+    QTextTableFormat f = table->format();
+    NoteDialog d(QStringLiteral("TablePropertiesDialog"), QStringLiteral("Table Properties"), this);
+    d.addReal(QStringLiteral("Border"), QStringLiteral("Border width"), 0, 20, f.border());
+    d.addReal(QStringLiteral("CellPadding"), QStringLiteral("Cell padding"), 0, 100, f.cellPadding());
+    d.addReal(QStringLiteral("CellSpacing"), QStringLiteral("Cell spacing"), 0, 100, f.cellSpacing());
+    d.addInt(QStringLiteral("WidthPercent"), QStringLiteral("Width (%)"), 1, 100,
+             f.width().type() == QTextLength::PercentageLength ? int(f.width().rawValue()) : 100);
+    d.addChoice(QStringLiteral("Alignment"), QStringLiteral("Alignment"),
+                {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")},
+                (f.alignment() & Qt::AlignHCenter) ? 1 : (f.alignment() & Qt::AlignRight) ? 2 : 0);
+    if (!d.run())
+        return;
+    f.setBorder(d.realValue(QStringLiteral("Border")));
+    f.setCellPadding(d.realValue(QStringLiteral("CellPadding")));
+    f.setCellSpacing(d.realValue(QStringLiteral("CellSpacing")));
+    f.setWidth(QTextLength(QTextLength::PercentageLength, d.intValue(QStringLiteral("WidthPercent"))));
+    static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    f.setAlignment(aligns[qBound(0, d.choiceValue(QStringLiteral("Alignment")), 2)]);
+    table->setFormat(f);
+}
+
+void TNotesForm::objectProperties()
+{
+    QTextCursor c = DBRichViewEdit->textCursor();
+    QTextCursor ahead = c;
+    ahead.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    QTextCursor on = ahead.charFormat().isImageFormat() ? ahead : c;
+    if (!on.hasSelection() && c.charFormat().isImageFormat()) {
+        on = c;
+        on.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    }
+    if (on.charFormat().isImageFormat()) {
+        QTextImageFormat f = on.charFormat().toImageFormat();
+        NoteDialog d(QStringLiteral("PicturePropertiesDialog"), QStringLiteral("Picture Properties"), this);
+        d.addInt(QStringLiteral("PictureWidth"), QStringLiteral("Width"), 1, 10000, int(f.width()));
+        d.addInt(QStringLiteral("PictureHeight"), QStringLiteral("Height"), 1, 10000, int(f.height()));
+        if (!d.run())
+            return;
+        f.setWidth(d.intValue(QStringLiteral("PictureWidth")));
+        f.setHeight(d.intValue(QStringLiteral("PictureHeight")));
+        on.setCharFormat(f);
+        return;
+    }
+    if (c.currentTable())
+        tableProperties();
+}
+
+// ---------------------------------------------------------------- background, printing
+
+void TNotesForm::rvActionBackgroundExecute()
+{
+    if (!m_table || !m_table->isOpen() || m_table->eof())
+        return;
+    if (!m_table->isEditing())
+        m_table->edit();
+    QTextDocument *doc = DBRichViewEdit->document();
+    QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    NoteDialog d(QStringLiteral("BackgroundDialog"), QStringLiteral("Background"), this);
+    const QColor now = root.background().style() == Qt::NoBrush ? QColor(Qt::white) : root.background().color();
+    d.addText(QStringLiteral("BackgroundColor"), QStringLiteral("Colour"), now.name());
+    d.addText(QStringLiteral("BackgroundPicture"), QStringLiteral("Picture file"), QString());
+    d.addCheck(QStringLiteral("NoPicture"), QStringLiteral("No picture"), true);
+    QAction *self = action(QStringLiteral("rvActionBackground"));
+    self->setEnabled(false); // not re-entered while its dialog is open
+    const bool accepted = d.run();
+    self->setEnabled(true);
+    if (!accepted) {
+        storeRowNow();
+        return;
+    }
+    const QColor color(d.textValue(QStringLiteral("BackgroundColor")));
+    if (color.isValid())
+        root.setBackground(color);
+    const QString picture = d.textValue(QStringLiteral("BackgroundPicture"));
+    if (d.checkValue(QStringLiteral("NoPicture")) || picture.isEmpty()) {
+        root.clearProperty(QTextFormat::BackgroundImageUrl);
+    } else {
+        QFile file(picture);
+        QByteArray bytes;
+        QImage image;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (image.loadFromData(bytes)) {
+            const QString name = notebody::imageName(bytes, QMimeDatabase().mimeTypeForData(bytes).name().toLatin1());
+            doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
+            root.setProperty(QTextFormat::BackgroundImageUrl, name);
+        }
+    }
+    doc->rootFrame()->setFrameFormat(root);
+    storeRowNow();
+}
+
+void TNotesForm::printTo(QPrinter &printer)
+{
+    printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    // A copy laid out on the printer's page, so Qt adds no margin of its own.
+    std::unique_ptr<QTextDocument> copy(DBRichViewEdit->document()->clone());
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    copy->documentLayout()->setPaintDevice(&printer);
+    copy->setPageSize(page.size());
+    QTextFrameFormat root = copy->rootFrame()->frameFormat();
+    root.setMargin(0);
+    copy->rootFrame()->setFrameFormat(root);
+    copy->print(&printer);
+}
+
+void TNotesForm::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (Prompts::current().runDialog(dialog.objectName(), [&] { return dialog.exec() == QDialog::Accepted; }))
+        printTo(printer);
+}
+
+void TNotesForm::printPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintPreviewDialog"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { printTo(*p); });
+    Prompts::current().runDialog(dialog.objectName(), [&] { return dialog.exec() == QDialog::Accepted; });
+}
+
+} // namespace kp

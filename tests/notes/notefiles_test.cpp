@@ -1,0 +1,159 @@
+// The note-file rules (types, names, exact extension comparisons) and the files themselves.
+#include "notedocs.h"
+#include "notes/notebody.h"
+#include "core/errors.h"
+#include "notes/notefiles.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace kp;
+using namespace kp::notefiles;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(NoteFileNames, ExtensionIsTakenFromTheFileNameAsWritten)
+{
+    const struct { const char *path, *ext; } cases[] = {
+        {"Plan.rtf", ".rtf"}, {"Plan.RTF", ".RTF"}, {"Plan", ""}, {"Plan.", "."},
+        {"/a.b/Plan", ""}, {"/a.b/Plan.tar.gz", ".gz"}, {".rtf", ".rtf"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(extensionOf(QString::fromUtf8(c.path)), QString::fromUtf8(c.ext)) << c.path;
+    EXPECT_EQ(replaceExtension(QStringLiteral("/a.b/Plan"), QStringLiteral(".txt")), QStringLiteral("/a.b/Plan.txt"));
+    EXPECT_EQ(replaceExtension(QStringLiteral("/x/Plan.rtf"), QStringLiteral(".")), QStringLiteral("/x/Plan."));
+}
+
+TEST(NoteFileNames, SavingRenamesByTheChosenType)
+{
+    const struct { const char *path; int type; const char *saved; } cases[] = {
+        {"Plan.rtf", TextType, "Plan.txt"},   {"Plan.htm", WebType, "Plan.htm"},
+        {"Plan", WebType, "Plan.html"},       {"Plan.html", WebType, "Plan.html"},
+        {"Plan.txt", RtfType, "Plan.rtf"},    {"Plan.RTF", RtfType, "Plan.rtf"},
+        {"Plan.doc", AnyType, "Plan.doc"},    {"Plan", RtfType, "Plan.rtf"},
+        {"Plan.HTML", WebType, "Plan.html"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(saveName(QString::fromUtf8(c.path), c.type), QString::fromUtf8(c.saved)) << c.path << " type " << c.type;
+}
+
+TEST(NoteFileNames, ReadersAndWritersFollowTheExactExtension)
+{
+    const struct { const char *path; Format open, save; } cases[] = {
+        {"a.rtf", Format::Rtf, Format::Rtf},   {"a.RTF", Format::Text, Format::None},
+        {"a.txt", Format::Text, Format::Text}, {"a.htm", Format::Html, Format::Html},
+        {"a.html", Format::Html, Format::Html}, {"a.Htm", Format::Text, Format::None},
+        {"a.doc", Format::Text, Format::None}, {"a", Format::Text, Format::None}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(openFormat(QString::fromUtf8(c.path)), c.open) << c.path;
+        EXPECT_EQ(saveFormat(QString::fromUtf8(c.path)), c.save) << c.path;
+    }
+}
+
+TEST(NoteFileNames, SwitchingTheDialogsTypeRewritesTheNameBox)
+{
+    const struct { const char *box; int type; const char *after; } cases[] = {
+        {"Plan.rtf", AnyType, "Plan."}, {"Plan.rtf", TextType, "Plan.txt"}, {"Plan", WebType, "Plan.html"},
+        {"", RtfType, ".rtf"},          {"Plan.", RtfType, "Plan.rtf"},     {"/d.x/Plan", TextType, "/d.x/Plan.txt"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(typeSwitchName(QString::fromUtf8(c.box), c.type), QString::fromUtf8(c.after)) << c.box;
+    EXPECT_EQ(typeOfFilter(nameFilters().at(2)), WebType);
+    EXPECT_EQ(typeOfFilter(QStringLiteral("something else")), AnyType);
+}
+
+class NoteFiles : public ::testing::Test {
+protected:
+    QString file(const char *name) { return home.filePath(QString::fromUtf8(name)); }
+    test::TempHome home;
+};
+
+TEST_F(NoteFiles, UpperCaseRtfOpensAsPlainTextShowingTheSource)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi Hello {\\b bold}\\par}";
+    writeAll(file("Plan.RTF"), rtf);
+    writeAll(file("Plan.rtf"), rtf);
+    QTextDocument upper, lower;
+    readFile(file("Plan.RTF"), upper);
+    readFile(file("Plan.rtf"), lower);
+    EXPECT_EQ(upper.toPlainText(), QString::fromLatin1(rtf));
+    EXPECT_EQ(lower.toPlainText(), QStringLiteral("Hello bold"));
+}
+
+TEST_F(NoteFiles, AMissingFileRaisesANamedErrorAndLeavesTheDocument)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("kept"));
+    try {
+        readFile(file("missing.rtf"), doc);
+        FAIL() << "no error";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("missing.rtf"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("kept"));
+}
+
+TEST_F(NoteFiles, HtmlLinksAreKeptEncoded)
+{
+    writeAll(file("links.html"), "<p><a href=\"my page.html\">go</a></p>");
+    QTextDocument doc;
+    readFile(file("links.html"), doc);
+    const QTextCharFormat f = doc.begin().begin().fragment().charFormat();
+    EXPECT_EQ(f.anchorHref(), QStringLiteral("my%20page.html"));
+}
+
+TEST_F(NoteFiles, EveryWriterReadsBackAndUnknownExtensionsWriteNothing)
+{
+    QTextDocument doc;
+    test::buildRichDocument(doc);
+    ASSERT_TRUE(writeFile(doc, file("n.rtf")));
+    ASSERT_TRUE(writeFile(doc, file("n.txt")));
+    EXPECT_FALSE(writeFile(doc, file("Plan.doc")));
+    EXPECT_FALSE(QFile::exists(file("Plan.doc")));
+    EXPECT_FALSE(writeFile(doc, file("Plan.RTF")));
+    EXPECT_FALSE(QFile::exists(file("Plan.RTF")));
+
+    QTextDocument fromRtf, fromText;
+    readFile(file("n.rtf"), fromRtf);
+    readFile(file("n.txt"), fromText);
+    EXPECT_EQ(test::plainText(fromRtf), test::plainText(doc));
+    EXPECT_EQ(QString::fromUtf8(readAll(file("n.txt"))), doc.toPlainText());
+}
+
+TEST_F(NoteFiles, HtmlExportWritesPicturesBesideThePageAndTitlesItWithThePath)
+{
+    QTextDocument doc;
+    test::buildRichDocument(doc);
+    const QString page = file("out/Plan.html");
+    QDir().mkpath(file("out"));
+    ASSERT_TRUE(writeFile(doc, page));
+    const QString html = QString::fromUtf8(readAll(page));
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>%1</title>").arg(page))) << html.left(400).toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("data:")));
+    const QStringList pictures = QDir(file("out")).entryList({QStringLiteral("Plan.html*.png")});
+    ASSERT_EQ(pictures.size(), 2) << pictures.join(',').toStdString();
+    for (const QString &p : pictures) {
+        EXPECT_TRUE(html.contains(QStringLiteral("src=\"%1\"").arg(p))) << p.toStdString();
+        EXPECT_FALSE(QImage(file("out/") + p).isNull());
+    }
+    QTextDocument back;
+    readFile(page, back);
+    EXPECT_TRUE(back.toPlainText().contains(QStringLiteral("merged across")));
+}
+
+} // namespace

@@ -1,0 +1,568 @@
+// The note page: loading and storing the note's row, its commands, note files and the boxes,
+// driven as a user would with scripted prompts; results checked in the editor and the file.
+#include "app/ui/mainform.h"
+#include "core/clock.h"
+#include "core/paths.h"
+#include "core/scriptedprompts.h"
+#include "notedocs.h"
+#include "notes/dictionary.h"
+#include "notes/notebody.h"
+#include "notes/ui/notedialogs.h"
+#include "notes/ui/notesform.h"
+#include "storage/datamodule.h"
+#include "testsupport.h"
+#include "tree/ui/itemtreemodel.h"
+#include "tree/ui/itemtreeview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextList>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kp;
+using namespace kp::test;
+
+namespace {
+
+// Scripted prompts that can fill a dialog before it "closes".
+class ActingPrompts : public ScriptedPrompts {
+public:
+    std::function<bool(const QString &)> onDialog;
+    bool runDialog(const QString &objectName, const std::function<bool()> &show) override
+    {
+        if (!onDialog)
+            return ScriptedPrompts::runDialog(objectName, show);
+        dialogs.append(objectName);
+        return onDialog(objectName);
+    }
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The page alone on a note row of a real database file.
+class NotePage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Prompts::install(&prompts);
+        path = home.filePath(QStringLiteral("Notes.mdb"));
+        TDM().CreateDatabase(path);
+        dm.Connection.setConnectionString(connectionStringFor(path));
+        dm.Connection.open();
+        dm.Connection.execute(QStringLiteral("insert into Notes (ID, OwnerID, Memo) values (?, ?, ?)"),
+                              {1001, 1, QByteArray("{\\rtf1\\ansi First line\\par}")});
+        dm.NotesTable.open();
+        ASSERT_TRUE(dm.NotesTable.locate(1001));
+        page = std::make_unique<TNotesForm>();
+        page->setTable(&dm.NotesTable);
+        page->beep = [this] { ++beeps; };
+        record.ID = 1;
+        record.LinkID = 1001;
+        record.Mode = mode::Note;
+        record.Title = QStringLiteral("Plan");
+        page->loadFromRow(record);
+        page->showPage();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        dm.NotesTable.close();
+        dm.Connection.close();
+    }
+
+    QTextEdit &editor() { return *page->DBRichViewEdit; }
+    QTextDocument &doc() { return *page->DBRichViewEdit->document(); }
+    void run(const char *name)
+    {
+        QAction *a = page->action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    }
+    // The Memo column as the file holds it.
+    QByteArray storedMemo()
+    {
+        engine::Query q(dm.Connection);
+        q.setSql(QStringLiteral("SELECT Memo FROM Notes WHERE ID = 1001"));
+        q.open();
+        return q.value(0).toByteArray();
+    }
+    QString file(const char *name) { return home.filePath(QString::fromUtf8(name)); }
+
+    TempHome home;
+    ActingPrompts prompts;
+    QString path;
+    TDM dm;
+    TItemRecord record;
+    std::unique_ptr<TNotesForm> page;
+    int beeps = 0;
+};
+
+TEST_F(NotePage, LoadsTheRowAndKeepsTypingPendingUntilFlushed)
+{
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("First line"));
+    EXPECT_EQ(page->NoteFileName, QStringLiteral("Plan.rtf"));
+    EXPECT_FALSE(dm.NotesTable.isEditing());
+
+    QTest::keyClicks(&editor(), QStringLiteral("New "));
+    EXPECT_TRUE(dm.NotesTable.isEditing()); // the workspace sees a pending edit
+    EXPECT_TRUE(storedMemo().startsWith("{\\rtf1"));
+
+    page->flushToRow();
+    dm.NotesTable.post();
+    EXPECT_EQ(notebody::detect(storedMemo()), notebody::Format::Native);
+    QTextDocument back;
+    notebody::load(storedMemo(), back);
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("New First line"));
+
+    // Nothing changed since: flushing again leaves the row alone.
+    page->flushToRow();
+    EXPECT_FALSE(dm.NotesTable.isEditing());
+}
+
+TEST_F(NotePage, EverythingTheEditorHoldsSurvivesStoringAndLoading)
+{
+    buildRichDocument(doc());
+    const QString before = describe(doc());
+    page->flushToRow();
+    dm.NotesTable.post();
+    doc().clear();
+    page->loadFromRow(record);
+    EXPECT_EQ(describe(doc()), before);
+}
+
+TEST_F(NotePage, WhileDetachedTheEditorLeavesTheTableAlone)
+{
+    page->setAttached(false);
+    QTest::keyClicks(&editor(), QStringLiteral("x"));
+    page->flushToRow();
+    EXPECT_FALSE(dm.NotesTable.isEditing());
+    page->setAttached(true);
+}
+
+TEST_F(NotePage, SaveOffersTheTitleAndFollowsTheChosenType)
+{
+    prompts.chooseFile(file("Plan.rtf"));
+    run("SaveAction");
+    ASSERT_FALSE(prompts.fileDialogs.isEmpty());
+    EXPECT_EQ(prompts.fileDialogs.last().value(1), QStringLiteral("Plan.rtf"));
+    EXPECT_TRUE(fileBytes(file("Plan.rtf")).startsWith("{\\rtf1"));
+    EXPECT_EQ(page->NoteFileName, file("Plan.rtf"));
+
+    page->saveAs(file("Plan.rtf"), 2);
+    EXPECT_EQ(fileBytes(file("Plan.txt")), QByteArray("First line"));
+    EXPECT_EQ(page->NoteFileName, file("Plan.txt"));
+
+    page->saveAs(file("Plan.htm"), 3);
+    EXPECT_TRUE(fileBytes(file("Plan.htm")).contains("First line"));
+    page->saveAs(file("Plan"), 3);
+    EXPECT_TRUE(QFile::exists(file("Plan.html")));
+
+    page->saveAs(file("Plan.doc"), 4);
+    EXPECT_FALSE(QFile::exists(file("Plan.doc")));
+    EXPECT_TRUE(prompts.messages.isEmpty()); // a name no writer takes is skipped silently
+
+    prompts.fileDialogs.clear();
+    run("SaveAction"); // no answer: cancelled, nothing written
+    EXPECT_EQ(page->NoteFileName, file("Plan.doc"));
+}
+
+TEST_F(NotePage, OpeningReplacesTheNoteAndStoresItAtOnce)
+{
+    writeBytes(file("Plan.RTF"), "{\\rtf1 Source}");
+    prompts.chooseFile(file("Plan.RTF"));
+    run("OpenAction");
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("{\\rtf1 Source}"));
+    EXPECT_EQ(page->NoteFileName, file("Plan.RTF"));
+    EXPECT_FALSE(dm.NotesTable.isEditing());
+    QTextDocument stored;
+    notebody::load(storedMemo(), stored);
+    EXPECT_EQ(stored.toPlainText(), QStringLiteral("{\\rtf1 Source}"));
+
+    // Loading the row again (another item and back) does not bring the old content back.
+    page->loadFromRow(record);
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("{\\rtf1 Source}"));
+}
+
+TEST_F(NotePage, AnUnreadableFileIsReportedAndChangesNothing)
+{
+    prompts.chooseFile(file("gone.rtf"));
+    run("OpenAction");
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages.first().icon, MessageIcon::Error);
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("First line"));
+    EXPECT_EQ(page->NoteFileName, QStringLiteral("Plan.rtf"));
+    EXPECT_TRUE(storedMemo().startsWith("{\\rtf1"));
+}
+
+TEST_F(NotePage, FontBoxTakesAnyCaseAndBeepsAtUnknownNames)
+{
+    page->cmbFont->clear();
+    page->cmbFont->addItems({QStringLiteral("Arial"), QStringLiteral("Verdana")});
+    editor().selectAll();
+    page->cmbFont->setEditText(QStringLiteral("arial"));
+    page->cmbFontClick();
+    EXPECT_EQ(beeps, 0);
+    QTextCursor c(&doc());
+    c.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
+
+    page->cmbFont->setEditText(QStringLiteral("No Such Font"));
+    page->cmbFontClick();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
+}
+
+TEST_F(NotePage, SizeBoxAppliesWholeNumbersAndReportsTheRest)
+{
+    editor().selectAll();
+    page->cmbFontSize->setEditText(QStringLiteral("12pt"));
+    page->cmbFontSize->setFocus();
+    page->cmbFontSizeClick();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages.first().text, QStringLiteral("'12pt' is not a valid integer value"));
+    EXPECT_FALSE(doc().isModified());
+
+    page->cmbFontSize->setEditText(QStringLiteral("18"));
+    page->cmbFontSizeClick();
+    QTextCursor c(&doc());
+    c.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(c.charFormat().fontPointSize(), 18);
+}
+
+TEST_F(NotePage, MovingIntoAnotherStyleRefillsTheBoxesAndChangesNothing)
+{
+    doc().setPlainText(QStringLiteral("First line"));
+    QTextCursor c(&doc());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("Courier New")});
+    f.setFontPointSize(20);
+    c.insertText(QStringLiteral(" big"), f);
+    doc().setModified(false);
+    const QString before = describe(doc());
+
+    QTextCursor at(&doc());
+    at.movePosition(QTextCursor::End);
+    editor().setTextCursor(at);
+    EXPECT_EQ(page->cmbFont->currentText(), QStringLiteral("Courier New"));
+    EXPECT_EQ(page->cmbFontSize->currentText(), QStringLiteral("20"));
+    at.movePosition(QTextCursor::Start);
+    at.movePosition(QTextCursor::NextCharacter);
+    editor().setTextCursor(at);
+    EXPECT_EQ(page->cmbFont->currentText(), QStringLiteral("Verdana"));
+    EXPECT_EQ(page->cmbFontSize->currentText(), QStringLiteral("10"));
+    EXPECT_FALSE(doc().isModified());
+    EXPECT_EQ(describe(doc()), before);
+    EXPECT_FALSE(page->UpdatingStyleBoxes);
+}
+
+TEST_F(NotePage, StatusBarShowsLineAndColumn)
+{
+    QTextCursor c(&doc());
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("\nab"));
+    editor().setTextCursor(c);
+    EXPECT_EQ(page->LinePanel->text(), QStringLiteral("2"));
+    EXPECT_EQ(page->ColumnPanel->text(), QStringLiteral("3"));
+}
+
+TEST_F(NotePage, IncreaseIndentStopsAt200)
+{
+    for (int i = 0; i < 20; ++i)
+        run("rvActionIndentInc");
+    EXPECT_EQ(editor().textCursor().blockFormat().leftMargin(), 200);
+    run("rvActionIndentDec");
+    EXPECT_LT(editor().textCursor().blockFormat().leftMargin(), 200);
+    for (int i = 0; i < 20; ++i)
+        run("rvActionIndentDec");
+    EXPECT_EQ(editor().textCursor().blockFormat().leftMargin(), 0);
+}
+
+TEST_F(NotePage, FormattingCommandsChangeTheSelection)
+{
+    editor().selectAll();
+    for (const char *name : {"rvActionFontBold", "rvActionFontItalic", "rvActionFontUnderline", "rvActionFontStrikeout",
+                             "rvActionAlignCenter", "rvActionBullets", "rvActionLineSpacing150"})
+        run(name);
+    QTextCursor c(&doc());
+    c.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(c.charFormat().fontItalic());
+    EXPECT_TRUE(c.charFormat().fontUnderline());
+    EXPECT_TRUE(c.charFormat().fontStrikeOut());
+    EXPECT_TRUE(c.blockFormat().alignment() & Qt::AlignHCenter);
+    ASSERT_NE(c.currentList(), nullptr);
+    EXPECT_EQ(c.currentList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(c.blockFormat().lineHeight(), 150);
+    run("rvActionBullets"); // again: the list ends
+    EXPECT_EQ(QTextCursor(&doc()).currentList(), nullptr);
+
+    const qreal size = QTextCursor(doc().begin()).charFormat().fontPointSize();
+    editor().selectAll();
+    run("rvActionFontGrowOnePoint");
+    c = QTextCursor(&doc());
+    c.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(c.charFormat().fontPointSize(), (size > 0 ? size : 10) + 1);
+}
+
+TEST_F(NotePage, TablesGrowShrinkMergeAndSplit)
+{
+    run("rvActionInsertTable"); // accepted with its defaults: 2 x 2
+    QTextTable *t = page->currentTable();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 2);
+    EXPECT_EQ(t->columns(), 2);
+    run("rvActionTableInsertRowsBelow");
+    run("rvActionTableInsertColRight");
+    EXPECT_EQ(t->rows(), 3);
+    EXPECT_EQ(t->columns(), 3);
+    run("rvActionTableSelectRows");
+    run("rvActionTableMergeCells");
+    EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 3);
+    run("rvActionTableSplitCells");
+    EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 1);
+    editor().setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+    run("rvActionTableCellVAlignMiddle");
+    EXPECT_EQ(t->cellAt(0, 0).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
+    run("rvActionTableDeleteCols");
+    EXPECT_EQ(t->columns(), 2);
+
+    editor().setTextCursor(t->cellAt(1, 1).firstCursorPosition());
+    page->PopupMenuPopup();
+    EXPECT_TRUE(page->action(QStringLiteral("rvActionItemProperties"))->isVisible());
+    run("rvActionTableDeleteTable");
+    EXPECT_EQ(page->currentTable(), nullptr);
+    page->PopupMenuPopup();
+    EXPECT_FALSE(page->action(QStringLiteral("rvActionItemProperties"))->isVisible());
+    EXPECT_FALSE(page->PopupPropertiesSeparator->isVisible());
+}
+
+TEST_F(NotePage, DialogCommandsApplyWhatTheUserChose)
+{
+    prompts.onDialog = [this](const QString &name) {
+        auto *d = page->findChild<NoteDialog *>(name);
+        if (name == QLatin1String("HyperlinkDialog")) {
+            d->setValue(QStringLiteral("LinkText"), QStringLiteral("site"));
+            d->setValue(QStringLiteral("LinkTarget"), QStringLiteral("https://example.org/"));
+        } else if (name == QLatin1String("ReplaceDialog")) {
+            d->setValue(QStringLiteral("FindText"), QStringLiteral("line"));
+            d->setValue(QStringLiteral("ReplaceText"), QStringLiteral("row"));
+        }
+        return true;
+    };
+    QTextCursor c(&doc());
+    c.movePosition(QTextCursor::End);
+    editor().setTextCursor(c);
+    run("rvActionInsertHyperlink");
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("First linesite"));
+    c.movePosition(QTextCursor::PreviousCharacter);
+    EXPECT_EQ(c.charFormat().anchorHref(), QStringLiteral("https://example.org/"));
+
+    run("rvActionReplace");
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("First rowsite"));
+    EXPECT_TRUE(prompts.dialogs.contains(QStringLiteral("ReplaceDialog")));
+}
+
+TEST_F(NotePage, DateAndTimeGoInAtTheCaret)
+{
+    FixedClock clock(QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7)));
+    Clock::install(&clock);
+    QTextCursor c(&doc());
+    editor().setTextCursor(c);
+    run("InsertDateAction");
+    Clock::install(nullptr);
+    const QString date = QLocale(QLocale::system().name()).toString(QDate(2024, 3, 9), QLocale::ShortFormat);
+    EXPECT_EQ(doc().toPlainText(), date + QStringLiteral("First line"));
+}
+
+class FakeDictionary : public Dictionary {
+public:
+    std::optional<QString> answer;
+    QString asked;
+    std::optional<QString> lookUp(const QString &word) override
+    {
+        asked = word;
+        return answer;
+    }
+};
+
+TEST_F(NotePage, DictionaryIsSilentWithoutOneAndReplacesTheWordWithOne)
+{
+    doc().setPlainText(QStringLiteral("my house here"));
+    doc().setModified(false);
+    QTextCursor c(&doc());
+    c.setPosition(5);
+    editor().setTextCursor(c);
+    Dictionary::install(nullptr);
+    run("WordWebAction");
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.dialogs.isEmpty());
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("my house here"));
+    EXPECT_FALSE(doc().isModified());
+
+    auto fake = std::make_unique<FakeDictionary>();
+    FakeDictionary *dictionary = fake.get();
+    Dictionary::install(std::move(fake));
+    run("WordWebAction"); // closed without a choice: unchanged, the word selected
+    EXPECT_EQ(dictionary->asked, QStringLiteral("house"));
+    EXPECT_EQ(editor().textCursor().selectedText(), QStringLiteral("house"));
+    dictionary->answer = QStringLiteral("home");
+    run("WordWebAction");
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("my home here"));
+    Dictionary::install(nullptr);
+}
+
+TEST_F(NotePage, BackgroundIsStoredAtOnce)
+{
+    prompts.onDialog = [this](const QString &name) {
+        page->findChild<NoteDialog *>(name)->setValue(QStringLiteral("BackgroundColor"), QStringLiteral("#ffeecc"));
+        return true;
+    };
+    run("rvActionBackground");
+    EXPECT_FALSE(dm.NotesTable.isEditing());
+    QTextDocument stored;
+    notebody::load(storedMemo(), stored);
+    EXPECT_EQ(stored.rootFrame()->frameFormat().background().color(), QColor(0xff, 0xee, 0xcc));
+}
+
+TEST_F(NotePage, PrintsToPdf)
+{
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file("note.pdf"));
+    page->printTo(printer);
+    EXPECT_TRUE(fileBytes(file("note.pdf")).startsWith("%PDF"));
+    EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Millimeter), QMarginsF(20, 20, 20, 20));
+}
+
+TEST_F(NotePage, ShortcutsWorkOnlyWhileTheToolbarsAreCurrent)
+{
+    QAction *bold = page->action(QStringLiteral("rvActionFontBold"));
+    EXPECT_EQ(bold->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    page->setShortcutsActive(false);
+    EXPECT_TRUE(bold->shortcut().isEmpty());
+    page->setShortcutsActive(true);
+    EXPECT_EQ(bold->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+}
+
+// The page inside the main window: selecting, typing, leaving and coming back, restarting.
+class NotePageInWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Prompts::install(&prompts);
+        qputenv("KORVELPAD_DATA_DIR", home.filePath(QStringLiteral("share")).toUtf8());
+        QDir().mkpath(home.userFolder());
+        path = home.userFolder() + QStringLiteral("Tree.mdb");
+        TDM().CreateDatabase(path);
+        QFile ini(paths::settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nAutosort=0\n[Options]\nShowTipsOnStartup=0\n"
+                  "[Databases]\nDatabaseCount=1\nDatabase0=Tree.mdb\nActiveDatabase=0\n");
+        ini.close();
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.execute(QStringLiteral("insert into Notes (ID, OwnerID, Memo) values (1001, 1, ?)"), {QByteArray("{\\rtf1 Alpha\\par}")});
+        c.execute(QStringLiteral("insert into Notes (ID, OwnerID, Memo) values (1002, 2, ?)"), {QByteArray("Beta")});
+        c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, [Password], LinkID) "
+                                 "values (1, 0, 1, 0, 0, 'A', '', 1001), (2, 0, 1, 0, 1, 'B', '', 1002)"));
+        c.close();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        qunsetenv("KORVELPAD_DATA_DIR");
+    }
+    void start()
+    {
+        form = std::make_unique<TMainForm>();
+        form->setDataModule(dm);
+        form->show();
+        ASSERT_TRUE(form->session().DatabaseOpen());
+        page = form->findChild<TNotesForm *>(QStringLiteral("NotesForm"));
+        ASSERT_NE(page, nullptr);
+    }
+    void click(const QString &title)
+    {
+        TreeNode *found = nullptr;
+        form->workspace().tree.forEach([&](TreeNode *n) {
+            if (!found && n->record->Title == title)
+                found = n;
+        });
+        ASSERT_NE(found, nullptr);
+        auto *model = static_cast<ItemTreeModel *>(form->treeView()->model());
+        form->treeView()->selectionModel()->setCurrentIndex(model->indexOf(found), QItemSelectionModel::ClearAndSelect);
+    }
+
+    TempHome home;
+    ScriptedPrompts prompts;
+    QString path;
+    TDM dm;
+    std::unique_ptr<TMainForm> form;
+    TNotesForm *page = nullptr;
+};
+
+TEST_F(NotePageInWindow, TypedTextSurvivesLeavingTheNoteAndRestarting)
+{
+    start();
+    click(QStringLiteral("A"));
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(page->DBRichViewEdit->toPlainText(), QStringLiteral("Alpha"));
+    EXPECT_EQ(page->NoteFileName, QStringLiteral("A.rtf"));
+    EXPECT_TRUE(form->findChild<QMenu *>(QStringLiteral("TableMenu"))->menuAction()->isVisible());
+    EXPECT_FALSE(form->findChild<QMenu *>(QStringLiteral("EditMenu"))->actions().isEmpty());
+
+    page->DBRichViewEdit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(page->DBRichViewEdit, QStringLiteral(" typed"));
+    EXPECT_TRUE(dm.NotesTable.isEditing());
+    click(QStringLiteral("B"));
+    EXPECT_EQ(page->DBRichViewEdit->toPlainText(), QStringLiteral("Beta"));
+    EXPECT_EQ(page->NoteFileName, QStringLiteral("B.rtf"));
+    click(QStringLiteral("A"));
+    EXPECT_EQ(page->DBRichViewEdit->toPlainText(), QStringLiteral("Alpha typed"));
+
+    page->DBRichViewEdit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(page->DBRichViewEdit, QStringLiteral(" again"));
+    form->close(); // closing stores the pending edit
+    form.reset();
+    start();
+    click(QStringLiteral("B"));
+    click(QStringLiteral("A"));
+    EXPECT_EQ(page->DBRichViewEdit->toPlainText(), QStringLiteral("Alpha typed again"));
+}
+
+TEST_F(NotePageInWindow, RenamingTheNoteRenamesTheSuggestedFile)
+{
+    start();
+    click(QStringLiteral("A"));
+    TreeNode *a = form->workspace().tree.current();
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(form->workspace().rename(a, QStringLiteral("Plan")));
+    EXPECT_EQ(page->NoteFileName, QStringLiteral("Plan.rtf"));
+}
+
+} // namespace
