@@ -108,6 +108,29 @@ std::vector<qsizetype> tableEnds(const QString &html)
     return ends;
 }
 
+// Qt's export writes the page's background picture as the body's background attribute, but
+// its import does not read it back; take it from the body tag ourselves.
+void restoreBackgroundPicture(QTextDocument &doc, const QString &html)
+{
+    QTextFrameFormat root = doc.rootFrame()->frameFormat();
+    if (root.hasProperty(QTextFormat::BackgroundImageUrl))
+        return;
+    const qsizetype body = html.indexOf(QLatin1String("<body"));
+    if (body < 0)
+        return;
+    const qsizetype tagEnd = html.indexOf(QLatin1Char('>'), body);
+    const QLatin1String attribute(" background=\"");
+    const qsizetype at = html.indexOf(attribute, body);
+    if (at < 0 || (tagEnd >= 0 && at > tagEnd))
+        return;
+    const qsizetype valueStart = at + attribute.size();
+    const qsizetype valueEnd = html.indexOf(QLatin1Char('"'), valueStart);
+    if (valueEnd < 0)
+        return;
+    root.setProperty(QTextFormat::BackgroundImageUrl, html.mid(valueStart, valueEnd - valueStart));
+    doc.rootFrame()->setFrameFormat(root);
+}
+
 // Qt's HTML import gets two things wrong that its export wrote right: it adds an empty
 // paragraph after a table whose next paragraph has text, and it gives a coloured cell's
 // paragraphs the cell's colour as their own. Both are put back as stored.
@@ -186,6 +209,7 @@ void load(const QByteArray &body, QTextDocument &doc)
         const QString html = QString::fromUtf8(view.data(), view.size());
         doc.setHtml(html);
         repairImport(doc, html);
+        restoreBackgroundPicture(doc, html);
         registerImages(doc);
         break;
     }

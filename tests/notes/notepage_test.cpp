@@ -27,6 +27,7 @@
 #include <QTextCursor>
 #include <QTextList>
 #include <QTextTable>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -446,6 +447,27 @@ TEST_F(NotePage, BackgroundIsStoredAtOnce)
     QTextDocument stored;
     notebody::load(storedMemo(), stored);
     EXPECT_EQ(stored.rootFrame()->frameFormat().background().color(), QColor(0xff, 0xee, 0xcc));
+}
+
+TEST_F(NotePage, TheBackgroundPictureIsChosenWithTheFileDialogAndStoredInTheNote)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor(0x20, 0x40, 0x80));
+    ASSERT_TRUE(image.save(file("paper.png")));
+    prompts.chooseFile(file("paper.png"));
+    prompts.onDialog = [this](const QString &name) {
+        auto *dialog = page->findChild<NoteDialog *>(name);
+        dialog->findChild<QPushButton *>(QStringLiteral("BackgroundPictureButton"))->click();
+        return true;
+    };
+    run("rvActionBackground");
+    ASSERT_EQ(prompts.fileDialogs.size(), 1);
+    QTextDocument stored;
+    notebody::load(storedMemo(), stored);
+    const QString name = stored.rootFrame()->frameFormat().property(QTextFormat::BackgroundImageUrl).toString();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("data:image/png"))) << name.left(40).toStdString();
+    EXPECT_FALSE(stored.resource(QTextDocument::ImageResource, QUrl(name)).isNull())
+        << "the picture is shown again after loading";
 }
 
 TEST_F(NotePage, PrintsToPdf)

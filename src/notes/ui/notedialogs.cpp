@@ -8,7 +8,9 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -51,6 +53,26 @@ void NoteDialog::addText(const QString &name, const QString &label, const QStrin
     auto *edit = new QLineEdit(value, this);
     edit->setObjectName(name);
     m_form->addRow(label, edit);
+}
+
+void NoteDialog::addPicker(const QString &name, const QString &label, const QString &value,
+                           std::function<QString(const QString &)> pick)
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *edit = new QLineEdit(value, row);
+    edit->setObjectName(name);
+    auto *button = new QPushButton(QStringLiteral("..."), row);
+    button->setObjectName(name + QStringLiteral("Button"));
+    layout->addWidget(edit, 1);
+    layout->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [edit, pick = std::move(pick)] {
+        const QString chosen = pick(edit->text());
+        if (!chosen.isEmpty())
+            edit->setText(chosen);
+    });
+    m_form->addRow(label, row);
 }
 
 void NoteDialog::addChoice(const QString &name, const QString &label, const QStringList &items, int current)

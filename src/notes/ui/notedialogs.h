@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QVariant>
 
+#include <functional>
+
 class QFormLayout;
 
 namespace kp {
@@ -15,6 +17,10 @@ public:
     void addInt(const QString &name, const QString &label, int min, int max, int value);
     void addReal(const QString &name, const QString &label, double min, double max, double value);
     void addText(const QString &name, const QString &label, const QString &value);
+    // A text field with a "..." button beside it; the button asks pick() for a new value (an
+    // empty answer leaves the field as it is).
+    void addPicker(const QString &name, const QString &label, const QString &value,
+                   std::function<QString(const QString &)> pick);
     void addChoice(const QString &name, const QString &label, const QStringList &items, int current);
     void addCheck(const QString &name, const QString &label, bool value);
     // A grid of characters to pick from; picking one accepts the dialog.

@@ -1310,8 +1310,20 @@ void TNotesForm::rvActionBackgroundExecute()
     QTextFrameFormat root = doc->rootFrame()->frameFormat();
     NoteDialog d(QStringLiteral("BackgroundDialog"), QStringLiteral("Background"), this);
     const QColor now = root.background().style() == Qt::NoBrush ? QColor(Qt::white) : root.background().color();
-    d.addText(QStringLiteral("BackgroundColor"), QStringLiteral("Colour"), now.name());
-    d.addText(QStringLiteral("BackgroundPicture"), QStringLiteral("Picture file"), QString());
+    d.addPicker(QStringLiteral("BackgroundColor"), QStringLiteral("Colour"), now.name(),
+                [this](const QString &current) {
+                    QColor c(current);
+                    return chooseColor(c, QStringLiteral("Background Color")) ? c.name() : QString();
+                });
+    d.addPicker(QStringLiteral("BackgroundPicture"), QStringLiteral("Picture file"), QString(),
+                [&d](const QString &current) {
+                    const QString path = Prompts::current().openFileName(
+                        QStringLiteral("Open Picture"), current,
+                        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+                    if (!path.isEmpty())
+                        d.setValue(QStringLiteral("NoPicture"), false);
+                    return path;
+                });
     d.addCheck(QStringLiteral("NoPicture"), QStringLiteral("No picture"), true);
     QAction *self = action(QStringLiteral("rvActionBackground"));
     self->setEnabled(false); // not re-entered while its dialog is open
