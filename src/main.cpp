@@ -30,12 +30,16 @@ int main(int argc, char **argv)
                 break; // one that refuses to close; go on regardless
         }
         form.exitProgram();
+        QCoreApplication::quit();
     });
     if (form.settings().runMinimized)
         form.showMinimized();
     else
         form.show();
-    const int status = app.exec();
+    // The first show may already have ended the program (a signal while the tip was open).
+    const int status = form.exitRequested() ? 0 : app.exec();
+    // However the loop ended, the database is put away before the process goes.
+    form.session().CloseDatabase();
     kp::Prompts::install(nullptr);
     return status;
 }

@@ -644,6 +644,8 @@ void TMainForm::firstShow()
         m_dm->Connection.close();
     if (m_settings.showTipsOnStartup)
         showTipOfTheDay();
+    if (m_exitRequested)
+        return; // ended while the tip was open: nothing is opened any more
     // 4.
     dockPages();
     // 5. The database list and the active database.
