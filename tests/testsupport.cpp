@@ -3,6 +3,7 @@
 #include "core/paths.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace kp::test {
@@ -33,5 +34,17 @@ QString fixture(const QString &name)
 }
 
 QString binary(const QString &name) { return QStringLiteral(KP_BIN_DIR "/") + name; }
+
+CliResult runCli(const QStringList &args)
+{
+    QProcess p;
+    p.setProgram(binary(QStringLiteral("korvelpad-cli")));
+    p.setArguments(args);
+    p.start();
+    if (!p.waitForFinished(60000))
+        return {-1, {}, QStringLiteral("korvelpad-cli did not finish")};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
 
 } // namespace kp::test

@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers: a private per-test home (XDG folders point into it), fixture paths.
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -30,5 +31,14 @@ private:
 
 QString fixture(const QString &name);
 QString binary(const QString &name);
+
+// What a run of korvelpad-cli gave: exit status (-1 when it crashed), standard output and error.
+struct CliResult {
+    int status = -1;
+    QString out;
+    QString err;
+};
+// Runs the real korvelpad-cli with these arguments and waits for it.
+CliResult runCli(const QStringList &args);
 
 } // namespace kp::test

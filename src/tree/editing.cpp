@@ -572,10 +572,7 @@ void TreeWorkspace::drop(const std::vector<TreeNode *> &dragged, TreeNode *targe
 
 void TreeWorkspace::sortChildrenOf(TreeNode *parent)
 {
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
+    const QCollator collator = titleCollator();
     auto &list = parent ? parent->children : tree.topLevel();
     std::stable_sort(list.begin(), list.end(), [&](const auto &a, const auto &b) {
         return collator.compare(a->record->Title, b->record->Title) < 0;

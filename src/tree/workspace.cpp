@@ -14,6 +14,17 @@ namespace kp {
 
 TreeWorkspace::TreeWorkspace(TDM &dm, const InterfaceTexts &texts) : m_dm(dm), m_texts(texts) {}
 
+QCollator titleCollator()
+{
+    // The user's locale, case sensitive so case only breaks ties. The C locale compares code
+    // points, which puts every capital before every small letter; people expect dictionary
+    // order, so it stands for English there.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return QCollator(locale);
+}
+
 void TreeWorkspace::storePage()
 {
     // The page hands what it holds to its table's row first, then the row is stored.
@@ -154,13 +165,7 @@ void TreeWorkspace::sortSiblings()
 
     if (autosort) {
         // Sort keys once per node: comparing keys is cheap, comparing titles is not.
-        // The user's locale, case sensitive so case only breaks ties. The C locale compares
-        // code points, which puts every capital before every small letter; people expect
-        // dictionary order, so it stands for English there.
-        QLocale locale;
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        QCollator collator(locale);
+        const QCollator collator = titleCollator();
         std::vector<QCollatorSortKey> keys;
         tree.forEach([&](TreeNode *n) {
             n->sortIndex = int(keys.size()); // also the load order that breaks ties

@@ -6,6 +6,7 @@
 #include "tree/itemrecord.h"
 #include "tree/itemtree.h"
 
+#include <QCollator>
 #include <QString>
 
 #include <memory>
@@ -185,6 +186,9 @@ private:
     TreeObserver m_noObserver;
     TreeObserver *m_observer = &m_noObserver;
 };
+
+// Compares titles as the tree sorts them: the user's locale order, letter case breaking ties.
+QCollator titleCollator();
 
 // Gives each record a node under its owner in one pass over the list (a map from ID to
 // record): the result is the one of repeating "attach what has an attached owner" until

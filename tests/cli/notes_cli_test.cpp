@@ -14,21 +14,9 @@ using namespace kp::test;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    QString out, err;
-};
+using Result = CliResult;
 
-Result cli(const QStringList &args)
-{
-    QProcess p;
-    p.setProgram(binary(QStringLiteral("korvelpad-cli")));
-    p.setArguments(args);
-    p.start();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+Result cli(const QStringList &args) { return runCli(args); }
 
 QByteArray bytesOf(const QString &path)
 {
