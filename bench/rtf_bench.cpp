@@ -110,6 +110,18 @@ void BM_LoadNote(benchmark::State &state)
 }
 BENCHMARK(BM_LoadNote)->Unit(benchmark::kMillisecond);
 
+// The same note through Qt's HTML import alone, for comparison with the quick path above.
+void BM_LoadNoteThroughQtImport(benchmark::State &state)
+{
+    const QByteArray &body = note().stored;
+    for (auto _ : state) {
+        QTextDocument doc;
+        kp::notebody::loadThroughQtImport(body, doc);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+}
+BENCHMARK(BM_LoadNoteThroughQtImport)->Unit(benchmark::kMillisecond);
+
 // Laying the whole note out at a window's width and painting its first screen.
 void BM_ShowNote(benchmark::State &state)
 {

@@ -27,6 +27,8 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldData;
     QByteArray m_oldConfig;
+    bool m_hadData;
+    bool m_hadConfig;
 };
 
 QString fixture(const QString &name);

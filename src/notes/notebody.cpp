@@ -1,6 +1,7 @@
 #include "notes/notebody.h"
 
 #include "core/inifile.h"
+#include "notes/quickhtml.h"
 #include "notes/rtf/rtf.h"
 
 #include <QBuffer>
@@ -196,7 +197,9 @@ Format detect(const QByteArray &body)
     return Format::PlainText;
 }
 
-void load(const QByteArray &body, QTextDocument &doc)
+namespace {
+
+void loadBody(const QByteArray &body, QTextDocument &doc, bool quickly)
 {
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
@@ -207,7 +210,9 @@ void load(const QByteArray &body, QTextDocument &doc)
     case Format::Native: {
         const QByteArrayView view = content(body);
         const QString html = QString::fromUtf8(view.data(), view.size());
-        doc.setHtml(html);
+        quickhtml::Prepared prepared;
+        if (!quickly || !quickhtml::prepare(html, prepared) || !quickhtml::load(prepared, doc))
+            doc.setHtml(html);
         repairImport(doc, html);
         restoreBackgroundPicture(doc, html);
         registerImages(doc);
@@ -222,6 +227,18 @@ void load(const QByteArray &body, QTextDocument &doc)
     }
     }
     doc.setUndoRedoEnabled(undo);
+}
+
+} // namespace
+
+void load(const QByteArray &body, QTextDocument &doc)
+{
+    loadBody(body, doc, true);
+}
+
+void loadThroughQtImport(const QByteArray &body, QTextDocument &doc)
+{
+    loadBody(body, doc, false);
 }
 
 QByteArray store(const QTextDocument &doc)

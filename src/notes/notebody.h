@@ -21,6 +21,10 @@ Format detect(const QByteArray &body);
 // document shows them at once. Never throws on bad input.
 void load(const QByteArray &body, QTextDocument &doc);
 
+// The same, with the native format read by Qt's HTML import alone rather than the quicker
+// path for plain paragraphs; tests compare the two.
+void loadThroughQtImport(const QByteArray &body, QTextDocument &doc);
+
 // The document in our own format. Pictures the document holds under other names (resources
 // added by name) are inlined as PNG data: URLs.
 QByteArray store(const QTextDocument &doc);

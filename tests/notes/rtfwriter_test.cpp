@@ -213,7 +213,12 @@ protected:
                         QStringLiteral("--headless"), QStringLiteral("--convert-to"), to,
                         QStringLiteral("--outdir"), m_dir.path(), in});
         p.start();
-        EXPECT_TRUE(p.waitForFinished(180000)) << "LibreOffice did not finish";
+        const bool finished = p.waitForFinished(120000);
+        EXPECT_TRUE(finished) << "LibreOffice did not finish";
+        if (!finished) {
+            p.kill();
+            p.waitForFinished();
+        }
         QFile out(m_dir.filePath(QStringLiteral("note.") + ext));
         EXPECT_TRUE(out.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
         return out.readAll();
