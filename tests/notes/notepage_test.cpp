@@ -343,13 +343,26 @@ TEST_F(NotePage, TablesGrowShrinkMergeAndSplit)
     run("rvActionTableSelectRows");
     run("rvActionTableMergeCells");
     EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 3);
-    run("rvActionTableSplitCells");
+    run("rvActionTableSplitCells"); // offered as its three single cells
     EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 1);
+    EXPECT_EQ(t->columns(), 3);
+    editor().setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+    prompts.onDialog = [this](const QString &name) {
+        auto *d = page->findChild<NoteDialog *>(name);
+        EXPECT_EQ(d->intValue(QStringLiteral("Columns")), 2); // a single cell: two columns offered
+        d->setValue(QStringLiteral("Rows"), 2);
+        return true;
+    };
+    run("rvActionTableSplitCells");
+    prompts.onDialog = nullptr;
+    EXPECT_EQ(t->rows(), 4);
+    EXPECT_EQ(t->columns(), 4);
+    EXPECT_EQ(t->cellAt(1, 2).rowSpan(), 2); // a neighbour grown over the new row
     editor().setTextCursor(t->cellAt(0, 0).firstCursorPosition());
     run("rvActionTableCellVAlignMiddle");
     EXPECT_EQ(t->cellAt(0, 0).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
     run("rvActionTableDeleteCols");
-    EXPECT_EQ(t->columns(), 2);
+    EXPECT_EQ(t->columns(), 3);
 
     editor().setTextCursor(t->cellAt(1, 1).firstCursorPosition());
     page->PopupMenuPopup();

@@ -8,6 +8,7 @@
 #include "notes/notefiles.h"
 #include "notes/rtf/rtf.h"
 #include "notes/styleboxes.h"
+#include "notes/tablesplit.h"
 #include "notes/ui/notedialogs.h"
 #include "storage/engine.h"
 
@@ -1192,12 +1193,14 @@ void TNotesForm::tableCommand(const QString &name)
     } else if (name == QLatin1String("rvActionTableMergeCells")) {
         if (rows * cols > 1) table->mergeCells(row, col, rows, cols);
     } else if (name == QLatin1String("rvActionTableSplitCells")) {
+        // A merged cell is offered back as its single cells; a single cell as two columns.
         const QTextTableCell cell = table->cellAt(row, col);
-        // Qt splits only what was merged, back into single cells.
+        const bool merged = cell.rowSpan() > 1 || cell.columnSpan() > 1;
         NoteDialog d(QStringLiteral("SplitCellsDialog"), QStringLiteral("Split Cells"), this);
-        d.addCheck(QStringLiteral("SplitAll"), QStringLiteral("Split the merged cell into single cells"), true);
-        if ((cell.rowSpan() > 1 || cell.columnSpan() > 1) && d.run() && d.checkValue(QStringLiteral("SplitAll")))
-            table->splitCell(cell.row(), cell.column(), 1, 1);
+        d.addInt(QStringLiteral("Columns"), QStringLiteral("Number of columns"), 1, 100, merged ? cell.columnSpan() : 2);
+        d.addInt(QStringLiteral("Rows"), QStringLiteral("Number of rows"), 1, 100, merged ? cell.rowSpan() : 1);
+        if (d.run())
+            tables::splitCell(*table, cell.row(), cell.column(), d.intValue(QStringLiteral("Rows")), d.intValue(QStringLiteral("Columns")));
     } else if (name == QLatin1String("rvActionTableCellVAlignTop")) cellFormat([](QTextTableCellFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignTop); });
     else if (name == QLatin1String("rvActionTableCellVAlignMiddle")) cellFormat([](QTextTableCellFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignMiddle); });
     else if (name == QLatin1String("rvActionTableCellVAlignBottom")) cellFormat([](QTextTableCellFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignBottom); });
