@@ -203,6 +203,8 @@ void loadBody(const QByteArray &body, QTextDocument &doc, bool quickly)
 {
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
+    // Also drops the previous note's pictures, which setHtml and setPlainText would keep.
+    doc.clear();
     switch (detect(body)) {
     case Format::Rtf:
         rtf::read(body, doc);

@@ -157,10 +157,18 @@ TEST(NoteBody, LoadingReplacesTheDocumentAndKeepsUndoOff)
     QTextDocument doc;
     QTextCursor(&doc).insertText(QStringLiteral("old text"));
     const bool undo = doc.isUndoRedoEnabled();
+    const QUrl previousPicture(QStringLiteral("previous-note.png"));
     for (const QByteArray &body : {QByteArray("{\\rtf1 new}"), QByteArray("new"),
                                    kp::notebody::store(doc).replace("old text", "new")}) {
+        // The previous note's background and pictures do not stay with the page.
+        QTextFrameFormat root = doc.rootFrame()->frameFormat();
+        root.setBackground(Qt::yellow);
+        doc.rootFrame()->setFrameFormat(root);
+        doc.addResource(QTextDocument::ImageResource, previousPicture, testImage(4, 4));
         kp::notebody::load(body, doc);
         EXPECT_EQ(doc.toPlainText(), QStringLiteral("new")) << body.left(40).toStdString();
+        EXPECT_EQ(doc.rootFrame()->frameFormat().background().style(), Qt::NoBrush);
+        EXPECT_FALSE(doc.resource(QTextDocument::ImageResource, previousPicture).isValid());
         EXPECT_FALSE(doc.isUndoAvailable()); // loading is not an edit the user can undo
         EXPECT_EQ(doc.isUndoRedoEnabled(), undo);
     }

@@ -143,6 +143,21 @@ TEST_F(NotePage, LoadsTheRowAndKeepsTypingPendingUntilFlushed)
     EXPECT_FALSE(dm.NotesTable.isEditing());
 }
 
+TEST_F(NotePage, UndoAndRedoStartDisabledForEveryLoadedNote)
+{
+    QAction *undo = page->action(QStringLiteral("rvActionUndo"));
+    QAction *redo = page->action(QStringLiteral("rvActionRedo"));
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    QTest::keyClicks(&editor(), QStringLiteral("ab"));
+    EXPECT_TRUE(undo->isEnabled());
+    run("rvActionUndo");
+    EXPECT_TRUE(redo->isEnabled());
+    page->loadFromRow(record); // the same note again, as when coming back to it
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+}
+
 TEST_F(NotePage, EverythingTheEditorHoldsSurvivesStoringAndLoading)
 {
     buildRichDocument(doc());

@@ -474,20 +474,26 @@ void TNotesForm::fillMenus(QMenu *edit, QMenu *font, QMenu *paragraph, QMenu *fo
 
 void TNotesForm::loadFromRow(const TItemRecord &record)
 {
-    QTextDocument *doc = DBRichViewEdit->document();
-    m_loading = true;
-    doc->setUndoRedoEnabled(false);
-    if (m_table && m_table->isOpen() && !m_table->eof())
-        notebody::load(m_table->blob(QStringLiteral("Memo")), *doc);
-    else
-        doc->clear();
-    doc->setUndoRedoEnabled(true); // loading is not undoable
-    doc->setModified(false);
-    m_loading = false;
+    loadBody(m_table && m_table->isOpen() && !m_table->eof() ? m_table->blob(QStringLiteral("Memo")) : QByteArray());
     DBRichViewEdit->moveCursor(QTextCursor::Start);
     NoteFileName = record.Title + QStringLiteral(".rtf");
     DBRichViewEditCurTextStyleChanged();
     DBRichViewEditCaretMove();
+}
+
+// Loading is not undoable: the undo history starts empty, and the Undo and Redo commands say so
+// (the editor reports only changes of availability, so a fresh page would show them enabled).
+void TNotesForm::loadBody(const QByteArray &body)
+{
+    QTextDocument *doc = DBRichViewEdit->document();
+    m_loading = true;
+    doc->setUndoRedoEnabled(false);
+    notebody::load(body, *doc);
+    doc->setUndoRedoEnabled(true);
+    doc->setModified(false);
+    m_loading = false;
+    action(QStringLiteral("rvActionUndo"))->setEnabled(false);
+    action(QStringLiteral("rvActionRedo"))->setEnabled(false);
 }
 
 void TNotesForm::showPage()
@@ -610,13 +616,7 @@ bool TNotesForm::openFile(const QString &path)
         m_table->edit();
     m_table->setBlob(QStringLiteral("Memo"), notebody::store(read));
     m_table->post();
-    QTextDocument *doc = DBRichViewEdit->document();
-    m_loading = true;
-    doc->setUndoRedoEnabled(false);
-    notebody::load(m_table->blob(QStringLiteral("Memo")), *doc);
-    doc->setUndoRedoEnabled(true);
-    doc->setModified(false);
-    m_loading = false;
+    loadBody(m_table->blob(QStringLiteral("Memo")));
     return true;
 }
 

@@ -101,6 +101,7 @@ public:
     QAction *action(const QString &name) const { return m_actions.value(name); }
 
 private:
+    void loadBody(const QByteArray &body);
     QAction *makeAction(const char *name, const QString &caption, const QKeySequence &shortcut,
                         std::function<void()> run, bool checkable = false);
     void buildActions();
