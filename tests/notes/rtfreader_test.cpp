@@ -315,6 +315,43 @@ TEST(RtfReader, Tables)
     EXPECT_EQ(outside, (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
 }
 
+TEST(RtfReader, TablesInsideCells)
+{
+    // As word processors write them: \itap levels, \nestcell, and each nested row's
+    // definition after its cells in \nesttableprops (with a \nonesttables fallback to skip).
+    const auto doc = readFixture("table_nested.rtf");
+    QTextTable *outer = firstTable(*doc);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->rows(), 2);
+    EXPECT_EQ(outer->columns(), 2);
+    EXPECT_EQ(cellText(outer, 0, 0), QStringLiteral("Outer A"));
+    EXPECT_EQ(cellText(outer, 1, 0), QStringLiteral("Outer C"));
+    EXPECT_EQ(cellText(outer, 1, 1), QStringLiteral("Outer D"));
+
+    const QList<QTextFrame *> inside = outer->childFrames();
+    ASSERT_EQ(inside.size(), 1);
+    auto *inner = qobject_cast<QTextTable *>(inside.front());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->rows(), 2);
+    EXPECT_EQ(inner->columns(), 2);
+    EXPECT_EQ(cellText(inner, 0, 0), QStringLiteral("In 1"));
+    EXPECT_EQ(cellText(inner, 1, 1), QStringLiteral("In 4"));
+    EXPECT_EQ(inner->format().columnWidthConstraints().value(1), QTextLength(QTextLength::FixedLength, 1400 / 15.0));
+
+    // The inner table sits in the outer cell between that cell's own paragraphs.
+    const QTextTableCell host = outer->cellAt(0, 1);
+    EXPECT_GT(inner->firstPosition(), host.firstPosition());
+    EXPECT_LT(inner->lastPosition(), host.lastPosition());
+    EXPECT_EQ(doc->findBlock(host.firstPosition()).text(), QStringLiteral("Intro"));
+    EXPECT_EQ(doc->findBlock(host.lastPosition()).text(), QStringLiteral("After inner"));
+
+    QStringList outside;
+    for (auto it = doc->rootFrame()->begin(); !it.atEnd(); ++it)
+        if (!it.currentFrame())
+            outside << it.currentBlock().text();
+    EXPECT_EQ(outside, (QStringList{QStringLiteral("Before"), QStringLiteral("After")}));
+}
+
 TEST(RtfReader, MergedAndColouredCells)
 {
     const auto doc = readFixture("table_merged.rtf");
@@ -622,6 +659,12 @@ TEST(RtfReaderRobustness, HostileInput)
         {"{\\rtf1\\ansi\\ansicpg65001 \xff\xfe ok}", QString::fromUtf16(u"\uFFFD\uFFFDok")},
         {"{\\rtf1 {\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv abc}}}}}x}", QStringLiteral("x")},
         {"{\\rtf1 {\\ud x}{\\upr{\\upr y}{\\*\\ud z}}}", QStringLiteral("z")},
+        // Tables in cells out of order: cells and rows of levels never opened, levels far too deep.
+        {"{\\rtf1 \\nestcell\\nestrow a\\intbl\\itap3 b\\nestcell\\row\\itap99999 c\\nestcell\\nestrow\\cell d}",
+         QStringLiteral("abcd")},
+        {"{\\rtf1 \\intbl\\itap2 a\\nestcell{\\*\\nesttableprops\\trowd\\cellx-9\\cellx5\\nestrow x}\\itap-3 b\\par"
+         "{\\*\\nesttableprops\\nestrow}\\itap1 c\\cell\\row}",
+         QStringLiteral("abc")},
     };
     for (const Case &c : cases) {
         const auto doc = readRtf(c.rtf);

@@ -139,6 +139,35 @@ TEST(RtfWriter, TablesAtTheEdges)
     EXPECT_EQ(describe(*back), describe(doc));
 }
 
+TEST(RtfWriter, TablesInsideCells)
+{
+    // A table in a cell between paragraphs, one opening a cell, and one two levels down with a
+    // merged cell: all come back where they were.
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextTable *outer = c.insertTable(2, 2);
+    QTextCursor host = outer->cellAt(0, 1).firstCursorPosition();
+    host.insertText(QStringLiteral("before"));
+    host.insertBlock();
+    QTextTable *inner = host.insertTable(2, 3);
+    inner->mergeCells(0, 0, 1, 2);
+    inner->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("wide"));
+    inner->cellAt(1, 2).firstCursorPosition().insertText(QStringLiteral("corner"));
+    QTextCursor deeper = inner->cellAt(1, 0).firstCursorPosition();
+    deeper.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("deepest"));
+    host.movePosition(QTextCursor::NextBlock);
+    host = outer->cellAt(0, 1).lastCursorPosition();
+    host.insertText(QStringLiteral("after"));
+    outer->cellAt(1, 0).firstCursorPosition().insertTable(1, 2)->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("first thing"));
+    outer->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("plain"));
+
+    const QByteArray rtf = kp::rtf::write(doc);
+    EXPECT_TRUE(rtf.contains("\\itap3"));
+    const auto back = roundTrip(doc);
+    EXPECT_EQ(describe(*back), describe(doc));
+    EXPECT_EQ(kp::rtf::write(*back), rtf);
+}
+
 TEST(RtfWriter, LinkTargetsWithQuotesAndBackslashes)
 {
     QTextDocument doc;

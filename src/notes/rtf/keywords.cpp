@@ -86,7 +86,7 @@ constexpr Keyword table[] = {
     {"liststylename", K::Destination, Kw::SkipDest, 0},
     {"listtext", K::Destination, Kw::SkipDest, 0},
     {"mmathPr", K::Destination, Kw::SkipDest, 0},
-    {"nesttableprops", K::Destination, Kw::SkipDest, 0},
+    {"nesttableprops", K::Destination, Kw::NestTableProps, 0},
     {"nonesttables", K::Destination, Kw::SkipDest, 0},
     {"nonshppict", K::Destination, Kw::SkipDest, 0},
     {"objclass", K::Destination, Kw::SkipDest, 0},

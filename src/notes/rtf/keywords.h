@@ -38,7 +38,7 @@ enum class Kw : std::uint16_t {
     PngBlip, JpegBlip, DiBitmap, OtherPicture, PicW, PicH, PicWGoal, PicHGoal, PicScaleX,
     PicScaleY,
     // Symbols.
-    Par, Line, Tab, Page, Sect, Cell, Row, NestCell, NestRow, EmDash, EnDash, EmSpace, EnSpace,
+    Par, Line, Tab, Page, Sect, Cell, Row, NestCell, NestRow, NestTableProps, EmDash, EnDash, EmSpace, EnSpace,
     QmSpace, Bullet, LQuote, RQuote, LDblQuote, RDblQuote, Zwj, Zwnj, LtrMark, RtlMark,
 };
 

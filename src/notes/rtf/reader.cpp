@@ -43,6 +43,8 @@ namespace {
 // Groups deeper than this keep the state of the group at the limit; real files nest a few
 // dozen levels at most.
 constexpr int kMaxDepth = 1024;
+// Tables in cells in cells ...: deeper levels of a damaged file are read into the deepest one.
+constexpr int kMaxTableDepth = 8;
 // RTF measures in twips; the document lays out in pixels at 96 dpi.
 constexpr double kTwipsPerPixel = 15.0;
 
@@ -132,6 +134,7 @@ private:
 enum class Dest : std::uint8_t {
     Normal, FontTable, ColorTable, Pict, FieldInst, ListTable, List, ListLevel, LevelText,
     ListOverrideTable, ListOverride, Pn, Background, ShapeProp, ShapeName, ShapeValue, Upr,
+    NestTableProps,
 };
 
 // What closing a group finishes.
@@ -161,7 +164,7 @@ struct ParaState {
     int shading = 0;
     bool pageBreakBefore = false;
     bool rtl = false;
-    bool inTable = false;
+    int depth = 0; // table nesting: 0 outside tables, 1 in a table, 2 in a table in a cell, ...
     int ls = 0;
     int ilvl = 0;
     // Old-style (\pn) numbering: a QTextListFormat style, 0 for none.
@@ -401,10 +404,11 @@ private:
     void ensureContext();
     void paragraphBreak(bool pageBreak);
     void finishParagraph();
-    void cellEnd();
-    void rowEnd();
-    void startTable();
+    void cellEnd(int level);
+    void rowEnd(int level);
+    void startTable(int level);
     void endTable();
+    RowDef &rowDef();
     void finishPicture();
     void finish();
 
@@ -446,14 +450,17 @@ private:
     QHash<qint64, QPointer<QTextList>> m_lists;
     QHash<qint64, QPointer<QTextList>> m_pnLists; // old-style lists run only while uninterrupted
 
-    // The table being built.
-    QTextTable *m_table = nullptr;
-    int m_row = 0, m_col = 0;
-    int m_cursorRow = -1, m_cursorCol = -1;
-    bool m_rowDone = false;
-    RowDef m_rowDef;
+    // The tables being built, outermost first: a table in a cell is one level deeper.
+    struct TableLevel {
+        QTextTable *table = nullptr;
+        int row = 0, col = 0;
+        int cursorRow = -1, cursorCol = -1;
+        bool rowDone = false;
+        std::vector<RowDef> rows;
+    };
+    std::vector<TableLevel> m_tables;
+    std::vector<RowDef> m_rowDefs; // the row definition being read, per level
     CellDef m_cellDef;
-    std::vector<RowDef> m_tableRows;
 
     Pict m_pict;
     std::vector<Field> m_fields;
@@ -737,11 +744,11 @@ void Reader::controlWord(const Token &t)
     case Kw::PnLcLtr: g.para.pnStyle = QTextListFormat::ListLowerAlpha; return;
 
     // Tables.
-    case Kw::TRowD: m_rowDef = RowDef{}; m_cellDef = CellDef{}; return;
+    case Kw::TRowD: rowDef() = RowDef{}; m_cellDef = CellDef{}; return;
     case Kw::CellX:
         m_cellDef.right = value;
-        if (m_rowDef.cells.size() < 1000) // a row of more cells than that is garbage
-            m_rowDef.cells.push_back(m_cellDef);
+        if (rowDef().cells.size() < 1000) // a row of more cells than that is garbage
+            rowDef().cells.push_back(m_cellDef);
         m_cellDef = CellDef{};
         return;
     case Kw::ClMgf: m_cellDef.hMergeFirst = true; return;
@@ -750,8 +757,8 @@ void Reader::controlWord(const Token &t)
     case Kw::ClVMrg: m_cellDef.vMerge = true; return;
     case Kw::ClCbPat: m_cellDef.bg = value; return;
     case Kw::ClBrdr: m_cellDef.border = true; return;
-    case Kw::TrQc: m_rowDef.align = 1; return;
-    case Kw::TrQr: m_rowDef.align = 2; return;
+    case Kw::TrQc: rowDef().align = 1; return;
+    case Kw::TrQr: rowDef().align = 2; return;
 
     // Pictures.
     case Kw::PngBlip: m_pict.kind = PictKind::Png; return;
@@ -768,10 +775,16 @@ void Reader::controlWord(const Token &t)
     // Breaks.
     case Kw::Par:
     case Kw::Sect:
-    case Kw::NestCell:
-    case Kw::NestRow:
         if (dest == Dest::Normal)
             paragraphBreak(false);
+        return;
+    case Kw::NestCell:
+        if (dest == Dest::Normal)
+            cellEnd(qMax(2, top().para.depth) - 1);
+        return;
+    case Kw::NestRow:
+        if (dest == Dest::Normal || dest == Dest::NestTableProps)
+            rowEnd(qMax(2, top().para.depth) - 1);
         return;
     case Kw::Page:
         if (dest == Dest::Normal)
@@ -779,11 +792,11 @@ void Reader::controlWord(const Token &t)
         return;
     case Kw::Cell:
         if (dest == Dest::Normal)
-            cellEnd();
+            cellEnd(0);
         return;
     case Kw::Row:
         if (dest == Dest::Normal)
-            rowEnd();
+            rowEnd(0);
         return;
 
     // Characters.
@@ -872,8 +885,8 @@ void Reader::paragraphWord(const Keyword &k, int value, bool on)
     case Kw::LtrPar: p.rtl = false; break;
     case Kw::Ls: p.ls = value; break;
     case Kw::Ilvl: p.ilvl = qBound(0, value, 8); break;
-    case Kw::InTbl: p.inTable = true; break;
-    case Kw::Itap: p.inTable = value > 0; break;
+    case Kw::InTbl: p.depth = qMax(p.depth, 1); break;
+    case Kw::Itap: p.depth = qBound(0, value, kMaxTableDepth); break;
     default: break;
     }
 }
@@ -885,6 +898,11 @@ void Reader::destination(const Keyword &k)
     switch (k.id) {
     case Kw::Rtf:
         return; // the outermost group; its body is the document
+    case Kw::NestTableProps:
+        if (dest != Dest::Normal)
+            break;
+        g.dest = Dest::NestTableProps; // a nested table's row definition and its \nestrow
+        return;
     case Kw::FontTable:
         g.dest = Dest::FontTable;
         g.end = EndAction::FontTable;
@@ -1270,25 +1288,30 @@ QTextBlockFormat Reader::blockFormat(const ParaState &p, bool inList) const
 // built (a new row or cell when one is due), or out of it.
 void Reader::ensureContext()
 {
-    if (top().para.inTable) {
-        if (!m_table) {
-            startTable();
-        } else if (m_rowDone) {
-            m_table->appendRows(1);
-            ++m_row;
-            m_col = 0;
-            m_rowDone = false;
+    const int depth = top().para.depth;
+    while (int(m_tables.size()) > depth)
+        endTable();
+    for (int level = 0; level < depth; ++level) {
+        if (level == int(m_tables.size()))
+            startTable(level); // at the cursor: in the enclosing table's current cell
+        TableLevel &t = m_tables[size_t(level)];
+        if (t.rowDone) {
+            t.table->appendRows(1);
+            ++t.row;
+            t.col = 0;
+            t.rowDone = false;
         }
-        if (m_row != m_cursorRow || m_col != m_cursorCol) {
-            if (m_col >= m_table->columns())
-                m_table->appendColumns(m_col - m_table->columns() + 1);
-            m_cursor = m_table->cellAt(m_row, m_col).firstCursorPosition();
-            m_cursorRow = m_row;
-            m_cursorCol = m_col;
+        if (t.row != t.cursorRow || t.col != t.cursorCol) {
+            // Leaving a cell ends the tables inside it.
+            while (int(m_tables.size()) > level + 1)
+                endTable();
+            if (t.col >= t.table->columns())
+                t.table->appendColumns(t.col - t.table->columns() + 1);
+            m_cursor = t.table->cellAt(t.row, t.col).firstCursorPosition();
+            t.cursorRow = t.row;
+            t.cursorCol = t.col;
             m_blockFromPar = false;
         }
-    } else if (m_table) {
-        endTable();
     }
 }
 
@@ -1344,34 +1367,60 @@ void Reader::finishParagraph()
     }
 }
 
-void Reader::cellEnd()
+// Ends a cell of the table at `level` (0 the outermost): \cell for tables in the text,
+// \nestcell for tables in cells.
+void Reader::cellEnd(int level)
 {
     flush();
-    top().para.inTable = true; // a cell mark means a table even where \intbl is missing
+    ParaState &p = top().para;
+    p.depth = qMax(p.depth, level + 1); // a cell mark means a table even where \intbl is missing
     ensureContext();
     finishParagraph();
-    ++m_col;
+    ++m_tables[size_t(level)].col;
     m_blockFromPar = false;
 }
 
-void Reader::rowEnd()
+void Reader::rowEnd(int level)
 {
     flush();
-    if (!m_table || m_rowDone)
+    if (int(m_tables.size()) <= level)
         return;
-    if (int(m_tableRows.size()) <= m_row)
-        m_tableRows.resize(size_t(m_row) + 1);
-    m_tableRows[size_t(m_row)] = m_rowDef;
-    const int defined = int(m_rowDef.cells.size());
-    if (defined > m_table->columns())
-        m_table->appendColumns(defined - m_table->columns());
-    m_rowDone = true;
+    while (int(m_tables.size()) > level + 1)
+        endTable();
+    TableLevel &t = m_tables[size_t(level)];
+    if (t.rowDone)
+        return;
+    const RowDef &def = size_t(level) < m_rowDefs.size() ? m_rowDefs[size_t(level)] : RowDef{};
+    if (int(t.rows.size()) <= t.row)
+        t.rows.resize(size_t(t.row) + 1);
+    t.rows[size_t(t.row)] = def;
+    const int defined = int(def.cells.size());
+    if (defined > t.table->columns())
+        t.table->appendColumns(defined - t.table->columns());
+    t.rowDone = true;
 }
 
-void Reader::startTable()
+// The row definition keywords describe: the outermost table's rows, except inside
+// \nesttableprops, where they describe the rows of the table the paragraph is in.
+RowDef &Reader::rowDef()
 {
-    // The empty paragraph a \par opened before the table would stay above it as an extra line.
-    if (m_blockFromPar && m_cursor.block().length() == 1 && m_cursor.block().previous().isValid())
+    const Group &g = top();
+    const size_t level = g.dest == Dest::NestTableProps ? size_t(qMax(2, g.para.depth) - 1) : 0;
+    if (m_rowDefs.size() <= level)
+        m_rowDefs.resize(level + 1);
+    return m_rowDefs[level];
+}
+
+void Reader::startTable(int level)
+{
+    // The empty paragraph a \par opened before the table would stay above it as an extra line
+    // (in a cell: when a paragraph of the same cell comes before it).
+    bool dropEmpty = m_blockFromPar && m_cursor.block().length() == 1 && m_cursor.block().previous().isValid();
+    if (dropEmpty && level > 0) {
+        const TableLevel &host = m_tables[size_t(level) - 1];
+        dropEmpty = m_cursor.block().previous().position() >= host.table->cellAt(host.cursorRow, host.cursorCol).firstPosition();
+    }
+    if (dropEmpty)
         m_cursor.deletePreviousChar();
     QTextTableFormat tf;
     tf.setCellPadding(4);
@@ -1379,29 +1428,32 @@ void Reader::startTable()
     tf.setBorder(0);
     tf.setBorderCollapse(true);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    const int columns = qMax(1, int(m_rowDef.cells.size()));
-    m_table = m_cursor.insertTable(1, columns, tf);
-    m_row = 0;
-    m_col = 0;
-    m_cursorRow = 0;
-    m_cursorCol = 0;
-    m_rowDone = false;
-    m_tableRows.clear();
+    // A table in a cell gets its row definitions after each row's cells: it starts with one
+    // column and grows, rather than take the last nested table's definition.
+    const size_t defined = level == 0 && !m_rowDefs.empty() ? m_rowDefs.front().cells.size() : 0;
+    TableLevel t;
+    t.table = m_cursor.insertTable(1, qMax(1, int(defined)), tf);
+    t.cursorRow = 0;
+    t.cursorCol = 0;
+    m_tables.push_back(std::move(t));
     m_blockFromPar = false;
 }
 
+// Ends the innermost table being built: column widths, borders, cell colours and merges
+// from its row definitions, and the cursor after it.
 void Reader::endTable()
 {
-    QTextTable *table = m_table;
-    m_table = nullptr;
-    m_cursorRow = m_cursorCol = -1;
+    TableLevel level = std::move(m_tables.back());
+    m_tables.pop_back();
+    QTextTable *table = level.table;
+    const std::vector<RowDef> &tableRows = level.rows;
     const int rows = table->rows();
     const int columns = table->columns();
 
     QTextTableFormat tf = table->format();
     bool borders = false;
-    if (!m_tableRows.empty()) {
-        const RowDef &first = m_tableRows.front();
+    if (!tableRows.empty()) {
+        const RowDef &first = tableRows.front();
         QList<QTextLength> widths;
         int left = 0;
         for (const CellDef &cell : first.cells) {
@@ -1425,15 +1477,15 @@ void Reader::endTable()
         else if (first.align == 2)
             tf.setAlignment(Qt::AlignRight);
     }
-    for (const RowDef &row : m_tableRows)
+    for (const RowDef &row : tableRows)
         for (const CellDef &cell : row.cells)
             borders = borders || cell.border;
     tf.setBorder(borders ? 1 : 0);
     table->setFormat(tf);
 
     // Cell backgrounds, then merged cells (Qt moves merged cells' content into the first).
-    for (int r = 0; r < rows && r < int(m_tableRows.size()); ++r) {
-        const auto &cells = m_tableRows[size_t(r)].cells;
+    for (int r = 0; r < rows && r < int(tableRows.size()); ++r) {
+        const auto &cells = tableRows[size_t(r)].cells;
         for (int c = 0; c < columns && c < int(cells.size()); ++c) {
             const QColor bg = colour(cells[size_t(c)].bg);
             if (!bg.isValid())
@@ -1444,8 +1496,8 @@ void Reader::endTable()
             cell.setFormat(cf);
         }
     }
-    for (int r = 0; r < rows && r < int(m_tableRows.size()); ++r) {
-        const auto &cells = m_tableRows[size_t(r)].cells;
+    for (int r = 0; r < rows && r < int(tableRows.size()); ++r) {
+        const auto &cells = tableRows[size_t(r)].cells;
         for (int c = 0; c < columns && c < int(cells.size()); ++c) {
             const CellDef &cell = cells[size_t(c)];
             int colSpan = 1;
@@ -1454,9 +1506,9 @@ void Reader::endTable()
                     ++colSpan;
             int rowSpan = 1;
             if (cell.vMergeFirst)
-                while (r + rowSpan < rows && r + rowSpan < int(m_tableRows.size())
-                       && c < int(m_tableRows[size_t(r + rowSpan)].cells.size())
-                       && m_tableRows[size_t(r + rowSpan)].cells[size_t(c)].vMerge)
+                while (r + rowSpan < rows && r + rowSpan < int(tableRows.size())
+                       && c < int(tableRows[size_t(r + rowSpan)].cells.size())
+                       && tableRows[size_t(r + rowSpan)].cells[size_t(c)].vMerge)
                     ++rowSpan;
             const QTextTableCell existing = table->cellAt(r, c);
             // Only a cell not already covered by an earlier merge may start one.
@@ -1465,8 +1517,10 @@ void Reader::endTable()
                 table->mergeCells(r, c, rowSpan, colSpan);
         }
     }
-    m_tableRows.clear();
-    m_cursor.movePosition(QTextCursor::End);
+    if (m_tables.empty())
+        m_cursor.movePosition(QTextCursor::End);
+    else
+        m_cursor.setPosition(table->lastPosition() + 1); // back in the enclosing cell
     m_blockFromPar = false;
 }
 
@@ -1530,10 +1584,11 @@ void Reader::finish()
         endGroup(closed);
     }
     flush();
-    if (m_table) {
-        if (m_cursorRow >= 0)
+    if (!m_tables.empty()) {
+        if (m_tables.back().cursorRow >= 0)
             finishParagraph(); // the paragraph open in a cell
-        endTable();
+        while (!m_tables.empty())
+            endTable();
     } else if (m_blockFromPar && m_cursor.block().length() == 1 && m_cursor.block().previous().isValid()) {
         // A final \par ends the last paragraph; it opens no empty one.
         m_cursor.deletePreviousChar();

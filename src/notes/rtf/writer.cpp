@@ -57,10 +57,11 @@ private:
     CharKey keyFor(const QTextCharFormat &f);
 
     void writeFrame(QTextFrame *frame);
-    void writeTable(QTextTable *table);
-    void collectBlocks(QTextFrame::iterator it, std::vector<QTextBlock> &blocks);
-    void writeBlock(const QTextBlock &block, bool inTable, const char *terminator);
-    void writeParagraphFormat(const QTextBlock &block, bool inTable);
+    void writeTable(QTextTable *table, int depth);
+    void writeRowDefinition(QTextTable *table, int row, const std::vector<int> &widths);
+    void writeCell(const QTextTableCell &cell, int depth);
+    void writeBlock(const QTextBlock &block, int depth, const char *terminator);
+    void writeParagraphFormat(const QTextBlock &block, int depth);
     void writeCharFormat(const QTextCharFormat &f);
     void writeText(const QString &text);
     void writePicture(const QTextImageFormat &f);
@@ -235,37 +236,16 @@ void Writer::writeFrame(QTextFrame *frame)
     for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it) {
         if (QTextFrame *child = it.currentFrame()) {
             if (auto *table = qobject_cast<QTextTable *>(child))
-                writeTable(table);
+                writeTable(table, 1);
             else
                 writeFrame(child);
         } else {
-            writeBlock(it.currentBlock(), false, "\\par");
+            writeBlock(it.currentBlock(), 0, "\\par");
         }
     }
 }
 
-void Writer::collectBlocks(QTextFrame::iterator it, std::vector<QTextBlock> &blocks)
-{
-    // Tables inside cells are written as paragraphs of the outer cell.
-    for (; !it.atEnd(); ++it) {
-        if (QTextFrame *child = it.currentFrame()) {
-            if (auto *table = qobject_cast<QTextTable *>(child)) {
-                for (int r = 0; r < table->rows(); ++r)
-                    for (int c = 0; c < table->columns(); ++c) {
-                        const QTextTableCell cell = table->cellAt(r, c);
-                        if (cell.row() == r && cell.column() == c)
-                            collectBlocks(cell.begin(), blocks);
-                    }
-            } else {
-                collectBlocks(child->begin(), blocks);
-            }
-        } else {
-            blocks.push_back(it.currentBlock());
-        }
-    }
-}
-
-void Writer::writeTable(QTextTable *table)
+void Writer::writeTable(QTextTable *table, int depth)
 {
     const QTextTableFormat tf = table->format();
     const int columns = table->columns();
@@ -287,53 +267,85 @@ void Writer::writeTable(QTextTable *table)
         if (w <= 0)
             w = qMax(360, (kTableTwips - fixed) / qMax(1, unset));
 
-    const bool borders = tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
-    const Qt::Alignment align = tf.alignment();
+    // A table in a cell is written as word processors write it: its paragraphs one level deeper (\itap),
+    // \nestcell, and each row's definition after its cells, in \nesttableprops.
     for (int r = 0; r < table->rows(); ++r) {
-        word("\\trowd\\trgaph108\\trleft0");
-        if (align & Qt::AlignHCenter)
-            word("\\trqc");
-        else if (align & Qt::AlignRight)
-            word("\\trqr");
-        int right = 0;
+        if (depth == 1)
+            writeRowDefinition(table, r, widths);
         for (int c = 0; c < columns; ++c) {
             const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() != r)
-                word("\\clvmrg");
-            if (cell.column() != c)
-                word("\\clmrg");
             if (cell.row() == r && cell.column() == c) {
-                if (cell.rowSpan() > 1)
-                    word("\\clvmgf");
-                if (cell.columnSpan() > 1)
-                    word("\\clmgf");
+                writeCell(cell, depth);
+            } else {
+                word("\\pard\\intbl");
+                if (depth > 1)
+                    word("\\itap", depth);
+                word(depth > 1 ? "\\nestcell\r\n" : "\\cell\r\n");
             }
-            if (const int bg = colourIndex(cell.format().background()))
-                word("\\clcbpat", bg);
-            if (borders)
-                word("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
-                     "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10");
-            right += widths[size_t(c)];
-            word("\\cellx", right);
         }
-        m_body += "\r\n";
-        for (int c = 0; c < columns; ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            std::vector<QTextBlock> blocks;
-            if (cell.row() == r && cell.column() == c)
-                collectBlocks(cell.begin(), blocks);
-            if (blocks.empty()) {
-                word("\\pard\\intbl\\cell\r\n");
-                continue;
-            }
-            for (size_t i = 0; i < blocks.size(); ++i)
-                writeBlock(blocks[i], true, i + 1 == blocks.size() ? "\\cell" : "\\par");
+        if (depth == 1) {
+            word("\\row\r\n");
+        } else {
+            word("{\\*\\nesttableprops");
+            writeRowDefinition(table, r, widths);
+            word("\\nestrow}{\\nonesttables\\par}\r\n");
         }
-        word("\\row\r\n");
     }
 }
 
-void Writer::writeParagraphFormat(const QTextBlock &block, bool inTable)
+void Writer::writeRowDefinition(QTextTable *table, int r, const std::vector<int> &widths)
+{
+    const QTextTableFormat tf = table->format();
+    const bool borders = tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
+    const Qt::Alignment align = tf.alignment();
+    word("\\trowd\\trgaph108\\trleft0");
+    if (align & Qt::AlignHCenter)
+        word("\\trqc");
+    else if (align & Qt::AlignRight)
+        word("\\trqr");
+    int right = 0;
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(r, c);
+        if (cell.row() != r)
+            word("\\clvmrg");
+        if (cell.column() != c)
+            word("\\clmrg");
+        if (cell.row() == r && cell.column() == c) {
+            if (cell.rowSpan() > 1)
+                word("\\clvmgf");
+            if (cell.columnSpan() > 1)
+                word("\\clmgf");
+        }
+        if (const int bg = colourIndex(cell.format().background()))
+            word("\\clcbpat", bg);
+        if (borders)
+            word("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+                 "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10");
+        right += widths[size_t(c)];
+        word("\\cellx", right);
+    }
+    m_body += "\r\n";
+}
+
+// A cell's paragraphs and the tables between them; its last paragraph ends the cell (Qt keeps
+// a paragraph after every table, so there always is one).
+void Writer::writeCell(const QTextTableCell &cell, int depth)
+{
+    const char *cellEnd = depth > 1 ? "\\nestcell" : "\\cell";
+    for (QTextFrame::iterator it = cell.begin(); !it.atEnd();) {
+        QTextFrame::iterator next = it;
+        ++next;
+        if (QTextFrame *child = it.currentFrame()) {
+            if (auto *table = qobject_cast<QTextTable *>(child))
+                writeTable(table, depth + 1);
+        } else {
+            writeBlock(it.currentBlock(), depth, next.atEnd() ? cellEnd : "\\par");
+        }
+        it = next;
+    }
+}
+
+void Writer::writeParagraphFormat(const QTextBlock &block, int depth)
 {
     const QTextBlockFormat f = block.blockFormat();
     if (const QTextList *list = block.textList()) {
@@ -347,8 +359,10 @@ void Writer::writeParagraphFormat(const QTextBlock &block, bool inTable)
         word("\\tab}");
     }
     word("\\pard");
-    if (inTable)
+    if (depth > 0)
         word("\\intbl");
+    if (depth > 1)
+        word("\\itap", depth);
     const Qt::Alignment h = f.alignment() & Qt::AlignHorizontal_Mask;
     if (h & Qt::AlignJustify)
         word("\\qj");
@@ -412,9 +426,9 @@ void Writer::writeParagraphFormat(const QTextBlock &block, bool inTable)
     m_body += ' ';
 }
 
-void Writer::writeBlock(const QTextBlock &block, bool inTable, const char *terminator)
+void Writer::writeBlock(const QTextBlock &block, int depth, const char *terminator)
 {
-    writeParagraphFormat(block, inTable);
+    writeParagraphFormat(block, depth);
     m_haveCurrent = false; // \pard leaves character formatting alone, but be plain about it
     if (block.length() <= 1)
         writeCharFormat(block.charFormat()); // an empty line keeps its height
