@@ -295,4 +295,25 @@ TEST_F(LibreOffice, ReadsTheWritersTextAndFormatting)
     has(QStringLiteral("size=\"2\"[^>]*>justified mono|font-size: 9pt[^>]*>justified mono"));
 }
 
+TEST_F(LibreOffice, ReadsTablesInsideCells)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextTable *outer = c.insertTable(1, 2);
+    outer->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("outer left"));
+    QTextCursor host = outer->cellAt(0, 1).firstCursorPosition();
+    host.insertText(QStringLiteral("intro"));
+    host.insertBlock();
+    QTextTable *inner = host.insertTable(2, 2);
+    inner->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("inner one"));
+    inner->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("inner four"));
+
+    const QString html = QString::fromUtf8(convert(kp::rtf::write(doc), QStringLiteral("html"), QStringLiteral("html"))).simplified();
+    // The inner table inside the outer table's second cell, not after it.
+    const QRegularExpression nested(QStringLiteral("<table.*outer left.*</td>.*<td[^>]*>.*intro.*<table.*inner one.*inner four.*</table>.*</td>.*</table>"),
+                                    QRegularExpression::CaseInsensitiveOption);
+    EXPECT_TRUE(html.contains(nested)) << html.toStdString();
+    EXPECT_EQ(html.count(QStringLiteral("<table"), Qt::CaseInsensitive), 2);
+}
+
 } // namespace
