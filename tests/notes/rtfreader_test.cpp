@@ -465,6 +465,35 @@ TEST(RtfReader, UnsupportedPictureKeepsTheTextAround)
     EXPECT_EQ(doc->toPlainText(), QStringLiteral("left  right"));
 }
 
+TEST(RtfReader, MetafilesShowTheBitmapTheyWrap)
+{
+    // A 3 x 2 bitmap (red, green, white over three blue) in a StretchDIBits record of a
+    // Windows metafile and of an enhanced metafile.
+    for (const char *name : {"picture_wmf_bitmap.rtf", "picture_emf_bitmap.rtf"}) {
+        const auto doc = readFixture(name);
+        const std::vector<ImageFound> found = images(*doc);
+        ASSERT_EQ(found.size(), 1u) << name;
+        const QImage &image = found.front().image;
+        ASSERT_EQ(image.size(), QSize(3, 2)) << name;
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red)) << name;
+        EXPECT_EQ(image.pixelColor(1, 0), QColor(Qt::green)) << name;
+        EXPECT_EQ(image.pixelColor(2, 1), QColor(Qt::blue)) << name;
+        EXPECT_EQ(found.front().format.width(), 30); // \picwgoal450 twips
+        EXPECT_EQ(doc->toPlainText(), QStringLiteral("left \uFFFC right")) << name;
+    }
+
+    // Damaged metafiles: record sizes past the end, offsets outside their record, no header.
+    const QByteArray wmf = rtfFixture(QStringLiteral("picture_wmf_bitmap.rtf"));
+    const qsizetype hexStart = wmf.indexOf("pichgoal300") + 12;
+    for (const QByteArray &damage : {QByteArray("ffffffff"), QByteArray("00000000"), QByteArray("0100090000")}) {
+        QByteArray broken = wmf;
+        broken.replace(hexStart + 36, damage.size(), damage); // inside the first records
+        const auto doc = readRtf(broken);
+        EXPECT_TRUE(doc->toPlainText().startsWith(QStringLiteral("left "))) << damage.toStdString();
+        EXPECT_TRUE(doc->toPlainText().endsWith(QStringLiteral(" right"))) << damage.toStdString();
+    }
+}
+
 TEST(RtfReader, HyperlinkFields)
 {
     const auto doc = readFixture("hyperlink_field.rtf");

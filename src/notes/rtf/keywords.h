@@ -35,7 +35,7 @@ enum class Kw : std::uint16_t {
     // Tables.
     TRowD, CellX, ClMgf, ClMrg, ClVMgf, ClVMrg, ClCbPat, ClBrdr, TrQc, TrQr,
     // Pictures.
-    PngBlip, JpegBlip, DiBitmap, OtherPicture, PicW, PicH, PicWGoal, PicHGoal, PicScaleX,
+    PngBlip, JpegBlip, DiBitmap, WMetafile, EmfBlip, OtherPicture, PicW, PicH, PicWGoal, PicHGoal, PicScaleX,
     PicScaleY,
     // Symbols.
     Par, Line, Tab, Page, Sect, Cell, Row, NestCell, NestRow, NestTableProps, EmDash, EnDash, EmSpace, EnSpace,

@@ -1,6 +1,7 @@
 // The RTF reader: a loop over the tokenizer's tokens with an explicit stack of group states, so
 // nesting costs heap, not call stack, and every token is looked at once.
 #include "notes/rtf/keywords.h"
+#include "notes/rtf/metafile.h"
 #include "notes/rtf/rtf.h"
 #include "notes/rtf/tokenizer.h"
 
@@ -210,7 +211,7 @@ struct RowDef {
     int align = 0;
 };
 
-enum class PictKind : std::uint8_t { Unknown, Png, Jpeg, Dib };
+enum class PictKind : std::uint8_t { Unknown, Png, Jpeg, Dib, Wmf, Emf };
 
 struct Pict {
     bool active = false;
@@ -764,6 +765,8 @@ void Reader::controlWord(const Token &t)
     case Kw::PngBlip: m_pict.kind = PictKind::Png; return;
     case Kw::JpegBlip: m_pict.kind = PictKind::Jpeg; return;
     case Kw::DiBitmap: m_pict.kind = PictKind::Dib; return;
+    case Kw::WMetafile: m_pict.kind = PictKind::Wmf; return;
+    case Kw::EmfBlip: m_pict.kind = PictKind::Emf; return;
     case Kw::OtherPicture: m_pict.kind = PictKind::Unknown; return;
     case Kw::PicW: m_pict.picW = value; return;
     case Kw::PicH: m_pict.picH = value; return;
@@ -1539,8 +1542,12 @@ void Reader::finishPicture()
             return;
         bytes = std::move(pict.data);
         break;
-    case PictKind::Dib: {
-        image = imageFromDib(pict.data);
+    case PictKind::Dib:
+    case PictKind::Wmf:
+    case PictKind::Emf: {
+        image = imageFromDib(pict.kind == PictKind::Wmf   ? bitmapFromWmf(pict.data)
+                             : pict.kind == PictKind::Emf ? bitmapFromEmf(pict.data)
+                                                          : pict.data);
         if (image.isNull())
             return;
         QBuffer buffer(&bytes);
@@ -1551,7 +1558,7 @@ void Reader::finishPicture()
         break;
     }
     case PictKind::Unknown:
-        return; // metafiles and device-dependent bitmaps: the text around them stays
+        return; // device-dependent bitmaps and the like: the text around them stays
     }
 
     const QString name = QLatin1String("data:") + QLatin1String(mime) + QLatin1String(";base64,")
