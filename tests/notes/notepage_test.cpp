@@ -389,6 +389,42 @@ TEST_F(NotePage, TablesGrowShrinkMergeAndSplit)
     EXPECT_FALSE(page->PopupPropertiesSeparator->isVisible());
 }
 
+TEST_F(NotePage, HorizontalLineTakesTheChosenWidth)
+{
+    editor().moveCursor(QTextCursor::End);
+    run("rvActionInsertHLine");
+    QTextCursor onLine = editor().textCursor();
+    while (!onLine.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) && onLine.block().previous().isValid())
+        onLine.setPosition(onLine.block().previous().position());
+    ASSERT_TRUE(onLine.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
+    editor().setTextCursor(onLine);
+    page->PopupMenuPopup();
+    EXPECT_TRUE(page->action(QStringLiteral("rvActionItemProperties"))->isVisible());
+
+    prompts.onDialog = [this](const QString &name) {
+        EXPECT_EQ(name, QStringLiteral("LinePropertiesDialog"));
+        auto *d = page->findChild<NoteDialog *>(name);
+        EXPECT_EQ(d->intValue(QStringLiteral("LineWidthPercent")), 100);
+        d->setValue(QStringLiteral("LineWidthPercent"), 40);
+        return true;
+    };
+    run("rvActionItemProperties");
+    EXPECT_EQ(editor().textCursor().blockFormat().lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth),
+              QTextLength(QTextLength::PercentageLength, 40));
+
+    // Stored and loaded, the line keeps its width.
+    QTextDocument back;
+    notebody::load(notebody::store(doc()), back);
+    bool found = false;
+    for (QTextBlock b = back.begin(); b.isValid(); b = b.next())
+        if (b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+            EXPECT_EQ(b.blockFormat().lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth),
+                      QTextLength(QTextLength::PercentageLength, 40));
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(NotePage, DialogCommandsApplyWhatTheUserChose)
 {
     prompts.onDialog = [this](const QString &name) {

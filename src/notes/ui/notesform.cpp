@@ -1297,6 +1297,20 @@ void TNotesForm::objectProperties()
         on.setCharFormat(f);
         return;
     }
+    if (c.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+        // A horizontal line: how much of the page's width it takes.
+        QTextBlockFormat f = c.blockFormat();
+        const QTextLength width = f.lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+        NoteDialog d(QStringLiteral("LinePropertiesDialog"), QStringLiteral("Horizontal Line Properties"), this);
+        d.addInt(QStringLiteral("LineWidthPercent"), QStringLiteral("Width (%)"), 1, 100,
+                 width.type() == QTextLength::PercentageLength ? qBound(1, qRound(width.rawValue()), 100) : 100);
+        if (!d.run())
+            return;
+        f.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                      QTextLength(QTextLength::PercentageLength, d.intValue(QStringLiteral("LineWidthPercent"))));
+        c.setBlockFormat(f);
+        return;
+    }
     if (c.currentTable())
         tableProperties();
 }
