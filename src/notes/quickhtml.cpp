@@ -262,8 +262,11 @@ public:
                 if (semicolon < 0 || semicolon - i > 10 || !appendEntity(m_html.sliced(i + 1, semicolon - i - 1), text))
                     return false;
                 i = semicolon + 1;
-            } else if (c.unicode() < 0x20 && c != u'\t') {
-                return false; // line ends and control characters: Qt's white-space handling decides
+            } else if ((c.unicode() < 0x20 && c != u'\t') || (c.isSpace() && c != u' ' && c != u'\t')
+                       || c == QChar::ObjectReplacementCharacter || c == QChar::ByteOrderMark) {
+                // Line ends, control characters, other spaces and separators: Qt's
+                // white-space handling decides what they become.
+                return false;
             } else {
                 text += c;
                 ++i;

@@ -251,6 +251,8 @@ TEST(QuickHtml, LeavesUnusualHtmlToQtImport)
         {"unclosed paragraph", head + sheet + bodyStart + "<p><span style=\" font-weight:700;\">x</span>", true},
         {"unclosed span", head + sheet + bodyStart + "<p><span style=\" font-weight:700;\">x</p><p>y</p></body></html>", true},
         {"cut tag", head + sheet + bodyStart + "<p>x</p><p><span style=\" font-w", true},
+        {"separators and object characters in the text", head + sheet + bodyStart + "<p>a" "\xE2\x80\xA9" "b" "\xE2\x80\xA8" "c" "\xEF\xBF\xBC" "d" "\xEF\xBB\xBF" "<span style=\" font-weight:700;\">e" "\xE2\x80\xA9" "f</span></p><p>g</p></body></html>", true},
+        {"unicode spaces", head + sheet + bodyStart + QStringLiteral(u"<p>a\u0085b\u00A0c\u1680d\u2003e\u200Bf\u202Fg\u3000h<span style=\" font-style:italic;\">i\u2009j</span></p>").toUtf8() + "</body></html>", true},
         {"upper-case tags", head + sheet + bodyStart + "<P>x<SPAN style=\" font-weight:700;\">y</SPAN></P></body></html>", true},
     };
     for (const Case &c : cases) {
