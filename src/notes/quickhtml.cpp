@@ -180,6 +180,26 @@ bool parseStyle(QStringView style, QTextCharFormat &format)
     return true;
 }
 
+// The elements Qt's export writes. Anything else, or a document whose elements do not close
+// in order, is left to Qt: its parser mends broken structure in ways the markers must not
+// change.
+bool isVoidElement(QStringView name)
+{
+    return name == u"br" || name == u"img" || name == u"hr" || name == u"meta";
+}
+
+bool isKnownElement(QStringView name)
+{
+    static const char16_t *const known[] = {
+        u"p", u"span", u"a", u"table", u"thead", u"tbody", u"tfoot", u"tr", u"td", u"th", u"ul", u"ol", u"li",
+        u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"pre", u"div", u"body", u"html",
+    };
+    for (const char16_t *k : known)
+        if (name == QStringView(k))
+            return true;
+    return isVoidElement(name);
+}
+
 bool appendEntity(QStringView entity, QString &text)
 {
     if (entity == u"lt")
@@ -318,6 +338,7 @@ bool prepare(const QString &source, Prepared &out)
         return false;
 
     QHash<QString, int> styleIndex;
+    std::vector<QStringView> elements{u"html", u"body"};
     out.html.reserve(source.size() / 2);
     qsizetype copied = 0;
     qsizetype i = tagEnd(html, body);
@@ -330,10 +351,19 @@ bool prepare(const QString &source, Prepared &out)
             break;
         const QStringView name = tagName(html, open);
         const bool start = html[open + 1] != u'/';
-        if (start && (name == u"style" || name == u"script"))
+        if (!isKnownElement(name))
             return false;
         i = close;
-        if (!start || (name != u"p" && name != u"li") || html[close - 2] == u'/')
+        if (!start) {
+            if (elements.empty() || elements.back() != name)
+                return false;
+            elements.pop_back();
+            continue;
+        }
+        if (isVoidElement(name) || html[close - 2] == u'/')
+            continue;
+        elements.push_back(name);
+        if (name != u"p" && name != u"li")
             continue;
         // Qt drops the content of a paragraph marked empty (its <br />).
         if (html.sliced(open, close - open).contains(u"-qt-paragraph-type"))
@@ -348,8 +378,10 @@ bool prepare(const QString &source, Prepared &out)
         out.html.append(QChar(Marker));
         copied = end;
         out.paragraphs.push_back(std::move(runs));
-        i = end;
+        i = end; // the end tag comes next and closes the element
     }
+    if (!elements.empty())
+        return false;
     out.html.append(html.sliced(copied));
     return true;
 }

@@ -226,6 +226,30 @@ TEST(QuickHtml, RichDocumentAndRtfFixturesLoadAsQtImportLoadsThem)
     }
 }
 
+TEST(QuickHtml, DamagedBodiesLoadAsQtImportLoadsThem)
+{
+    // Characters dropped, doubled or changed here and there: wherever the damage falls, the
+    // quick path either reads what Qt reads or leaves the paragraph to Qt.
+    QTextDocument doc;
+    randomDocument(doc, 99);
+    const QByteArray body = kp::notebody::store(doc);
+    const qsizetype bodyStart = body.indexOf("<body");
+    static const char pieces[] = "<>&;\"' /pspan\t\nbr=:#0-";
+    QRandomGenerator rng(5);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray damaged = body;
+        for (int n = 0; n < 3; ++n) {
+            const qsizetype at = bodyStart + qsizetype(rng.bounded(int(damaged.size() - bodyStart)));
+            switch (rng.bounded(3)) {
+            case 0: damaged.remove(at, 1 + rng.bounded(6)); break;
+            case 1: damaged.insert(at, pieces[rng.bounded(int(sizeof pieces - 1))]); break;
+            default: damaged.insert(at, damaged.mid(at, 1 + rng.bounded(30))); break;
+            }
+        }
+        expectSameAsQtImport(damaged, qPrintable(QStringLiteral("round %1").arg(round)));
+    }
+}
+
 TEST(QuickHtml, LeavesUnusualHtmlToQtImport)
 {
     const QByteArray head = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
@@ -243,17 +267,19 @@ TEST(QuickHtml, LeavesUnusualHtmlToQtImport)
         {"a rule for spans", head + "<style type=\"text/css\">\np, li { white-space: pre-wrap; }\nspan { color:red; }\n</style>" + bodyStart + "<p><span style=\" font-weight:700;\">b</span></p></body></html>", false},
         {"marker character in the text", head + sheet + bodyStart + "<p>\xEE\x80\x80</p></body></html>", false},
         {"marker as an entity", head + sheet + bodyStart + "<p>&#57344;</p></body></html>", false},
+        {"an element Qt does not write", head + sheet + bodyStart + "<p>x</p><blockquote><p>y</p></blockquote></body></html>", false},
         {"comment", head + sheet + bodyStart + "<p>a<!-- <p>b</p> --></p></body></html>", false},
         {"nested spans", head + sheet + bodyStart + "<p><span style=\" font-weight:700;\">a<span style=\" font-style:italic;\">b</span></span></p></body></html>", true},
         {"unknown entity", head + sheet + bodyStart + "<p>&eacute; &copy; &#233;</p></body></html>", true},
         {"unknown style", head + sheet + bodyStart + "<p><span style=\" letter-spacing:2px; font-size:small;\">x</span></p></body></html>", true},
         {"line end in a paragraph", head + sheet + bodyStart + "<p>one\ntwo\r\nthree</p></body></html>", true},
-        {"unclosed paragraph", head + sheet + bodyStart + "<p><span style=\" font-weight:700;\">x</span>", true},
-        {"unclosed span", head + sheet + bodyStart + "<p><span style=\" font-weight:700;\">x</p><p>y</p></body></html>", true},
-        {"cut tag", head + sheet + bodyStart + "<p>x</p><p><span style=\" font-w", true},
+        // Broken structure: Qt mends it its own way, so it gets the whole body.
+        {"unclosed paragraph", head + sheet + bodyStart + "<p><span style=\" font-weight:700;\">x</span>", false},
+        {"unclosed span", head + sheet + bodyStart + "<p><span style=\" font-weight:700;\">x</p><p>y</p></body></html>", false},
+        {"cut tag", head + sheet + bodyStart + "<p>x</p><p><span style=\" font-w", false},
         {"separators and object characters in the text", head + sheet + bodyStart + "<p>a" "\xE2\x80\xA9" "b" "\xE2\x80\xA8" "c" "\xEF\xBF\xBC" "d" "\xEF\xBB\xBF" "<span style=\" font-weight:700;\">e" "\xE2\x80\xA9" "f</span></p><p>g</p></body></html>", true},
         {"unicode spaces", head + sheet + bodyStart + QStringLiteral(u"<p>a\u0085b\u00A0c\u1680d\u2003e\u200Bf\u202Fg\u3000h<span style=\" font-style:italic;\">i\u2009j</span></p>").toUtf8() + "</body></html>", true},
-        {"upper-case tags", head + sheet + bodyStart + "<P>x<SPAN style=\" font-weight:700;\">y</SPAN></P></body></html>", true},
+        {"upper-case tags", head + sheet + bodyStart + "<P>x<SPAN style=\" font-weight:700;\">y</SPAN></P></body></html>", false},
     };
     for (const Case &c : cases) {
         kp::quickhtml::Prepared prepared;
