@@ -412,17 +412,39 @@ TEST_F(NotePage, HorizontalLineTakesTheChosenWidth)
     EXPECT_EQ(editor().textCursor().blockFormat().lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth),
               QTextLength(QTextLength::PercentageLength, 40));
 
-    // Stored and loaded, the line keeps its width.
+    // Typing on after the line does not draw more lines.
+    editor().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&editor(), QStringLiteral("abc"));
+    QTest::keyClick(&editor(), Qt::Key_Return);
+    QTest::keyClicks(&editor(), QStringLiteral("def"));
+    int lines = 0;
+    QStringList texts;
+    for (QTextBlock b = doc().begin(); b.isValid(); b = b.next()) {
+        const bool line = b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+        lines += line ? 1 : 0;
+        texts << (line ? QStringLiteral("--") + b.text() : b.text());
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("First line"), QStringLiteral("--"), QStringLiteral("abc"), QStringLiteral("def")}));
+
+    // In the middle of a paragraph, the line goes between its two halves.
+    QTextCursor middle(&doc());
+    middle.setPosition(5);
+    editor().setTextCursor(middle);
+    run("rvActionInsertHLine");
+    EXPECT_EQ(editor().textCursor().block().text(), QStringLiteral(" line"));
+    EXPECT_TRUE(editor().textCursor().block().previous().blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
+    EXPECT_EQ(editor().textCursor().block().previous().previous().text(), QStringLiteral("First"));
+
+    // Stored and loaded, the lines keep their widths.
     QTextDocument back;
     notebody::load(notebody::store(doc()), back);
-    bool found = false;
+    QList<QTextLength> widths;
     for (QTextBlock b = back.begin(); b.isValid(); b = b.next())
-        if (b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
-            EXPECT_EQ(b.blockFormat().lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth),
-                      QTextLength(QTextLength::PercentageLength, 40));
-            found = true;
-        }
-    EXPECT_TRUE(found);
+        if (b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            widths << b.blockFormat().lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+    EXPECT_EQ(widths, (QList<QTextLength>{QTextLength(QTextLength::PercentageLength, 100),
+                                          QTextLength(QTextLength::PercentageLength, 40)}));
 }
 
 TEST_F(NotePage, DialogCommandsApplyWhatTheUserChose)

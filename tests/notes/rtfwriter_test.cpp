@@ -168,6 +168,33 @@ TEST(RtfWriter, TablesInsideCells)
     EXPECT_EQ(kp::rtf::write(*back), rtf);
 }
 
+TEST(RtfWriter, HorizontalLinesAreEmptyParagraphsWithABottomBorder)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("above"));
+    c.insertHtml(QStringLiteral("<hr />"));
+    c.movePosition(QTextCursor::End);
+    c.insertBlock(QTextBlockFormat());
+    c.insertText(QStringLiteral("below"));
+    auto rulers = [](const QTextDocument &d) {
+        QStringList out;
+        for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+            out << (b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) ? QStringLiteral("--")
+                                                                                                : b.text());
+        return out;
+    };
+    ASSERT_TRUE(rulers(doc).contains(QStringLiteral("--")));
+    const QByteArray rtf = kp::rtf::write(doc);
+    EXPECT_TRUE(rtf.contains("\\brdrb"));
+    EXPECT_EQ(rulers(*roundTrip(doc)), rulers(doc));
+
+    // A bordered paragraph with text stays a paragraph.
+    QTextDocument bordered;
+    kp::rtf::read("{\\rtf1 \\pard\\brdrb\\brdrs text\\par\\pard\\brdrb\\brdrs\\par\\pard after\\par}", bordered);
+    EXPECT_EQ(rulers(bordered), (QStringList{QStringLiteral("text"), QStringLiteral("--"), QStringLiteral("after")}));
+}
+
 TEST(RtfWriter, LinkTargetsWithQuotesAndBackslashes)
 {
     QTextDocument doc;

@@ -187,6 +187,7 @@ constexpr Keyword table[] = {
     {"ilvl", K::Value, Kw::Ilvl, 0},
     {"intbl", K::Flag, Kw::InTbl, 0},
     {"itap", K::Value, Kw::Itap, 1},
+    {"brdrb", K::Flag, Kw::BrdrB, 0},
 
     // Lists.
     {"listid", K::Value, Kw::ListId, 0},

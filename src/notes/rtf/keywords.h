@@ -29,7 +29,7 @@ enum class Kw : std::uint16_t {
     Super, Sub, NoSuperSub, Hidden,
     // Paragraph formatting.
     Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, CbPat, PageBB, RtlPar, LtrPar, Ls,
-    Ilvl, InTbl, Itap,
+    Ilvl, InTbl, Itap, BrdrB,
     // Lists.
     ListId, LevelNfc, PnLvl, PnLvlBlt, PnLvlBody, PnDec, PnUcRm, PnLcRm, PnUcLtr, PnLcLtr,
     // Tables.

@@ -165,6 +165,7 @@ struct ParaState {
     int shading = 0;
     bool pageBreakBefore = false;
     bool rtl = false;
+    bool bottomBorder = false; // on an empty paragraph: a horizontal line
     int depth = 0; // table nesting: 0 outside tables, 1 in a table, 2 in a table in a cell, ...
     int ls = 0;
     int ilvl = 0;
@@ -889,6 +890,7 @@ void Reader::paragraphWord(const Keyword &k, int value, bool on)
     case Kw::Ls: p.ls = value; break;
     case Kw::Ilvl: p.ilvl = qBound(0, value, 8); break;
     case Kw::InTbl: p.depth = qMax(p.depth, 1); break;
+    case Kw::BrdrB: p.bottomBorder = true; break;
     case Kw::Itap: p.depth = qBound(0, value, kMaxTableDepth); break;
     default: break;
     }
@@ -1356,6 +1358,12 @@ void Reader::finishParagraph()
     m_cursor.setBlockFormat(blockFormat(p, key != 0));
     if (m_cursor.block().length() == 1)
         m_cursor.setBlockCharFormat(charFormat(top().ch)); // an empty line keeps its font's height
+    if (p.bottomBorder && m_cursor.block().length() == 1) {
+        // An empty paragraph drawn as its bottom border is how RTF keeps a horizontal line.
+        QTextBlockFormat f = m_cursor.blockFormat();
+        f.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+        m_cursor.setBlockFormat(f);
+    }
     m_breakNext = false;
     if (key == 0)
         return;

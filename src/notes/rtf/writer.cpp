@@ -363,6 +363,8 @@ void Writer::writeParagraphFormat(const QTextBlock &block, int depth)
         word("\\intbl");
     if (depth > 1)
         word("\\itap", depth);
+    if (f.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+        word("\\brdrb\\brdrs\\brdrw10\\brsp20"); // a horizontal line: an empty paragraph's bottom border
     const Qt::Alignment h = f.alignment() & Qt::AlignHorizontal_Mask;
     if (h & Qt::AlignJustify)
         word("\\qj");

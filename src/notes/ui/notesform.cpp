@@ -313,8 +313,7 @@ void TNotesForm::buildActions()
         if (chooseColor(c, QStringLiteral("Fill Color"))) { QTextBlockFormat f; f.setBackground(c); cur.mergeBlockFormat(f); } });
     makeAction("rvActionItemProperties", QStringLiteral("Object &Properties..."), {}, [this] { objectProperties(); });
 
-    makeAction("rvActionInsertHLine", QStringLiteral("&Horizontal Line"), QKeySequence(QStringLiteral("Ctrl+Alt+L")), [this] {
-        DBRichViewEdit->textCursor().insertHtml(QStringLiteral("<hr />")); });
+    makeAction("rvActionInsertHLine", QStringLiteral("&Horizontal Line"), QKeySequence(QStringLiteral("Ctrl+Alt+L")), [this] { insertHorizontalLine(); });
     makeAction("rvActionInsertPageBreak", QStringLiteral("&Insert Page Break"), {}, [this] {
         QTextCursor c = DBRichViewEdit->textCursor();
         QTextBlockFormat f = c.blockFormat();
@@ -1273,6 +1272,26 @@ void TNotesForm::tableProperties()
     static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     f.setAlignment(aligns[qBound(0, d.choiceValue(QStringLiteral("Alignment")), 2)]);
     table->setFormat(f);
+}
+
+// The line gets a paragraph of its own, and typing goes on in a plain paragraph after it
+// (typed into the line's own paragraph, text would sit on the line).
+void TNotesForm::insertHorizontalLine()
+{
+    QTextCursor c = DBRichViewEdit->textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    QTextBlockFormat plain = c.blockFormat();
+    plain.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+    if (c.block().length() > 1 && c.positionInBlock() > 0)
+        c.insertBlock(plain);
+    c.insertBlock(plain);
+    QTextCursor line(c.block().previous());
+    QTextBlockFormat ruler;
+    ruler.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    line.setBlockFormat(ruler);
+    c.endEditBlock();
+    DBRichViewEdit->setTextCursor(c);
 }
 
 void TNotesForm::objectProperties()
