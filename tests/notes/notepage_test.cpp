@@ -427,6 +427,21 @@ TEST_F(NotePage, HorizontalLineTakesTheChosenWidth)
     EXPECT_EQ(lines, 1);
     EXPECT_EQ(texts, (QStringList{QStringLiteral("First line"), QStringLiteral("--"), QStringLiteral("abc"), QStringLiteral("def")}));
 
+    // After a link, the paragraph under the line does not go on with the link.
+    QTextCursor end(&doc());
+    end.movePosition(QTextCursor::End);
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(QStringLiteral("https://example.org/"));
+    link.setFontUnderline(true);
+    end.insertText(QStringLiteral(" site"), link);
+    editor().setTextCursor(end);
+    run("rvActionInsertHLine");
+    QTest::keyClicks(&editor(), QStringLiteral("plain"));
+    const QTextCharFormat typed = editor().textCursor().charFormat();
+    EXPECT_FALSE(typed.isAnchor());
+    EXPECT_FALSE(typed.fontUnderline());
+
     // In the middle of a paragraph, the line goes between its two halves.
     QTextCursor middle(&doc());
     middle.setPosition(5);
@@ -444,7 +459,8 @@ TEST_F(NotePage, HorizontalLineTakesTheChosenWidth)
         if (b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
             widths << b.blockFormat().lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
     EXPECT_EQ(widths, (QList<QTextLength>{QTextLength(QTextLength::PercentageLength, 100),
-                                          QTextLength(QTextLength::PercentageLength, 40)}));
+                                          QTextLength(QTextLength::PercentageLength, 40),
+                                          QTextLength(QTextLength::PercentageLength, 100)}));
 }
 
 TEST_F(NotePage, DialogCommandsApplyWhatTheUserChose)

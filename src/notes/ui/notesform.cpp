@@ -1060,6 +1060,22 @@ void TNotesForm::insertFile()
     DBRichViewEdit->textCursor().insertFragment(QTextDocumentFragment(&part));
 }
 
+namespace {
+
+// A link's format without the link: no target, and not in the link's underlined colour.
+QTextCharFormat withoutLink(QTextCharFormat f)
+{
+    if (!f.isAnchor() && !f.hasProperty(QTextFormat::AnchorHref))
+        return f;
+    f.setAnchor(false);
+    f.clearProperty(QTextFormat::AnchorHref);
+    f.setFontUnderline(false);
+    f.clearForeground();
+    return f;
+}
+
+} // namespace
+
 void TNotesForm::insertHyperlink()
 {
     QTextCursor c = DBRichViewEdit->textCursor();
@@ -1097,13 +1113,8 @@ void TNotesForm::insertHyperlink()
     }
     c.endEditBlock();
     // Typing after the link is plain again.
-    QTextCharFormat after = c.charFormat();
-    after.setAnchor(false);
-    after.clearProperty(QTextFormat::AnchorHref);
-    after.setFontUnderline(false);
-    after.clearForeground();
     DBRichViewEdit->setTextCursor(c);
-    DBRichViewEdit->setCurrentCharFormat(after);
+    DBRichViewEdit->setCurrentCharFormat(withoutLink(c.charFormat()));
 }
 
 void TNotesForm::jump(const QString &target)
@@ -1292,6 +1303,8 @@ void TNotesForm::insertHorizontalLine()
     line.setBlockFormat(ruler);
     c.endEditBlock();
     DBRichViewEdit->setTextCursor(c);
+    if (c.block().length() == 1)
+        DBRichViewEdit->setCurrentCharFormat(withoutLink(c.charFormat()));
 }
 
 void TNotesForm::objectProperties()
