@@ -96,6 +96,23 @@ void ItemProperties::reportError(const QString &text) const
     Prompts::current().message(m_texts.error(), text, MessageIcon::Error);
 }
 
+bool ItemProperties::writeItemRow(const std::function<void(engine::Table &)> &change)
+{
+    engine::Table *t = nullptr;
+    try {
+        t = &itemRow();
+        t->edit();
+        change(*t);
+        t->post();
+    } catch (const Error &e) {
+        if (t)
+            cancelPending(*t);
+        reportError(e.message());
+        return false;
+    }
+    return true;
+}
+
 std::optional<PropertiesView> ItemProperties::load()
 {
     m_passwordChanged = false;
@@ -122,25 +139,18 @@ std::optional<PropertiesView> ItemProperties::load()
 bool ItemProperties::accept(const QString &title, const QString &comment,
                             const QString &password, const QString &confirm)
 {
-    engine::Table *t = nullptr;
-    try {
-        t = &itemRow();
-        t->edit();
-        t->setText(titleColumn, title);
+    const bool written = writeItemRow([&](engine::Table &t) {
+        t.setText(titleColumn, title);
         // An unchanged comment is left as stored, in whatever encoding an older file used.
         if (comment != m_loadedComment) {
             if (comment.isEmpty())
-                t->setNull(commentColumn);
+                t.setNull(commentColumn);
             else
-                t->setBlob(commentColumn, comment.toUtf8());
+                t.setBlob(commentColumn, comment.toUtf8());
         }
-        t->post();
-    } catch (const Error &e) {
-        if (t)
-            cancelPending(*t);
-        reportError(e.message());
+    });
+    if (!written)
         return false;
-    }
     m_record.Title = title; // the tree node shows the record's title
     m_loadedComment = comment;
 
@@ -157,26 +167,28 @@ bool ItemProperties::accept(const QString &title, const QString &comment,
     if (typed == placeholder())
         return true;
 
+    QString verifier;
     try {
-        const QString stored = t->text(passwordColumn);
+        const QString stored = itemRow().text(passwordColumn);
         if (typed.isEmpty() && stored.isEmpty())
             return true;
         // Typing the current password again changes nothing, except that a plain one from an
         // older file is replaced by its verifier.
         if (passwords::isVerifier(stored) && passwords::matches(typed, stored))
             return true;
-        const QString verifier = passwords::makeVerifier(typed);
-        t->edit();
-        if (verifier.isEmpty())
-            t->setNull(passwordColumn);
-        else
-            t->setText(passwordColumn, verifier);
-        t->post();
+        verifier = passwords::makeVerifier(typed);
     } catch (const Error &e) {
-        cancelPending(*t);
         reportError(e.message());
         return false;
     }
+    const bool passwordWritten = writeItemRow([&](engine::Table &t) {
+        if (verifier.isEmpty())
+            t.setNull(passwordColumn);
+        else
+            t.setText(passwordColumn, verifier);
+    });
+    if (!passwordWritten)
+        return false;
 
     m_record.HasPassword = !typed.isEmpty();
     if (m_record.HasPassword && !m_workspace.isUnlocked(m_record, m_workspace.pageKind))
@@ -190,39 +202,25 @@ bool ItemProperties::addAttachment()
         Prompts::current().openFileName(QStringLiteral("Open"), m_record.FileName, fileFilter);
     if (path.isEmpty())
         return false;
-    engine::Table *t = nullptr;
     const QString name = QFileInfo(path).fileName();
-    try {
-        t = &itemRow();
-        t->edit();
-        t->loadBlobFromFile(fileColumn, path); // first: an unreadable file changes nothing
-        t->setText(fileNameColumn, name);
-        t->post();
-    } catch (const Error &e) {
-        if (t)
-            cancelPending(*t);
-        reportError(e.message());
+    const bool written = writeItemRow([&](engine::Table &t) {
+        t.loadBlobFromFile(fileColumn, path); // first: an unreadable file changes nothing
+        t.setText(fileNameColumn, name);
+    });
+    if (!written)
         return false;
-    }
     m_record.FileName = name;
     return true;
 }
 
 bool ItemProperties::deleteAttachment()
 {
-    engine::Table *t = nullptr;
-    try {
-        t = &itemRow();
-        t->edit();
-        t->setText(fileNameColumn, QString());
-        t->setNull(fileColumn);
-        t->post();
-    } catch (const Error &e) {
-        if (t)
-            cancelPending(*t);
-        reportError(e.message());
+    const bool written = writeItemRow([](engine::Table &t) {
+        t.setText(fileNameColumn, QString());
+        t.setNull(fileColumn);
+    });
+    if (!written)
         return false;
-    }
     m_record.FileName.clear();
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace kp {
@@ -66,6 +67,9 @@ public:
 private:
     engine::Table &itemRow(); // the Items table on this item's row; throws when it is gone
     void reportError(const QString &text) const;
+    // Edits the item's row, applies the change and posts it; on an error, reports it, leaves
+    // nothing pending and returns false.
+    bool writeItemRow(const std::function<void(engine::Table &)> &change);
 
     TreeWorkspace &m_workspace;
     TItemRecord &m_record;
