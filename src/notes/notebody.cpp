@@ -47,12 +47,9 @@ void registerImage(QTextDocument &doc, const QString &name, QSet<QString> &done)
     const QVariant existing = doc.resource(QTextDocument::ImageResource, url);
     if (existing.typeId() == QMetaType::QImage || existing.typeId() == QMetaType::QPixmap)
         return;
-    const qsizetype comma = name.indexOf(QLatin1Char(','));
-    if (comma < 0)
+    QByteArray payload;
+    if (!decodeDataUrl(name, payload))
         return;
-    const bool base64 = QStringView(name).mid(5, comma - 5).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive);
-    const QByteArray payload = base64 ? QByteArray::fromBase64(QStringView(name).mid(comma + 1).toLatin1())
-                                      : QByteArray::fromPercentEncoding(QStringView(name).mid(comma + 1).toUtf8());
     QImage image;
     if (image.loadFromData(payload))
         doc.addResource(QTextDocument::ImageResource, url, image);
@@ -258,20 +255,9 @@ QByteArray store(const QTextDocument &doc)
             if (isDataUrl(name) || seen.contains(name))
                 continue;
             seen.insert(name);
-            const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(name));
-            QImage image;
-            if (resource.typeId() == QMetaType::QImage)
-                image = resource.value<QImage>();
-            else if (resource.typeId() == QMetaType::QPixmap)
-                image = resource.value<QPixmap>().toImage();
-            else if (resource.typeId() == QMetaType::QByteArray)
-                image.loadFromData(resource.toByteArray());
-            if (image.isNull())
+            const QByteArray png = pngBytes(resourcePicture(doc, name));
+            if (png.isEmpty())
                 continue; // nothing to inline; the reference stays as it was
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
             html.replace(QLatin1String("src=\"") + escapeAttribute(name) + QLatin1Char('"'),
                          QLatin1String("src=\"") + imageName(png, "image/png") + QLatin1Char('"'));
         }
@@ -283,6 +269,46 @@ QString imageName(const QByteArray &encoded, const QByteArray &mimeType)
 {
     return QLatin1String("data:") + QLatin1String(mimeType) + QLatin1String(";base64,")
         + QLatin1String(encoded.toBase64());
+}
+
+bool decodeDataUrl(const QString &name, QByteArray &bytes, QString *mediaType)
+{
+    if (!isDataUrl(name))
+        return false;
+    const qsizetype comma = name.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return false;
+    const QString header = name.mid(5, comma - 5).toLower();
+    bytes = header.endsWith(QLatin1String(";base64")) ? QByteArray::fromBase64(QStringView(name).mid(comma + 1).toLatin1())
+                                                      : QByteArray::fromPercentEncoding(QStringView(name).mid(comma + 1).toUtf8());
+    if (mediaType)
+        *mediaType = header.section(QLatin1Char(';'), 0, 0);
+    return true;
+}
+
+QImage resourcePicture(const QTextDocument &doc, const QString &name)
+{
+    const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(name));
+    if (resource.typeId() == QMetaType::QImage)
+        return resource.value<QImage>();
+    if (resource.typeId() == QMetaType::QPixmap)
+        return resource.value<QPixmap>().toImage();
+    QImage image;
+    if (resource.typeId() == QMetaType::QByteArray)
+        image.loadFromData(resource.toByteArray());
+    return image;
+}
+
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray png;
+    if (image.isNull())
+        return png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        png.clear();
+    return png;
 }
 
 } // namespace kp::notebody

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QImage;
 class QTextDocument;
 
 namespace kp::notebody {
@@ -32,5 +33,16 @@ QByteArray store(const QTextDocument &doc);
 // The name under which a picture's encoded bytes (PNG, JPEG, ...) are kept in a document:
 // a data: URL, so storing keeps the very bytes. mimeType like "image/png".
 QString imageName(const QByteArray &encoded, const QByteArray &mimeType);
+
+// The bytes a data: URL holds (base64 or percent-encoded) and its media type, lower case;
+// false for any other name.
+bool decodeDataUrl(const QString &name, QByteArray &bytes, QString *mediaType = nullptr);
+
+// The picture a document holds under a name as a resource (an image, a pixmap or encoded
+// bytes); null when it holds none.
+QImage resourcePicture(const QTextDocument &doc, const QString &name);
+
+// An image encoded as PNG; empty when it cannot be.
+QByteArray pngBytes(const QImage &image);
 
 } // namespace kp::notebody

@@ -1,11 +1,11 @@
 // The RTF reader: a loop over the tokenizer's tokens with an explicit stack of group states, so
 // nesting costs heap, not call stack, and every token is looked at once.
+#include "notes/notebody.h"
 #include "notes/rtf/keywords.h"
 #include "notes/rtf/metafile.h"
 #include "notes/rtf/rtf.h"
 #include "notes/rtf/tokenizer.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -226,17 +226,6 @@ struct Field {
     QString instruction;
     int link = -1;
 };
-
-int hexNibble(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 QTextListFormat::Style styleForNfc(int nfc, const QString &levelText)
 {
@@ -1133,7 +1122,7 @@ void Reader::appendBytes(QByteArrayView bytes)
         return;
     case Dest::Pict:
         for (const char c : bytes) {
-            const int v = hexNibble(c);
+            const int v = hexValue(c);
             if (v < 0)
                 continue;
             if (m_pict.pendingNibble < 0) {
@@ -1556,11 +1545,8 @@ void Reader::finishPicture()
         image = imageFromDib(pict.kind == PictKind::Wmf   ? bitmapFromWmf(pict.data)
                              : pict.kind == PictKind::Emf ? bitmapFromEmf(pict.data)
                                                           : pict.data);
-        if (image.isNull())
-            return;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG"))
+        bytes = notebody::pngBytes(image);
+        if (bytes.isEmpty())
             return;
         mime = "image/png";
         break;
@@ -1569,8 +1555,7 @@ void Reader::finishPicture()
         return; // device-dependent bitmaps and the like: the text around them stays
     }
 
-    const QString name = QLatin1String("data:") + QLatin1String(mime) + QLatin1String(";base64,")
-        + QLatin1String(bytes.toBase64());
+    const QString name = notebody::imageName(bytes, mime);
     m_doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
 
     auto size = [](int goal, int pixels, int scale) {

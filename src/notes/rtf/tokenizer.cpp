@@ -9,6 +9,15 @@ namespace {
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+Token makeToken(Token::Type type)
+{
+    Token t;
+    t.type = type;
+    return t;
+}
+
+} // namespace
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -19,15 +28,6 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-Token makeToken(Token::Type type)
-{
-    Token t;
-    t.type = type;
-    return t;
-}
-
-} // namespace
 
 Token Tokenizer::next()
 {

@@ -5,6 +5,9 @@
 
 namespace kp::rtf {
 
+// The value of a hexadecimal digit; -1 for any other character.
+int hexValue(char c);
+
 struct Token {
     enum Type {
         End,           // input exhausted

@@ -1,12 +1,12 @@
 // The RTF writer: one pass over the document into the body, collecting fonts, colours and lists
 // as they are met; the header with their tables goes in front at the end.
+#include "notes/notebody.h"
 #include "notes/rtf/rtf.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
-#include <QPixmap>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -567,16 +567,11 @@ void Writer::closeLink()
 bool Writer::picture(const QString &name, Picture &out) const
 {
     QImage image;
-    if (name.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
-        const qsizetype comma = name.indexOf(QLatin1Char(','));
-        if (comma < 0)
-            return false;
-        const QString header = name.mid(5, comma - 5).toLower();
-        const QByteArray payload = header.endsWith(QLatin1String(";base64"))
-            ? QByteArray::fromBase64(QStringView(name).mid(comma + 1).toLatin1())
-            : QByteArray::fromPercentEncoding(QStringView(name).mid(comma + 1).toUtf8());
-        const bool png = header.startsWith(QLatin1String("image/png"));
-        const bool jpeg = header.startsWith(QLatin1String("image/jpeg")) || header.startsWith(QLatin1String("image/jpg"));
+    QByteArray payload;
+    QString type;
+    if (notebody::decodeDataUrl(name, payload, &type)) {
+        const bool png = type == QLatin1String("image/png");
+        const bool jpeg = type == QLatin1String("image/jpeg") || type == QLatin1String("image/jpg");
         if (png || jpeg) {
             QBuffer buffer;
             buffer.setData(payload);
@@ -590,20 +585,10 @@ bool Writer::picture(const QString &name, Picture &out) const
         }
         image.loadFromData(payload);
     }
-    if (image.isNull()) {
-        const QVariant resource = m_doc.resource(QTextDocument::ImageResource, QUrl(name));
-        if (resource.typeId() == QMetaType::QImage)
-            image = resource.value<QImage>();
-        else if (resource.typeId() == QMetaType::QPixmap)
-            image = resource.value<QPixmap>().toImage();
-        else if (resource.typeId() == QMetaType::QByteArray)
-            image.loadFromData(resource.toByteArray());
-    }
     if (image.isNull())
-        return false;
-    QBuffer buffer(&out.bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+        image = notebody::resourcePicture(m_doc, name);
+    out.bytes = notebody::pngBytes(image);
+    if (out.bytes.isEmpty())
         return false;
     out.png = true;
     out.pixels = image.size();

@@ -90,11 +90,7 @@ void TNoteEditor::insertFromMimeData(const QMimeData *source)
     }
     if (source->hasImage() && !source->hasHtml() && !source->hasText()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        const QString name = notebody::imageName(png, "image/png");
+        const QString name = notebody::imageName(notebody::pngBytes(image), "image/png");
         document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
         textCursor().insertImage(name);
         return;
