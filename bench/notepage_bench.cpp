@@ -1,6 +1,7 @@
 // The note page with a 1 MB note (formatted text, a 60-row table, pictures) in a real database
 // row: loading it into the editor (reading the row included), showing the page (layout and the
 // first paint), and storing it (the body written into the row and posted).
+#include "benchmain.h"
 #include "notes/notebody.h"
 #include "notes/ui/notesform.h"
 #include "storage/datamodule.h"
@@ -136,11 +137,5 @@ BENCHMARK(BM_PageStoreNote)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kp::bench::runBenchmarks<QApplication>(argc, argv);
 }

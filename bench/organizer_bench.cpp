@@ -2,9 +2,8 @@
 // yearly alike), most with a reminder: rebuilding the alarm list from the file, one regular
 // timer tick and the start-up tick, and filling the day view for one day (reading the table
 // and laying out the day; then the whole window's refresh as the user sees it).
+#include "benchmain.h"
 #include "core/oledate.h"
-#include "core/prompts.h"
-#include "core/scriptedprompts.h"
 #include "organizer/alarms.h"
 #include "organizer/dayplan.h"
 #include "organizer/ui/alarmsform.h"
@@ -154,13 +153,5 @@ BENCHMARK(BM_OrganizerRefresh)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ScriptedPrompts prompts;
-    Prompts::install(&prompts);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kp::bench::runBenchmarks<QApplication>(argc, argv);
 }

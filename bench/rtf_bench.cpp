@@ -1,6 +1,7 @@
 // A 1 MB note (formatted text, a table and pictures): loading it from its stored body, laying
 // it out and painting the first screen, storing it; and reading RTF of about 1 MB, with text
 // alone at three sizes to show the reader's time grows in step with its input.
+#include "benchmain.h"
 #include "notes/notebody.h"
 #include "notes/rtf/rtf.h"
 
@@ -190,11 +191,5 @@ BENCHMARK(BM_ReadRtfText)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchm
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kp::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -1,11 +1,10 @@
 // The tree's heavy commands on a large database: deleting a folder of many items into the bin,
 // emptying the bin of them, and switching the automatic sorting off and on. Each run works on
 // a fresh copy of the generated file; only the command itself is timed.
+#include "benchmain.h"
 #include "benchdata.h"
 
 #include "core/interfacetexts.h"
-#include "core/prompts.h"
-#include "core/scriptedprompts.h"
 #include "storage/session.h"
 #include "tree/workspace.h"
 
@@ -106,11 +105,5 @@ BENCHMARK(BM_AutosortOffThenOn)->Arg(25000)->Arg(50000)->Arg(100000)->UseManualT
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    ScriptedPrompts prompts;
-    Prompts::install(&prompts);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kp::bench::runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -2,9 +2,8 @@
 // step alone beside the plain repeated-pass method. The data is generated here: a mix of
 // folders and items several levels deep, with parents often after their children in Flags
 // order.
+#include "benchmain.h"
 #include "core/interfacetexts.h"
-#include "core/prompts.h"
-#include "core/scriptedprompts.h"
 #include "storage/datamodule.h"
 #include "storage/session.h"
 #include "tree/itemrecord.h"
@@ -91,11 +90,5 @@ BENCHMARK(AttachStep<attachRecordsByPasses>)->Name("BM_Attach_RepeatedPasses")->
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    ScriptedPrompts prompts;
-    Prompts::install(&prompts);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kp::bench::runBenchmarks<QCoreApplication>(argc, argv);
 }
