@@ -1,6 +1,7 @@
 #include "app/firststart.h"
 #include "app/ui/aboutform.h"
 #include "app/ui/application.h"
+#include "appfixture.h"
 #include "app/ui/mainform.h"
 #include "core/inifile.h"
 #include "core/paths.h"
@@ -26,41 +27,7 @@ using namespace kp::test;
 
 namespace {
 
-class MainFormTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Prompts::install(&prompts);
-        dataDir = home.filePath(QStringLiteral("share"));
-        QDir().mkpath(dataDir + QStringLiteral("/Languages"));
-        qputenv("KORVELPAD_DATA_DIR", dataDir.toUtf8());
-        QDir().mkpath(home.userFolder());
-    }
-    void TearDown() override
-    {
-        form.reset();
-        qunsetenv("KORVELPAD_DATA_DIR");
-    }
-
-    void writeSettings(const QString &text)
-    {
-        QFile f(paths::settingsFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-    }
-    void makeForm()
-    {
-        form = std::make_unique<TMainForm>();
-        form->setDataModule(dm);
-    }
-    IniFile settingsNow() const { return IniFile(paths::settingsFile()); }
-
-    TempHome home;
-    ScriptedPrompts prompts;
-    QString dataDir;
-    TDM dm;
-    std::unique_ptr<TMainForm> form;
-};
+using MainFormTest = AppTest;
 
 TEST_F(MainFormTest, WithoutSettingsTheWindowTakesItsDefaults)
 {
@@ -81,8 +48,8 @@ TEST_F(MainFormTest, WithoutSettingsTheWindowTakesItsDefaults)
 
 TEST_F(MainFormTest, PlacementComesFromTheSettingsAndIsWrittenAtExit)
 {
-    writeSettings(QStringLiteral("[mainform]\nleft=40\nTOP=30\nWidth=700\nHeight=500\nTreeViewWidth=220\n"
-                                 "[General]\nAutosort=0\n"));
+    writeSettings("[mainform]\nleft=40\nTOP=30\nWidth=700\nHeight=500\nTreeViewWidth=220\n"
+                  "[General]\nAutosort=0\n");
     makeForm();
     EXPECT_EQ(form->pos(), QPoint(40, 30));
     EXPECT_EQ(form->size(), QSize(700, 500));
@@ -105,7 +72,7 @@ TEST_F(MainFormTest, PlacementComesFromTheSettingsAndIsWrittenAtExit)
 
 TEST_F(MainFormTest, ClosingMaximisedKeepsTheNormalBoundsAndWritesMaximized)
 {
-    writeSettings(QStringLiteral("[MainForm]\nLeft=15\nTop=25\nWidth=610\nHeight=460\n"));
+    writeSettings("[MainForm]\nLeft=15\nTop=25\nWidth=610\nHeight=460\n");
     makeForm();
     form->showMaximized();
     form->close();
@@ -121,7 +88,7 @@ TEST_F(MainFormTest, ClosingMaximisedKeepsTheNormalBoundsAndWritesMaximized)
 
 TEST_F(MainFormTest, TheCloseButtonMinimisesWithXMinimizeButExitEnds)
 {
-    writeSettings(QStringLiteral("[Options]\nXMinimize=1\nMinimizeToTray=0\n"));
+    writeSettings("[Options]\nXMinimize=1\nMinimizeToTray=0\n");
     makeForm();
     form->show();
     EXPECT_FALSE(form->close()) << "the close button only minimises";
@@ -162,8 +129,8 @@ TEST_F(MainFormTest, FirstShowOpensTheActiveDatabaseAndLoadsItsTree)
     createSampleDatabase(home.userFolder() + QStringLiteral("sample.mdb"));
     const QString other = home.filePath(QStringLiteral("Work.mdb"));
     TDM().CreateDatabase(other);
-    writeSettings(QStringLiteral("[Databases]\nDatabaseCount=2\nDatabase0=sample.mdb\nDatabase1=")
-                  + other + QStringLiteral("\nActiveDatabase=1\n"));
+    writeSettings("[Databases]\nDatabaseCount=2\nDatabase0=sample.mdb\nDatabase1=" + other.toUtf8()
+                  + "\nActiveDatabase=1\n");
     makeForm();
     form->show();
     EXPECT_FALSE(form->starting());
@@ -211,7 +178,7 @@ TEST_F(MainFormTest, ViewChangesReachTheStoredStateAtClose)
 
 TEST_F(MainFormTest, AnActiveIndexNamingNoEntryOpensNothing)
 {
-    writeSettings(QStringLiteral("[Databases]\nDatabaseCount=1\nDatabase0=sample.mdb\nActiveDatabase=3\n"));
+    writeSettings("[Databases]\nDatabaseCount=1\nDatabase0=sample.mdb\nActiveDatabase=3\n");
     makeForm();
     form->show();
     EXPECT_FALSE(form->session().DatabaseOpen());

@@ -1,5 +1,6 @@
 // The tree's commands driven through the main window, as a user would, with the scripted
 // prompts answering; results checked in the file and in the tree.
+#include "appfixture.h"
 #include "app/ui/mainform.h"
 #include "core/paths.h"
 #include "core/scriptedprompts.h"
@@ -35,24 +36,15 @@ struct Item {
     bool withDetail = true;
 };
 
-class TreeEditing : public ::testing::Test {
+class TreeEditing : public AppTest {
 protected:
     void SetUp() override
     {
-        Prompts::install(&prompts);
-        qputenv("KORVELPAD_DATA_DIR", home.filePath(QStringLiteral("share")).toUtf8());
-        QDir().mkpath(home.userFolder());
+        AppTest::SetUp();
         path = home.userFolder() + QStringLiteral("Tree.mdb");
         TDM().CreateDatabase(path);
-        QFile ini(paths::settingsFile());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[General]\nAutosort=0\n[Options]\nShowTipsOnStartup=0\n"
-                  "[Databases]\nDatabaseCount=1\nDatabase0=Tree.mdb\nActiveDatabase=0\n");
-    }
-    void TearDown() override
-    {
-        form.reset();
-        qunsetenv("KORVELPAD_DATA_DIR");
+        writeSettings(QByteArray("[General]\nAutosort=0\n[Options]\nShowTipsOnStartup=0\n"
+                                 "[Databases]\nDatabaseCount=1\nDatabase0=Tree.mdb\nActiveDatabase=0\n"));
     }
 
     // Rows go into the closed file; items get a detail row of their kind unless told not to.
@@ -80,13 +72,7 @@ protected:
         c.close();
     }
 
-    void start()
-    {
-        form = std::make_unique<TMainForm>();
-        form->setDataModule(dm);
-        form->show();
-        ASSERT_TRUE(form->session().DatabaseOpen());
-    }
+    void start() { showForm(); }
 
     TreeWorkspace &ws() { return form->workspace(); }
     QString tree() { return treeAsText(ws().tree, ws().tree.current()); }
@@ -134,11 +120,7 @@ protected:
         return out;
     }
 
-    TempHome home;
-    ScriptedPrompts prompts;
     QString path;
-    TDM dm;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(TreeEditing, TheRootListsItsChildrenAndOffersOnlyAdding)

@@ -1,5 +1,6 @@
 // The note page: loading and storing the note's row, its commands, note files and the boxes,
 // driven as a user would with scripted prompts; results checked in the editor and the file.
+#include "appfixture.h"
 #include "app/ui/mainform.h"
 #include "core/clock.h"
 #include "core/paths.h"
@@ -36,19 +37,6 @@ using namespace kp;
 using namespace kp::test;
 
 namespace {
-
-// Scripted prompts that can fill a dialog before it "closes".
-class ActingPrompts : public ScriptedPrompts {
-public:
-    std::function<bool(const QString &)> onDialog;
-    bool runDialog(const QString &objectName, const std::function<bool()> &show) override
-    {
-        if (!onDialog)
-            return ScriptedPrompts::runDialog(objectName, show);
-        dialogs.append(objectName);
-        return onDialog(objectName);
-    }
-};
 
 QByteArray fileBytes(const QString &path)
 {
@@ -593,20 +581,15 @@ TEST_F(NotePage, ShortcutsWorkOnlyWhileTheToolbarsAreCurrent)
 }
 
 // The page inside the main window: selecting, typing, leaving and coming back, restarting.
-class NotePageInWindow : public ::testing::Test {
+class NotePageInWindow : public AppTest {
 protected:
     void SetUp() override
     {
-        Prompts::install(&prompts);
-        qputenv("KORVELPAD_DATA_DIR", home.filePath(QStringLiteral("share")).toUtf8());
-        QDir().mkpath(home.userFolder());
+        AppTest::SetUp();
         path = home.userFolder() + QStringLiteral("Tree.mdb");
         TDM().CreateDatabase(path);
-        QFile ini(paths::settingsFile());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[General]\nAutosort=0\n[Options]\nShowTipsOnStartup=0\n"
-                  "[Databases]\nDatabaseCount=1\nDatabase0=Tree.mdb\nActiveDatabase=0\n");
-        ini.close();
+        writeSettings(QByteArray("[General]\nAutosort=0\n[Options]\nShowTipsOnStartup=0\n"
+                                 "[Databases]\nDatabaseCount=1\nDatabase0=Tree.mdb\nActiveDatabase=0\n"));
         engine::Connection c;
         c.setConnectionString(connectionStringFor(path));
         c.open();
@@ -616,17 +599,9 @@ protected:
                                  "values (1, 0, 1, 0, 0, 'A', '', 1001), (2, 0, 1, 0, 1, 'B', '', 1002)"));
         c.close();
     }
-    void TearDown() override
-    {
-        form.reset();
-        qunsetenv("KORVELPAD_DATA_DIR");
-    }
     void start()
     {
-        form = std::make_unique<TMainForm>();
-        form->setDataModule(dm);
-        form->show();
-        ASSERT_TRUE(form->session().DatabaseOpen());
+        showForm();
         page = form->findChild<TNotesForm *>(QStringLiteral("NotesForm"));
         ASSERT_NE(page, nullptr);
     }
@@ -642,11 +617,7 @@ protected:
         form->treeView()->selectionModel()->setCurrentIndex(model->indexOf(found), QItemSelectionModel::ClearAndSelect);
     }
 
-    TempHome home;
-    ScriptedPrompts prompts;
     QString path;
-    TDM dm;
-    std::unique_ptr<TMainForm> form;
     TNotesForm *page = nullptr;
 };
 

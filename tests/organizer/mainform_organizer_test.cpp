@@ -1,5 +1,6 @@
 // The organizer inside the program: the main window builds it, keeps the alarm list in step
 // with the database, announces reminders from its timer and writes watermarks when closing.
+#include "appfixture.h"
 #include "organizerfixture.h"
 
 #include "app/ui/mainform.h"
@@ -28,32 +29,25 @@ using namespace kp::test;
 
 namespace {
 
-class OrganizerInProgram : public ::testing::Test {
+class OrganizerInProgram : public AppTest {
 protected:
     void SetUp() override
     {
-        Prompts::install(&prompts);
-        dataDir = home.filePath(QStringLiteral("share"));
-        QDir().mkpath(dataDir);
+        AppTest::SetUp();
         QFile::copy(QStringLiteral(KP_BIN_DIR "/../share/korvelpad/ding.wav"), dataDir + QStringLiteral("/ding.wav"));
-        qputenv("KORVELPAD_DATA_DIR", dataDir.toUtf8());
-        QDir().mkpath(home.userFolder());
         database = home.userFolder() + QStringLiteral("sample.mdb");
         TDM().CreateDatabase(database);
         Clock::install(&clock);
     }
     void TearDown() override
     {
-        form.reset();
+        AppTest::TearDown();
         Clock::install(nullptr);
-        qunsetenv("KORVELPAD_DATA_DIR");
     }
     void settings(const QByteArray &options = {})
     {
-        QFile f(paths::settingsFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Options]\nShowTipsOnStartup=0\n" + options
-                + "[Databases]\nDatabaseCount=1\nDatabase0=sample.mdb\nActiveDatabase=0\n");
+        writeSettings("[Options]\nShowTipsOnStartup=0\n" + options
+                      + "[Databases]\nDatabaseCount=1\nDatabase0=sample.mdb\nActiveDatabase=0\n");
     }
     qint64 add(const PlanRow &r)
     {
@@ -84,22 +78,14 @@ protected:
     }
     void start()
     {
-        form = std::make_unique<TMainForm>();
-        form->setDataModule(dm);
-        form->show();
-        ASSERT_TRUE(form->session().DatabaseOpen());
+        showForm();
         // The first tick comes as soon as the event loop runs.
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->timer()->interval() == 60000; }, 5000));
     }
     int notices() const { return int(form->announcer()->windows().size()); }
 
-    TempHome home;
-    ScriptedPrompts prompts;
-    QString dataDir;
     QString database;
     FixedClock clock{at("2008-03-04 09:00")}; // Tuesday
-    TDM dm;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(OrganizerInProgram, TheFirstTickAnnouncesWhatStartedWhileTheProgramWasNotRunning)

@@ -1,6 +1,6 @@
 #pragma once
 // A private home and data folder for tests of the main window and its dialogs, with prompts
-// that record what they were asked.
+// that record what they were asked. Shared by the suites that drive the whole program.
 #include "app/ui/mainform.h"
 #include "core/inifile.h"
 #include "core/paths.h"
@@ -70,6 +70,13 @@ protected:
     {
         form = std::make_unique<TMainForm>();
         form->setDataModule(dm);
+    }
+    // The main window shown, as at start-up, with the active database of the settings open.
+    void showForm()
+    {
+        makeForm();
+        form->show();
+        ASSERT_TRUE(form->session().DatabaseOpen());
     }
 
     TempHome home;
