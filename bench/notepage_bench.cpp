@@ -2,6 +2,7 @@
 // row: loading it into the editor (reading the row included), showing the page (layout and the
 // first paint), and storing it (the body written into the row and posted).
 #include "benchmain.h"
+#include "benchpictures.h"
 #include "notes/notebody.h"
 #include "notes/ui/notesform.h"
 #include "storage/datamodule.h"
@@ -17,20 +18,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QByteArray picture(int side, quint32 seed)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    QRandomGenerator rng(seed);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            image.setPixel(x, y, qRgb((x * 3 + int(rng.bounded(40))) & 255, (y * 2) & 255, int(rng.bounded(256))));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
-}
 
 // About 1 MB as stored: text in formatted runs, a table in the middle, pictures.
 QByteArray noteBody()
@@ -51,7 +38,7 @@ QByteArray noteBody()
             c.movePosition(QTextCursor::End);
         }
         if (para % 150 == 75 && pictures < 6) {
-            const QByteArray bytes = picture(220, quint32(pictures));
+            const QByteArray bytes = kp::bench::noisePicture(220, "JPEG", quint32(pictures));
             c.insertImage(kp::notebody::imageName(bytes, "image/jpeg"));
             ++pictures;
         }

@@ -2,6 +2,7 @@
 // it out and painting the first screen, storing it; and reading RTF of about 1 MB, with text
 // alone at three sizes to show the reader's time grows in step with its input.
 #include "benchmain.h"
+#include "benchpictures.h"
 #include "notes/notebody.h"
 #include "notes/rtf/rtf.h"
 
@@ -17,20 +18,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QByteArray noisePicture(int side, const char *format, quint32 seed)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    QRandomGenerator rng(seed);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            image.setPixel(x, y, qRgb((x * 3 + int(rng.bounded(40))) & 255, (y * 2) & 255, int(rng.bounded(256))));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 85);
-    return bytes;
-}
 
 // About textBytes of formatted text in paragraphs of a few sentences, a 60-row table in the
 // middle, and pictures; pictures = false leaves both table and pictures out.
@@ -71,7 +58,7 @@ void buildNote(QTextDocument &doc, int textBytes, bool pictures)
         }
         if (pictures && (paragraph == 50 || paragraph == 400)) {
             QTextImageFormat f;
-            f.setName(kp::notebody::imageName(noisePicture(paragraph == 50 ? 240 : 200, paragraph == 50 ? "PNG" : "JPEG", paragraph),
+            f.setName(kp::notebody::imageName(kp::bench::noisePicture(paragraph == 50 ? 240 : 200, paragraph == 50 ? "PNG" : "JPEG", paragraph),
                                               paragraph == 50 ? "image/png" : "image/jpeg"));
             c.insertImage(f);
         }

@@ -66,6 +66,16 @@ protected:
     {
         writeFile(dataDir + QStringLiteral("/Languages/") + name + QStringLiteral(".lng"), text);
     }
+    // A new database in the per-user folder, made the only and active one of the settings,
+    // with the tip of the day off and the given settings lines before; returns its path.
+    QString createActiveDatabase(const QString &fileName, const QByteArray &settings = {})
+    {
+        const QString path = home.userFolder() + fileName;
+        TDM().CreateDatabase(path);
+        writeSettings(settings + "[Options]\nShowTipsOnStartup=0\n[Databases]\nDatabaseCount=1\nDatabase0="
+                      + fileName.toUtf8() + "\nActiveDatabase=0\n");
+        return path;
+    }
     void makeForm()
     {
         form = std::make_unique<TMainForm>();

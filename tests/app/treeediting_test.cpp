@@ -41,10 +41,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        path = home.userFolder() + QStringLiteral("Tree.mdb");
-        TDM().CreateDatabase(path);
-        writeSettings(QByteArray("[General]\nAutosort=0\n[Options]\nShowTipsOnStartup=0\n"
-                                 "[Databases]\nDatabaseCount=1\nDatabase0=Tree.mdb\nActiveDatabase=0\n"));
+        path = createActiveDatabase(QStringLiteral("Tree.mdb"), "[General]\nAutosort=0\n");
     }
 
     // Rows go into the closed file; items get a detail row of their kind unless told not to.

@@ -586,10 +586,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        path = home.userFolder() + QStringLiteral("Tree.mdb");
-        TDM().CreateDatabase(path);
-        writeSettings(QByteArray("[General]\nAutosort=0\n[Options]\nShowTipsOnStartup=0\n"
-                                 "[Databases]\nDatabaseCount=1\nDatabase0=Tree.mdb\nActiveDatabase=0\n"));
+        path = createActiveDatabase(QStringLiteral("Tree.mdb"), "[General]\nAutosort=0\n");
         engine::Connection c;
         c.setConnectionString(connectionStringFor(path));
         c.open();

@@ -55,17 +55,7 @@ protected:
         other.Connection.setConnectionString(connectionStringFor(database));
         other.Connection.open();
         other.PlansTable.open();
-        engine::Table &t = other.PlansTable;
-        t.insert();
-        t.setText(QStringLiteral("Key"), r.key);
-        t.setDateTime(QStringLiteral("StartTime"), r.startTime);
-        t.setDateTime(QStringLiteral("EndTime"), r.endTime);
-        t.setBlob(QStringLiteral("Notes"), r.notes.toUtf8());
-        t.setText(QStringLiteral("Subject"), r.subject);
-        t.setInteger(QStringLiteral("Color"), r.color);
-        t.setText(QStringLiteral("Recurrency"), r.recurrency);
-        t.post();
-        const qint64 id = t.integer(QStringLiteral("ID"));
+        const qint64 id = writePlanRow(other.PlansTable, r);
         other.Connection.close();
         return id;
     }

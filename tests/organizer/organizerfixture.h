@@ -52,6 +52,24 @@ inline organizer::PlanRow plan(qint64 id, const char *start, const char *end, in
     return r;
 }
 
+// Appends a plan row to an open Plans table the way another program might have written it;
+// returns its ID.
+inline qint64 writePlanRow(engine::Table &t, const organizer::PlanRow &r)
+{
+    t.insert();
+    t.setText(QStringLiteral("Key"), r.key);
+    t.setDateTime(QStringLiteral("StartTime"), r.startTime);
+    t.setDateTime(QStringLiteral("EndTime"), r.endTime);
+    t.setBlob(QStringLiteral("Notes"), r.notes.toUtf8());
+    t.setText(QStringLiteral("Subject"), r.subject);
+    t.setInteger(QStringLiteral("Color"), r.color);
+    t.setText(QStringLiteral("Recurrency"), r.recurrency);
+    t.setDateTime(QStringLiteral("MinTime"), r.minTime);
+    t.setDateTime(QStringLiteral("MaxTime"), r.maxTime);
+    t.post();
+    return t.integer(QStringLiteral("ID"));
+}
+
 // A fresh database file of the current layout, connected on dm with Plans open.
 class PlansDatabase : public ::testing::Test {
 protected:
@@ -67,22 +85,7 @@ protected:
     void TearDown() override { Clock::install(nullptr); }
 
     // Appends a row the way another program might have written it.
-    qint64 addRow(const organizer::PlanRow &r)
-    {
-        engine::Table &t = dm.PlansTable;
-        t.insert();
-        t.setText(QStringLiteral("Key"), r.key);
-        t.setDateTime(QStringLiteral("StartTime"), r.startTime);
-        t.setDateTime(QStringLiteral("EndTime"), r.endTime);
-        t.setBlob(QStringLiteral("Notes"), r.notes.toUtf8());
-        t.setText(QStringLiteral("Subject"), r.subject);
-        t.setInteger(QStringLiteral("Color"), r.color);
-        t.setText(QStringLiteral("Recurrency"), r.recurrency);
-        t.setDateTime(QStringLiteral("MinTime"), r.minTime);
-        t.setDateTime(QStringLiteral("MaxTime"), r.maxTime);
-        t.post();
-        return t.integer(QStringLiteral("ID"));
-    }
+    qint64 addRow(const organizer::PlanRow &r) { return writePlanRow(dm.PlansTable, r); }
     organizer::PlanRow row(qint64 id)
     {
         const QVector<organizer::PlanRow> all = organizer::readAllPlans(dm.Connection);
