@@ -25,6 +25,10 @@ public:
 
 std::vector<std::unique_ptr<Command>> allCommands();
 
+// Takes "NAME VALUE" (such as "--db PATH") out of args, leaving value as it was when NAME is
+// absent; false, with a message on err, when the value is missing.
+bool takeOption(QStringList &args, const QString &name, QString &value, Output &io);
+
 // Runs the program's command line (without the program name).
 int dispatch(const QStringList &args, Output &io);
 

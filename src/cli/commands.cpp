@@ -12,22 +12,22 @@
 #include <QFileInfo>
 
 namespace kp::cli {
-namespace {
 
-// Takes "--db PATH" out of args; false when --db has no value.
-bool takeDbOption(QStringList &args, QString &db, Output &io)
+bool takeOption(QStringList &args, const QString &name, QString &value, Output &io)
 {
-    const int at = args.indexOf(QStringLiteral("--db"));
+    const int at = args.indexOf(name);
     if (at < 0)
         return true;
     if (at + 1 >= args.size()) {
-        io.err << "--db needs a path" << Qt::endl;
+        io.err << name << " needs a value" << Qt::endl;
         return false;
     }
-    db = args.at(at + 1);
+    value = args.at(at + 1);
     args.remove(at, 2);
     return true;
 }
+
+namespace {
 
 class CreateCommand : public Command {
 public:
@@ -61,7 +61,7 @@ public:
     {
         QStringList args = argsIn;
         QString db;
-        if (!takeDbOption(args, db, io))
+        if (!takeOption(args, QStringLiteral("--db"), db, io))
             return 2;
         if (!args.isEmpty()) {
             io.err << "usage: korvelpad-cli tree [--db PATH]" << Qt::endl;

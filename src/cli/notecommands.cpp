@@ -15,20 +15,6 @@
 namespace kp::cli {
 namespace {
 
-bool takeOption(QStringList &args, const QString &name, QString &value, Output &io)
-{
-    const int at = args.indexOf(name);
-    if (at < 0)
-        return true;
-    if (at + 1 >= args.size()) {
-        io.err << name << " needs a value" << Qt::endl;
-        return false;
-    }
-    value = args.at(at + 1);
-    args.remove(at, 2);
-    return true;
-}
-
 bool toId(const QString &text, int &id, Output &io)
 {
     bool ok = false;

@@ -13,21 +13,6 @@ namespace {
 
 using namespace organizer;
 
-// Takes "NAME VALUE" out of args; false (with a message) when the value is missing.
-bool takeOption(QStringList &args, const QString &name, QString &value, Output &io)
-{
-    const int at = args.indexOf(name);
-    if (at < 0)
-        return true;
-    if (at + 1 >= args.size()) {
-        io.err << name << " needs a value" << Qt::endl;
-        return false;
-    }
-    value = args.at(at + 1);
-    args.remove(at, 2);
-    return true;
-}
-
 // Reads every plan of the database (the active one of the settings file when db is empty).
 // The file is only read: no session is opened, so no tree state, watermark or upgrade is
 // ever written. False, with the failure on err, when it cannot be read.
