@@ -377,6 +377,27 @@ TEST_F(NotePage, TablesGrowShrinkMergeAndSplit)
     EXPECT_FALSE(page->PopupPropertiesSeparator->isVisible());
 }
 
+TEST_F(NotePage, ANewParagraphAfterALinkIsNoLink)
+{
+    QTextCursor end(&doc());
+    end.movePosition(QTextCursor::End);
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(QStringLiteral("https://example.org/"));
+    link.setFontUnderline(true);
+    link.setForeground(QColor(0, 128, 0));
+    end.insertText(QStringLiteral(" site"), link);
+    editor().setTextCursor(end);
+    QTest::keyClicks(&editor(), QStringLiteral("s")); // typing on at the link's end extends it
+    EXPECT_TRUE(editor().textCursor().charFormat().isAnchor());
+    QTest::keyClick(&editor(), Qt::Key_Return);
+    QTest::keyClicks(&editor(), QStringLiteral("plain"));
+    const QTextCharFormat typed = editor().textCursor().charFormat();
+    EXPECT_FALSE(typed.isAnchor());
+    EXPECT_FALSE(typed.fontUnderline());
+    EXPECT_FALSE(typed.hasProperty(QTextFormat::ForegroundBrush));
+}
+
 TEST_F(NotePage, HorizontalLineTakesTheChosenWidth)
 {
     editor().moveCursor(QTextCursor::End);

@@ -51,6 +51,19 @@
 namespace kp {
 
 namespace {
+
+// A link's format without the link: no target, and not in the link's underlined colour.
+QTextCharFormat withoutLink(QTextCharFormat f)
+{
+    if (!f.isAnchor() && !f.hasProperty(QTextFormat::AnchorHref))
+        return f;
+    f.setAnchor(false);
+    f.clearProperty(QTextFormat::AnchorHref);
+    f.setFontUnderline(false);
+    f.clearForeground();
+    return f;
+}
+
 constexpr int MaxIndent = 200; // "Increase Indent" stops here (pixels)
 constexpr int IndentStep = 24;
 const QString RtfMime = QStringLiteral("text/rtf");
@@ -174,6 +187,7 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent)
     connect(DBRichViewEdit, &QTextEdit::currentCharFormatChanged, this,
             [this] { DBRichViewEditCurTextStyleChanged(); });
     connect(DBRichViewEdit, &QTextEdit::cursorPositionChanged, this, [this] {
+        endLinkInEmptyParagraph();
         DBRichViewEditCaretMove();
         updateActions();
     });
@@ -1056,22 +1070,6 @@ void TNotesForm::insertFile()
     DBRichViewEdit->textCursor().insertFragment(QTextDocumentFragment(&part));
 }
 
-namespace {
-
-// A link's format without the link: no target, and not in the link's underlined colour.
-QTextCharFormat withoutLink(QTextCharFormat f)
-{
-    if (!f.isAnchor() && !f.hasProperty(QTextFormat::AnchorHref))
-        return f;
-    f.setAnchor(false);
-    f.clearProperty(QTextFormat::AnchorHref);
-    f.setFontUnderline(false);
-    f.clearForeground();
-    return f;
-}
-
-} // namespace
-
 void TNotesForm::insertHyperlink()
 {
     QTextCursor c = DBRichViewEdit->textCursor();
@@ -1299,8 +1297,15 @@ void TNotesForm::insertHorizontalLine()
     line.setBlockFormat(ruler);
     c.endEditBlock();
     DBRichViewEdit->setTextCursor(c);
-    if (c.block().length() == 1)
-        DBRichViewEdit->setCurrentCharFormat(withoutLink(c.charFormat()));
+    endLinkInEmptyParagraph(); // the caret may not have moved, so no signal says so
+}
+
+// A new, empty paragraph after a link (Enter at the link's end, a line inserted) starts plain.
+void TNotesForm::endLinkInEmptyParagraph()
+{
+    const QTextCursor c = DBRichViewEdit->textCursor();
+    if (!c.hasSelection() && c.block().length() == 1 && DBRichViewEdit->currentCharFormat().isAnchor())
+        DBRichViewEdit->setCurrentCharFormat(withoutLink(DBRichViewEdit->currentCharFormat()));
 }
 
 void TNotesForm::objectProperties()

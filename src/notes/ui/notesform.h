@@ -103,6 +103,7 @@ public:
 private:
     void loadBody(const QByteArray &body);
     void insertHorizontalLine();
+    void endLinkInEmptyParagraph();
     QAction *makeAction(const char *name, const QString &caption, const QKeySequence &shortcut,
                         std::function<void()> run, bool checkable = false);
     void buildActions();
