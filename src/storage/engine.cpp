@@ -483,7 +483,8 @@ int Command::run(const QVariantList &values)
 // ---------------------------------------------------------------------------------------------
 // Transaction
 
-Transaction::Transaction(Connection &connection) : m_connection(connection)
+Transaction::Transaction(Connection &connection)
+    : m_connection(connection), m_editSerial(connection.editSerial())
 {
     static int serial = 0;
     m_name = QStringLiteral("kp_tx_%1").arg(++serial);
@@ -499,6 +500,25 @@ Transaction::~Transaction()
         return;
     const QByteArray sql = ("ROLLBACK TO " + m_name + "; RELEASE " + m_name).toUtf8();
     sqlite3_exec(m_connection.handle(), sql.constData(), nullptr, nullptr, nullptr);
+    m_connection.afterRollback(m_editSerial);
+}
+
+void Connection::afterRollback(quint64 since)
+{
+    const QVector<RecordSet *> sets = m_sets;
+    for (RecordSet *set : sets) {
+        auto *table = dynamic_cast<Table *>(set);
+        if (!table || !table->isOpen())
+            continue;
+        // Runs in destructors while an exception is on its way: nothing may escape.
+        try {
+            if (table->isEditing() && table->editSerial() > since)
+                table->cancel();
+            if (!table->isEditing())
+                table->refresh();
+        } catch (...) {
+        }
+    }
 }
 
 void Transaction::commit()
@@ -571,6 +591,7 @@ void Table::open()
 void Table::close()
 {
     m_state = DataSetState::Inactive;
+    m_editSerial = 0;
     clearRow();
     m_columns.clear();
     m_columnIndex.clear();
@@ -809,6 +830,7 @@ void Table::insert()
     m_eof = false;
     m_bof = false;
     m_state = DataSetState::Insert;
+    m_editSerial = m_connection.nextEditSerial();
     if (afterInsert)
         afterInsert(*this);
 }
@@ -821,6 +843,7 @@ void Table::edit()
     requireRow();
     std::fill(m_changed.begin(), m_changed.end(), false);
     m_state = DataSetState::Edit;
+    m_editSerial = m_connection.nextEditSerial();
 }
 
 void Table::post()
@@ -883,6 +906,7 @@ void Table::post()
     }
 
     m_state = DataSetState::Browse;
+    m_editSerial = 0;
     // The written row is current even when a filter would hide it, as it was while editing.
     if (moveTo("rowid = ?1", "", newId, false)) {
         m_eof = false;
@@ -894,11 +918,53 @@ void Table::post()
         afterPost(*this);
 }
 
+void Table::refresh()
+{
+    requireOpen();
+    if (isEditing())
+        return;
+    if (m_hasRow && moveTo("rowid = ?1", "", m_rowId, false)) {
+        m_eof = false;
+        m_bof = false;
+    } else {
+        first();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// RowEdit
+
+RowEdit::RowEdit(Table &table, Kind kind) : m_table(table)
+{
+    if (kind == Insert)
+        m_table.insert();
+    else
+        m_table.edit();
+    m_serial = m_table.editSerial();
+}
+
+RowEdit::~RowEdit()
+{
+    if (m_posted || !m_table.isEditing() || m_table.editSerial() != m_serial)
+        return;
+    try {
+        m_table.cancel();
+    } catch (...) {
+    }
+}
+
+void RowEdit::post()
+{
+    m_table.post();
+    m_posted = true;
+}
+
 void Table::cancel()
 {
     if (!isEditing())
         return;
     m_state = DataSetState::Browse;
+    m_editSerial = 0;
     const bool hadRow = m_hasRow;
     const qint64 rowId = m_rowId;
     clearRow();

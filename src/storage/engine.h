@@ -84,6 +84,14 @@ public:
     // Width limits of the text columns of a table (column name -> width), cached.
     const QVector<ColumnInfo> &cachedColumns(const QString &table);
 
+    // Counts edits begun on this connection's tables, so that a transaction rolled back can
+    // tell the edits it saw begin from those that were pending before it.
+    quint64 nextEditSerial() { return ++m_editSerial; }
+    quint64 editSerial() const { return m_editSerial; }
+    // After a rollback: cancels the edits begun after `since` and puts every open table back
+    // on its row as the file now holds it (a row inserted in the rolled-back work is gone).
+    void afterRollback(quint64 since);
+
 private:
     friend class RecordSet;
     void throwError(const QString &what) const;
@@ -97,10 +105,13 @@ private:
     std::map<QString, QVector<ColumnInfo>> m_columnCache;
     // Lets record sets outliving the connection know not to touch it.
     std::shared_ptr<int> m_alive;
+    quint64 m_editSerial = 0;
 };
 
 // Groups the writes of one command so they reach the file together or not at all, and fast:
-// one commit instead of one per row. Nests (savepoints). Rolled back unless commit() is called.
+// one commit instead of one per row. Nests (savepoints). Rolled back unless commit() is called;
+// a rollback also cancels the edits begun inside it, so no failed change stays pending in a
+// table's row to be posted later by a navigation. Edits pending from before it are kept.
 class Transaction {
 public:
     explicit Transaction(Connection &connection);
@@ -112,6 +123,7 @@ public:
 private:
     Connection &m_connection;
     QString m_name;
+    quint64 m_editSerial = 0;
     bool m_done = false;
 };
 
@@ -221,6 +233,11 @@ public:
     void loadBlobFromFile(const QString &column, const QString &path);
     void saveBlobToFile(const QString &column, const QString &path) const;
 
+    // The serial of the edit in progress (0 when browsing); see Connection::nextEditSerial.
+    quint64 editSerial() const { return m_editSerial; }
+    // Re-reads the current row from the file, or the first row when it is gone. Not while editing.
+    void refresh();
+
     // Hooks, run after insert()/append() and after a successful post().
     std::function<void(Table &)> afterInsert;
     std::function<void(Table &)> afterPost;
@@ -257,6 +274,32 @@ private:
     mutable QVector<bool> m_loaded;
     QVector<bool> m_changed;
     QVector<bool> m_blobIsNull; // for blobs not loaded yet
+    quint64 m_editSerial = 0;
+};
+
+// One change of one row, posted or not at all: starts editing the table's current row (or a
+// new row), and unless post() succeeds the edit is cancelled when the guard goes, whatever
+// left the scope. Callers never leave a table in the editing state after a failure.
+class RowEdit {
+public:
+    enum Kind { Edit, Insert };
+    explicit RowEdit(Table &table, Kind kind = Edit);
+    ~RowEdit();
+    RowEdit(const RowEdit &) = delete;
+    RowEdit &operator=(const RowEdit &) = delete;
+
+    RowEdit &set(const QString &column, const QVariant &value)
+    {
+        m_table.setValue(column, value);
+        return *this;
+    }
+    void post();
+    Table &table() const { return m_table; }
+
+private:
+    Table &m_table;
+    quint64 m_serial = 0;
+    bool m_posted = false;
 };
 
 // A read-only query of the Jet dialect (SELECT ... WHERE ... ORDER BY ...). Rows are stepped

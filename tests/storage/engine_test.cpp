@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <stdexcept>
 #include <ostream>
 
 
@@ -710,6 +711,90 @@ TEST_F(EngineTest, EditingStatesMoveBetweenBrowseEditAndInsert)
     items.close();
     EXPECT_EQ(items.state(), DataSetState::Inactive);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Items where Title = 'dropped'")).toInt(), 0);
+}
+
+// A failed write must leave nothing pending that a later navigation could post.
+TEST_F(EngineTest, RowEditCancelsOnAnyFailureAndPostsOnlyWhenAsked)
+{
+    makeItems(2);
+    conn.execute(QStringLiteral("create trigger refuse_bad before update on Items "
+                                "when new.Title = 'bad' begin select raise(abort, 'disk full'); end"));
+    Table items(conn, QStringLiteral("Items"));
+    items.open();
+
+    {
+        RowEdit edit(items);
+        edit.set(QStringLiteral("Title"), QStringLiteral("bad"));
+        EXPECT_THROW(edit.post(), EngineError);
+    }
+    EXPECT_EQ(items.state(), DataSetState::Browse);
+    EXPECT_EQ(items.text(QStringLiteral("Title")), QStringLiteral("Item 1"));
+    items.next(); // would have posted a pending edit
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Items where Title = 'bad'")).toInt(), 0);
+
+    // Leaving the scope by any exception, not only the engine's, cancels.
+    EXPECT_THROW(
+        {
+            RowEdit edit(items);
+            edit.set(QStringLiteral("Title"), QStringLiteral("half done"));
+            throw std::runtime_error("elsewhere");
+        },
+        std::runtime_error);
+    EXPECT_FALSE(items.isEditing());
+
+    {
+        RowEdit edit(items, RowEdit::Insert);
+        edit.set(QStringLiteral("Title"), QStringLiteral("added"));
+        edit.post();
+    }
+    EXPECT_EQ(items.text(QStringLiteral("Title")), QStringLiteral("added"));
+    EXPECT_EQ(items.recordCount(), 3);
+}
+
+TEST_F(EngineTest, RolledBackTransactionCancelsTheEditsBegunInsideAndRereadsRows)
+{
+    makeItems(3);
+    Table items(conn, QStringLiteral("Items"));
+    Table other(conn, QStringLiteral("Items"));
+    items.open();
+    other.open();
+    other.last();
+    other.edit(); // pending from before, as a page's typing is
+    other.setText(QStringLiteral("Title"), QStringLiteral("typed"));
+
+    {
+        Transaction transaction(conn);
+        items.insert();
+        items.setText(QStringLiteral("Title"), QStringLiteral("inserted"));
+        items.post(); // written, then rolled back with the transaction
+        const qint64 inserted = items.integer(QStringLiteral("ID"));
+        EXPECT_EQ(inserted, 4);
+        items.first();
+        items.edit();
+        items.setText(QStringLiteral("Title"), QStringLiteral("left pending"));
+        // No commit: the command failed.
+    }
+    EXPECT_FALSE(items.isEditing());
+    EXPECT_EQ(items.integer(QStringLiteral("ID")), 1);
+    EXPECT_EQ(items.text(QStringLiteral("Title")), QStringLiteral("Item 1"));
+    items.last(); // nothing to post, and the rolled-back row is gone
+    EXPECT_EQ(items.integer(QStringLiteral("ID")), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Items")).toInt(), 3);
+
+    EXPECT_TRUE(other.isEditing());
+    EXPECT_EQ(other.text(QStringLiteral("Title")), QStringLiteral("typed"));
+    other.post();
+    EXPECT_EQ(scalar(QStringLiteral("select Title from Items where ID = 3")).toString(), QStringLiteral("typed"));
+
+    // A table standing on a row inserted in the rolled-back work lands on a row that exists.
+    {
+        Transaction transaction(conn);
+        items.insert();
+        items.setText(QStringLiteral("Title"), QStringLiteral("gone"));
+        items.post();
+    }
+    EXPECT_EQ(items.integer(QStringLiteral("ID")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Items")).toInt(), 3);
 }
 
 TEST_F(EngineTest, RemoveMakesTheNextRowCurrentOrThePreviousAtTheEnd)
