@@ -2,7 +2,10 @@
 
 #include "core/paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -54,6 +57,23 @@ CliResult runCli(const QStringList &args)
         return {-1, {}, QStringLiteral("korvelpad-cli did not finish")};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+FileState fileState(const QString &path)
+{
+    FileState state;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        state.bytes = file.readAll();
+    state.folder = QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return state;
+}
+
+void PrintTo(const FileState &state, std::ostream *os)
+{
+    *os << state.bytes.size() << " bytes (sha256 "
+        << QCryptographicHash::hash(state.bytes, QCryptographicHash::Sha256).toHex().left(12).toStdString()
+        << "), beside: " << state.folder.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace kp::test

@@ -1,5 +1,7 @@
 #pragma once
 // Test helpers: a private per-test home (XDG folders point into it), fixture paths.
+#include "core/errors.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -42,5 +44,27 @@ struct CliResult {
 };
 // Runs the real korvelpad-cli with these arguments and waits for it.
 CliResult runCli(const QStringList &args);
+
+// The message of the kp::Error that f throws; empty when it throws none.
+template <typename F>
+QString errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// A file's bytes and the names of every file in its folder: equal before and after something
+// that must only read the file (no change, no journal or copy left beside it).
+struct FileState {
+    QByteArray bytes;
+    QStringList folder;
+    bool operator==(const FileState &o) const { return bytes == o.bytes && folder == o.folder; }
+};
+FileState fileState(const QString &path);
+void PrintTo(const FileState &state, std::ostream *os);
 
 } // namespace kp::test

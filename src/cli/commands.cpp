@@ -68,7 +68,7 @@ public:
             return 2;
         }
         Headless h(io.err);
-        if (!h.open(db))
+        if (!h.open(db, engine::Access::ReadOnly))
             return 1;
         io.out << treeAsText(h.workspace.tree, h.workspace.tree.current());
         io.out.flush();

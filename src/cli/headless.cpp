@@ -32,7 +32,7 @@ Headless::~Headless()
     Prompts::install(m_previousPrompts);
 }
 
-bool Headless::open(const QString &path)
+bool Headless::open(const QString &path, engine::Access access)
 {
     const IniFile ini(paths::settingsFile());
     Settings settings;
@@ -43,7 +43,7 @@ bool Headless::open(const QString &path)
         prompts.message(texts.error(), QStringLiteral("No database is active"), MessageIcon::Error, Ok);
         return false;
     }
-    session.OpenDatabase(session.ActiveDatabasePath);
+    session.OpenDatabase(session.ActiveDatabasePath, access);
     return session.DatabaseOpen();
 }
 

@@ -34,8 +34,9 @@ public:
 
     // The database the settings file names as active, or path when given. The automatic
     // sorting follows the settings file as in the program. Returns false (the failure already
-    // written to err) when it could not be opened.
-    bool open(const QString &path);
+    // written to err) when it could not be opened. A command that only reads opens ReadOnly:
+    // then nothing is written to the file, neither on opening nor on closing.
+    bool open(const QString &path, engine::Access access);
 
     TDM dm;
     InterfaceTexts texts;

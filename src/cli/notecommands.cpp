@@ -55,7 +55,7 @@ public:
             return 2;
         }
         Headless h(io.err);
-        if (!h.open(db))
+        if (!h.open(db, engine::Access::ReadOnly))
             return 1;
         const TItemRecord *item = findItem(h.workspace.items, id);
         if (!item || item->Mode != mode::Note) {
@@ -104,7 +104,7 @@ public:
             return 1;
         }
         Headless h(io.err);
-        if (!h.open(db))
+        if (!h.open(db, engine::Access::ReadWrite))
             return 1;
         if (parent != RootID && !findItem(h.workspace.items, parent)) {
             io.err << "No item with ID " << parent << Qt::endl;

@@ -1,11 +1,9 @@
 #include "cli/organizercommands.h"
 
+#include "cli/headless.h"
 #include "core/clock.h"
-#include "core/inifile.h"
-#include "core/paths.h"
 #include "organizer/alarms.h"
 #include "organizer/dayplan.h"
-#include "storage/databaselist.h"
 #include "storage/datamodule.h"
 
 namespace kp::cli {
@@ -13,29 +11,15 @@ namespace {
 
 using namespace organizer;
 
-// Reads every plan of the database (the active one of the settings file when db is empty).
-// The file is only read: no session is opened, so no tree state, watermark or upgrade is
-// ever written. False, with the failure on err, when it cannot be read.
+// Reads every plan of the database (the active one of the settings file when db is empty),
+// opened read-only as the program opens it: nothing is written, and a file the program would
+// refuse is refused here too. False, with the failure on err, when it cannot be read.
 bool readPlans(const QString &db, QVector<PlanRow> &plans, Output &io)
 {
-    QString path = db;
-    if (path.isEmpty())
-        path = DatabaseList::load(IniFile(paths::settingsFile())).activePath();
-    if (path.isEmpty()) {
-        io.err << "No database is active" << Qt::endl;
+    Headless h(io.err);
+    if (!h.open(db, engine::Access::ReadOnly))
         return false;
-    }
-    const QString full = paths::completeDatabasePath(path);
-    engine::Connection connection;
-    connection.setConnectionString(connectionStringFor(full));
-    try {
-        connection.open();
-        plans = readAllPlans(connection);
-    } catch (const engine::EngineError &) {
-        io.err << "Cannot connect to \"" << full << '"' << Qt::endl;
-        return false;
-    }
-    connection.close();
+    plans = readAllPlans(h.dm.Connection);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/oledate.h"
+#include "storage/migration.h"
 #include "storage/schema.h"
 
 namespace kp {
@@ -13,23 +14,20 @@ QString connectionStringFor(const QString &path)
 
 TDM::TDM()
 {
-    ItemsTable.afterInsert = [](engine::Table &t) {
+    ItemsTable.afterInsert.add([](engine::Table &t) {
         const double now = oledate::fromDateTime(Clock::current().now());
         t.setDateTime(QStringLiteral("CreationDate"), now);
         t.setDateTime(QStringLiteral("ModificationDate"), now);
-    };
-    ContactsTable.afterInsert = [](engine::Table &t) {
+    });
+    ContactsTable.afterInsert.add([](engine::Table &t) {
         t.setBoolean(QStringLiteral("BirthdayFlag"), false);
         t.setDateTime(QStringLiteral("Birthday"), oledate::fromDateTime(Clock::current().now()));
-    };
-    PlansTable.afterInsert = [](engine::Table &t) {
+    });
+    PlansTable.afterInsert.add([](engine::Table &t) {
         t.setBoolean(QStringLiteral("Caption"), false);
         t.setInteger(QStringLiteral("Color"), 0);
-    };
-    PlansTable.afterPost = [this](engine::Table &t) {
-        if (planPosted)
-            planPosted(t);
-    };
+    });
+    PlansTable.afterPost.add([this](engine::Table &t) { planPosted(t); });
 }
 
 void TDM::CreateDatabase(const QString &path)
@@ -44,6 +42,7 @@ void TDM::CreateDatabase(const QString &path)
         TempConnection.execute(schema::createTableStatement(table));
     for (const QString &table : schema::tableNames())
         TempConnection.execute(schema::primaryIndexStatement(table));
+    TempConnection.setUserVersion(schema::currentVersion);
     TempConnection.close();
 }
 

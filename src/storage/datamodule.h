@@ -28,9 +28,9 @@ public:
     // not touched. An engine failure escapes to the caller; a half-made file stays.
     void CreateDatabase(const QString &path);
 
-    // Called after a Plans row is posted; the organizer installs what keeps its range and the
-    // alarm list in step. Does nothing until then.
-    std::function<void(engine::Table &)> planPosted;
+    // Run after every posted Plans row: the organizer adds what keeps the alarm list in step
+    // (the main window's list, an open appointment editor, a test's recorder, ...).
+    Hooks<engine::Table &> planPosted;
 };
 
 // "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=" + path

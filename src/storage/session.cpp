@@ -4,12 +4,39 @@
 #include "core/paths.h"
 #include "core/prompts.h"
 #include "storage/datamodule.h"
+#include "storage/migration.h"
 
 namespace kp {
 
+DatabaseSession::DatabaseSession(TDM &dm, const InterfaceTexts &texts) : m_dm(dm), m_texts(texts) {}
+
 DatabaseSession::DatabaseSession(TDM &dm, SessionHooks &hooks, const InterfaceTexts &texts)
-    : m_dm(dm), m_hooks(hooks), m_texts(texts)
+    : DatabaseSession(dm, texts)
 {
+    addHooks(hooks);
+}
+
+void DatabaseSession::addHooks(SessionHooks &hooks)
+{
+    if (!m_hooks.contains(&hooks))
+        m_hooks.append(&hooks);
+}
+
+void DatabaseSession::removeHooks(SessionHooks &hooks) { m_hooks.removeAll(&hooks); }
+
+template <typename Step>
+void DatabaseSession::each(Step step)
+{
+    // A copy: a subscriber may add or remove subscribers while it runs.
+    const QVector<SessionHooks *> hooks = m_hooks;
+    for (SessionHooks *h : hooks)
+        if (m_hooks.contains(h))
+            step(*h);
+}
+
+void DatabaseSession::report(const QString &text) const
+{
+    Prompts::current().message(m_texts.error(), text, MessageIcon::Error, Ok);
 }
 
 void DatabaseSession::CloseDatabase()
@@ -25,64 +52,74 @@ void DatabaseSession::CloseDatabase()
         m_dm.Connection.close();
         return;
     }
-    m_hooks.saveTreeState();
-    m_hooks.setApplicationTitleToCaption();
-    m_hooks.writeReminderWatermarks();
+    const bool writable = m_access == engine::Access::ReadWrite;
+    if (writable)
+        each([](SessionHooks &h) { h.saveTreeState(); });
+    each([](SessionHooks &h) { h.setApplicationTitleToCaption(); });
+    if (writable)
+        each([](SessionHooks &h) { h.writeReminderWatermarks(); });
     for (engine::Table *t : {&m_dm.ItemsTable, &m_dm.NotesTable, &m_dm.ContactsTable,
                              &m_dm.AlarmsTable, &m_dm.PlansTable, &m_dm.LinksTable})
         t->close();
     m_dm.ItemsQuery.close();
     m_dm.Connection.close();
     m_databaseOpen = false;
+    m_access = engine::Access::ReadWrite;
     m_openFilePath.clear();
-    m_hooks.clearTree();
+    each([](SessionHooks &h) { h.clearTree(); });
 }
 
-void DatabaseSession::OpenDatabase(const QString &path)
+void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
 {
     CloseDatabase();
-    m_hooks.forgetUnlockedItems();
+    each([](SessionHooks &h) { h.forgetUnlockedItems(); });
     if (path.isEmpty())
         return;
     const QString fullPath = paths::completeDatabasePath(path);
 
     auto cannotConnect = [&] {
-        Prompts::current().message(m_texts.error(),
-                                   QStringLiteral("Cannot connect to \"") + fullPath
-                                       + QLatin1Char('"'),
-                                   MessageIcon::Error, Ok);
+        report(QStringLiteral("Cannot connect to \"") + fullPath + QLatin1Char('"'));
     };
     m_dm.Connection.setConnectionString(connectionStringFor(fullPath));
     try {
-        m_dm.Connection.open();
+        m_dm.Connection.open(access, schema::refuseNewerFile);
+    } catch (const schema::NewerFileError &e) {
+        report(e.message());
+        return;
     } catch (const engine::EngineError &) {
         cannotConnect();
         return;
     }
+    m_access = access;
 
-    bool upgrading = false;
+    const bool writable = access == engine::Access::ReadWrite;
     try {
-        if (!m_dm.Connection.tableNames().contains(QLatin1String("Plans"))) {
-            upgrading = true;
-            m_hooks.upgradeOlderLayout(m_dm);
-            upgrading = false;
+        if (writable) {
+            if (!migrate(fullPath))
+                return;
+        } else if (schema::layoutVersion(m_dm.Connection) < schema::currentVersion) {
+            abandon();
+            report(QStringLiteral("\"%1\" has an older layout, which is brought up to date only "
+                                  "when the file is opened for changes. Opened read-only, it is "
+                                  "left as it is.")
+                       .arg(fullPath));
+            return;
         }
         m_dm.ItemsTable.setFiltered(false);
         m_dm.ItemsTable.open();
-        m_hooks.checkBirthdays();
-        m_hooks.rebuildAlarmList();
+        if (writable)
+            each([](SessionHooks &h) { h.checkBirthdays(); });
+        each([](SessionHooks &h) { h.rebuildAlarmList(); });
         for (engine::Table *t : {&m_dm.ItemsTable, &m_dm.NotesTable, &m_dm.ContactsTable,
                                  &m_dm.AlarmsTable, &m_dm.PlansTable, &m_dm.LinksTable})
             t->open();
         m_databaseOpen = true;
         m_openFilePath = fullPath;
-        m_hooks.loadTree();
+        each([](SessionHooks &h) { h.loadTree(); });
     } catch (const engine::EngineError &) {
         // A file whose damage shows only once its pages are read is not left half open, and
         // nothing is written to it.
         abandon();
-        if (upgrading)
-            throw;
         cannotConnect();
     } catch (...) {
         abandon();
@@ -90,12 +127,30 @@ void DatabaseSession::OpenDatabase(const QString &path)
     }
 }
 
+bool DatabaseSession::migrate(const QString &fullPath)
+{
+    const auto upgradeOlderLayout = [this](TDM &dm) {
+        each([&dm](SessionHooks &h) { h.upgradeOlderLayout(dm); });
+    };
+    try {
+        schema::migrate(m_dm, schema::migrationSteps(upgradeOlderLayout));
+        return true;
+    } catch (const Error &e) {
+        // The migration's transaction is undone: the file is as it was before this opening.
+        abandon();
+        report(QStringLiteral("Cannot bring \"%1\" up to date: %2\nThe file is left as it was.")
+                   .arg(fullPath, e.message()));
+        return false;
+    }
+}
+
 void DatabaseSession::abandon()
 {
     m_databaseOpen = false;
+    m_access = engine::Access::ReadWrite;
     m_openFilePath.clear();
     m_dm.Connection.close(); // closes the tables and the query with it
-    m_hooks.clearTree();
+    each([](SessionHooks &h) { h.clearTree(); });
 }
 
 } // namespace kp

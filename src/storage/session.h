@@ -1,7 +1,12 @@
 #pragma once
 // Opening and closing the one open database. The steps that belong to other subsystems (the
-// tree, the organizer, birthdays, the window) are hooks the owner of the session implements.
+// tree, the organizer, birthdays, the window) are hooks that the session's subscribers
+// implement; each step runs every subscriber, in the order they were added, before the next
+// step begins.
+#include "storage/enginetypes.h"
+
 #include <QString>
+#include <QVector>
 
 namespace kp {
 
@@ -12,17 +17,22 @@ class SessionHooks {
 public:
     virtual ~SessionHooks() = default;
     // While closing: store the page being edited and the tree's expansion, selection and order.
+    // Not run for a database open read-only.
     virtual void saveTreeState() {}
     // While closing: the taskbar button takes the main window's caption.
     virtual void setApplicationTitleToCaption() {}
     // While closing: write the reminder watermarks of all plans that have a reminder.
+    // Not run for a database open read-only.
     virtual void writeReminderWatermarks() {}
     // After closing: empty the tree and the list of a folder's children.
     virtual void clearTree() {}
     // Opening forgets which protected items were unlocked.
     virtual void forgetUnlockedItems() {}
-    // A file without Plans is of the older layout and is brought up to date first.
+    // A file without Plans is of the older layout and is brought up to date first, inside the
+    // transaction of the layout's migration (migration.h). Never run read-only: such a file is
+    // refused then.
     virtual void upgradeOlderLayout(TDM &) {}
+    // Shows the due birthdays, in windows that can change the contacts. Not run read-only.
     virtual void checkBirthdays() {}
     virtual void rebuildAlarmList() {}
     virtual void loadTree() {}
@@ -30,16 +40,33 @@ public:
 
 class DatabaseSession {
 public:
+    DatabaseSession(TDM &dm, const InterfaceTexts &texts);
+    // With a first subscriber.
     DatabaseSession(TDM &dm, SessionHooks &hooks, const InterfaceTexts &texts);
+    DatabaseSession(const DatabaseSession &) = delete;
+    DatabaseSession &operator=(const DatabaseSession &) = delete;
+
+    // Subscribers are run in the order they were added; adding one twice adds it once. A
+    // subscriber must be removed before it is destroyed, unless the session goes first.
+    void addHooks(SessionHooks &hooks);
+    void removeHooks(SessionHooks &hooks);
 
     // Closes the open database, then opens path (a bare file name means the per-user folder).
-    // Failures are told to the user here; afterwards isOpen() says how it went.
-    void OpenDatabase(const QString &path);
+    // Failures are told to the user here; afterwards DatabaseOpen() says how it went.
+    // Writable (the default): a file of an older layout is migrated to ours first (one
+    // transaction; a failure is reported and leaves the file as it was and none open).
+    // ReadOnly: nothing is ever written to the file or beside it, on opening or on closing;
+    // the steps that write are not run, a file that would need its layout upgraded is refused
+    // with a message, and any write tried meanwhile fails with an engine::EngineError.
+    // Either way, a file made by a newer version of the program is refused and not touched.
+    void OpenDatabase(const QString &path, engine::Access access = engine::Access::ReadWrite);
     // Puts the open database away; safe when none is open.
     void CloseDatabase();
 
     bool DatabaseOpen() const { return m_databaseOpen; }
     bool ClosingDatabase() const { return m_closingDatabase; }
+    // True while the open database is open read-only.
+    bool isReadOnly() const { return m_databaseOpen && m_access == engine::Access::ReadOnly; }
     // The completed path of the open file (empty when none is open).
     QString openFilePath() const { return m_openFilePath; }
 
@@ -47,12 +74,19 @@ public:
     QString ActiveDatabasePath;
 
 private:
+    // Runs one step of every subscriber, in order.
+    template <typename Step>
+    void each(Step step);
+    // Brings a file opened for writing to our layout; false (reported) when that failed.
+    bool migrate(const QString &fullPath);
     // Gives up a file that failed while opening: closes it without saving anything.
     void abandon();
+    void report(const QString &text) const;
 
     TDM &m_dm;
-    SessionHooks &m_hooks;
     const InterfaceTexts &m_texts;
+    QVector<SessionHooks *> m_hooks;
+    engine::Access m_access = engine::Access::ReadWrite;
     bool m_databaseOpen = false;
     bool m_closingDatabase = false;
     QString m_openFilePath;

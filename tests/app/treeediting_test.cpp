@@ -267,20 +267,20 @@ TEST_F(TreeEditing, AddingPlacesItemsAndWritesDetailItemDetail)
 
     // The rows are written detail (owner 0), Items, detail again (owner set).
     QStringList writes;
-    dm.NotesTable.afterPost = [&](engine::Table &t) {
+    const auto notesPosted = dm.NotesTable.afterPost.add([&](engine::Table &t) {
         writes << QStringLiteral("Notes owner %1").arg(t.integer(QStringLiteral("OwnerID")));
-    };
-    dm.ItemsTable.afterPost = [&](engine::Table &t) {
+    });
+    const auto itemsPosted = dm.ItemsTable.afterPost.add([&](engine::Table &t) {
         writes << QStringLiteral("Items link %1").arg(t.integer(QStringLiteral("LinkID")) > 0 ? "set" : "0");
-    };
+    });
     click(QStringLiteral("Tree"));
     form->AddNoteAction->trigger();
     ASSERT_EQ(writes.size(), 3);
     EXPECT_EQ(writes[0], QStringLiteral("Notes owner 0"));
     EXPECT_EQ(writes[1], QStringLiteral("Items link set"));
     EXPECT_TRUE(writes[2].startsWith(QStringLiteral("Notes owner ")) && writes[2] != QStringLiteral("Notes owner 0"));
-    dm.NotesTable.afterPost = nullptr;
-    dm.ItemsTable.afterPost = nullptr;
+    dm.NotesTable.afterPost.remove(notesPosted);
+    dm.ItemsTable.afterPost.remove(itemsPosted);
     const TItemRecord &added = *ws().tree.current()->record;
     EXPECT_EQ(added.Title, QStringLiteral("New"));
     EXPECT_EQ(added.OwnerID, 0);

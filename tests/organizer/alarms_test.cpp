@@ -302,7 +302,7 @@ TEST_F(PlansDatabase, WatermarksGoToPlansWithAReminderThatStillExist)
     const qint64 noRemind = addRow(plan(0, "2008-03-05 12:00", "2008-03-05 13:00", 0));
     const qint64 deleted = addRow(plan(0, "2008-03-05 14:00", "2008-03-05 15:00", 6));
     AlarmList list;
-    dm.planPosted = [&list](engine::Table &t) { list.planStored(readPlanRow(t)); };
+    dm.planPosted.add([&list](engine::Table &t) { list.planStored(readPlanRow(t)); });
     list.rebuild(dm.PlansTable, at("2008-03-04 12:00"));
     ASSERT_TRUE(deletePlan(dm.PlansTable, deleted));
     list[0].Announced = true;

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         PlansDatabase::SetUp();
-        dm.planPosted = [this](engine::Table &t) { alarms.planStored(readPlanRow(t)); };
+        dm.planPosted.add([this](engine::Table &t) { alarms.planStored(readPlanRow(t)); });
         form = std::make_unique<TAlarmsForm>(dm);
         form->resize(553, 491);
         showDay("2008-03-05"); // a Wednesday

@@ -70,16 +70,7 @@ std::string describe(const QVector<ColumnInfo> &columns)
     return out;
 }
 
-template <typename F>
-QString errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const EngineError &e) {
-        return e.message();
-    }
-    return QString();
-}
+using test::errorOf;
 
 // ---------------------------------------------------------------------------------------------
 // Connection strings and files
@@ -479,16 +470,16 @@ TEST_F(EngineTest, HooksFillNewRowsBeforePostAndRunOncePerPost)
     Table items(conn, QStringLiteral("Items"));
     int inserts = 0;
     int posts = 0;
-    items.afterInsert = [&](Table &t) {
+    items.afterInsert.add([&](Table &t) {
         ++inserts;
         EXPECT_EQ(t.state(), DataSetState::Insert);
         t.setDateTime(QStringLiteral("CreationDate"), 45000.5);
         t.setDateTime(QStringLiteral("ModificationDate"), 45000.5);
-    };
-    items.afterPost = [&](Table &t) {
+    });
+    items.afterPost.add([&](Table &t) {
         ++posts;
         EXPECT_EQ(t.state(), DataSetState::Browse);
-    };
+    });
     items.open();
 
     items.append();
@@ -512,6 +503,61 @@ TEST_F(EngineTest, HooksFillNewRowsBeforePostAndRunOncePerPost)
     items.cancel();
     EXPECT_EQ(inserts, 2);
     EXPECT_EQ(posts, 2);
+}
+
+TEST_F(EngineTest, EverySubscriberOfAHookRunsInTheOrderAddedUntilRemoved)
+{
+    makeItems();
+    Table items(conn, QStringLiteral("Items"));
+    QStringList calls;
+    const auto first = items.afterPost.add([&](Table &t) { calls << QStringLiteral("first ") + t.text(QStringLiteral("Title")); });
+    Hooks<Table &>::Id second = 0;
+    second = items.afterPost.add([&](Table &t) {
+        calls << QStringLiteral("second ") + t.text(QStringLiteral("Title"));
+        if (t.text(QStringLiteral("Title")) == QLatin1String("b"))
+            items.afterPost.remove(second); // a subscriber may leave while the hooks run
+    });
+    const auto third = items.afterPost.add([&](Table &) { calls << QStringLiteral("third"); });
+    EXPECT_NE(first, second);
+    items.open();
+    for (const char *title : {"a", "b", "c"}) {
+        RowEdit row(items, RowEdit::Insert);
+        row.set(QStringLiteral("Title"), QString::fromLatin1(title));
+        row.post();
+    }
+    EXPECT_EQ(calls, QStringList({"first a", "second a", "third", "first b", "second b", "third", "first c", "third"}));
+
+    calls.clear();
+    EXPECT_TRUE(items.afterPost.remove(first));
+    EXPECT_FALSE(items.afterPost.remove(first)) << "already gone";
+    EXPECT_FALSE(items.afterPost.remove(second));
+    items.edit();
+    items.setText(QStringLiteral("Title"), QStringLiteral("d"));
+    items.post();
+    EXPECT_EQ(calls, QStringList({"third"}));
+    EXPECT_TRUE(items.afterPost.remove(third));
+    EXPECT_TRUE(items.afterPost.empty());
+}
+
+TEST_F(EngineTest, AnInsertHookThatFailsLeavesNoNewRowPending)
+{
+    makeItems(2);
+    Table items(conn, QStringLiteral("Items"));
+    items.afterInsert.add([](Table &t) { t.setText(QStringLiteral("Title"), QStringLiteral("default")); });
+    items.afterInsert.add([](Table &) { throw EngineError(QStringLiteral("the clock is broken")); });
+    items.open();
+    items.last();
+    for (const bool inTransaction : {false, true}) {
+        std::unique_ptr<Transaction> transaction;
+        if (inTransaction)
+            transaction = std::make_unique<Transaction>(conn);
+        EXPECT_EQ(errorOf([&] { RowEdit row(items, RowEdit::Insert); }), QStringLiteral("the clock is broken"));
+        EXPECT_FALSE(items.isEditing()) << inTransaction;
+        EXPECT_EQ(items.text(QStringLiteral("Title")), QStringLiteral("Item 2")) << "back on its row";
+        items.first(); // a navigation has nothing left to post
+        EXPECT_EQ(items.recordCount(), 2);
+        items.last();
+    }
 }
 
 TEST_F(EngineTest, CountersNumberNewRowsKeepGivenValuesAndNeverReuseNumbers)

@@ -109,7 +109,7 @@ TEST_F(SchemaTest, InsertHooksFillTheirColumns)
     EXPECT_EQ(dm.ContactsTable.dateTime(QStringLiteral("Birthday")), ole);
 
     int posted = 0;
-    dm.planPosted = [&](engine::Table &) { ++posted; };
+    dm.planPosted.add([&](engine::Table &) { ++posted; });
     dm.PlansTable.open();
     dm.PlansTable.append();
     dm.PlansTable.setInteger(QStringLiteral("Color"), 5);

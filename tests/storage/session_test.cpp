@@ -2,6 +2,7 @@
 #include "core/prompts.h"
 #include "core/scriptedprompts.h"
 #include "storage/datamodule.h"
+#include "storage/migration.h"
 #include "storage/schema.h"
 #include "storage/session.h"
 #include "testsupport.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace kp;
@@ -16,19 +18,38 @@ using namespace kp::test;
 
 namespace {
 
-// Records the order in which the session calls its hooks.
+// Records the order in which the session calls its hooks: in its own list, and with its tag in
+// a log that several subscribers share.
 class RecordingHooks : public SessionHooks {
 public:
     QStringList calls;
-    void saveTreeState() override { calls << QStringLiteral("saveTreeState"); }
-    void setApplicationTitleToCaption() override { calls << QStringLiteral("title"); }
-    void writeReminderWatermarks() override { calls << QStringLiteral("watermarks"); }
-    void clearTree() override { calls << QStringLiteral("clearTree"); }
-    void forgetUnlockedItems() override { calls << QStringLiteral("forgetUnlocked"); }
-    void upgradeOlderLayout(TDM &) override { calls << QStringLiteral("upgrade"); }
-    void checkBirthdays() override { calls << QStringLiteral("birthdays"); }
-    void rebuildAlarmList() override { calls << QStringLiteral("alarms"); }
-    void loadTree() override { calls << QStringLiteral("loadTree"); }
+    QStringList *log = nullptr;
+    QString tag;
+    // What the upgrade of an older file does here.
+    std::function<void(TDM &)> upgrade;
+
+    void saveTreeState() override { record(QStringLiteral("saveTreeState")); }
+    void setApplicationTitleToCaption() override { record(QStringLiteral("title")); }
+    void writeReminderWatermarks() override { record(QStringLiteral("watermarks")); }
+    void clearTree() override { record(QStringLiteral("clearTree")); }
+    void forgetUnlockedItems() override { record(QStringLiteral("forgetUnlocked")); }
+    void upgradeOlderLayout(TDM &dm) override
+    {
+        record(QStringLiteral("upgrade"));
+        if (upgrade)
+            upgrade(dm);
+    }
+    void checkBirthdays() override { record(QStringLiteral("birthdays")); }
+    void rebuildAlarmList() override { record(QStringLiteral("alarms")); }
+    void loadTree() override { record(QStringLiteral("loadTree")); }
+
+private:
+    void record(const QString &step)
+    {
+        calls << step;
+        if (log)
+            *log << tag + step;
+    }
 };
 
 class SessionTest : public ::testing::Test {
@@ -40,6 +61,51 @@ protected:
         maker.CreateDatabase(home.userFolder() + QStringLiteral("sample.mdb"));
     }
     void TearDown() override { session.CloseDatabase(); }
+
+    // A file of the older layout (no Plans) in the per-user folder, with two items.
+    QString olderLayoutFile(const QString &name)
+    {
+        const QString path = home.userFolder() + name;
+        engine::Connection::createDatabase(connectionStringFor(path));
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        for (const QString &t : schema::tableNames())
+            if (t != QLatin1String("Plans"))
+                c.execute(schema::createTableStatement(t));
+        c.execute(QStringLiteral("insert into Items (Title, OwnerID) values ('Diary', 0), ('Work', 0)"));
+        return path;
+    }
+    static engine::Connection &reading(engine::Connection &c, const QString &path)
+    {
+        c.setConnectionString(connectionStringFor(path));
+        c.open(engine::Access::ReadOnly);
+        return c;
+    }
+    static int userVersionOf(const QString &path)
+    {
+        engine::Connection c;
+        return reading(c, path).userVersion();
+    }
+    // Every table's definition and every row of Items, as text.
+    static QStringList dump(const QString &path)
+    {
+        engine::Connection c;
+        reading(c, path);
+        QStringList lines;
+        for (const char *sql : {"SELECT type, name, sql FROM sqlite_master ORDER BY name",
+                                "SELECT ID, Title, OwnerID, State, Flags FROM Items ORDER BY ID"}) {
+            engine::Query q(c);
+            q.setSql(QString::fromLatin1(sql));
+            for (q.open(); !q.eof(); q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.columnCount(); ++i)
+                    values << q.value(i).toString();
+                lines << values.join(QLatin1Char('|'));
+            }
+        }
+        return lines;
+    }
 
     TempHome home;
     ScriptedPrompts prompts;
@@ -140,40 +206,45 @@ TEST_F(SessionTest, TheErrorCaptionFollowsTheInterfaceTexts)
 TEST_F(SessionTest, AFileWithPlansIsNotUpgradedAndIsLeftUnchanged)
 {
     const QString path = home.userFolder() + QStringLiteral("sample.mdb");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray before = f.readAll();
-    f.close();
-    const QStringList filesBefore = QDir(home.userFolder()).entryList(QDir::Files);
+    const FileState before = fileState(path);
 
     session.OpenDatabase(QStringLiteral("sample.mdb"));
+    ASSERT_TRUE(session.DatabaseOpen());
     session.CloseDatabase();
 
     EXPECT_FALSE(hooks.calls.contains(QStringLiteral("upgrade")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll() == before) << "the file's bytes changed";
-    EXPECT_EQ(QDir(home.userFolder()).entryList(QDir::Files), filesBefore) << "no copy, no journal left";
+    EXPECT_EQ(fileState(path), before) << "no byte changed, no copy and no journal left";
 }
 
-TEST_F(SessionTest, AFileWithoutPlansRunsTheUpgradeFirst)
+// ---------------------------------------------------------------------------------------------
+// Several subscribers
+
+TEST_F(SessionTest, EachStepRunsEverySubscriberInTheOrderAddedUntilRemoved)
 {
-    const QString path = home.userFolder() + QStringLiteral("old.mdb");
-    {
-        engine::Connection::createDatabase(connectionStringFor(path));
-        engine::Connection c;
-        c.setConnectionString(connectionStringFor(path));
-        c.open();
-        for (const QString &t : schema::tableNames())
-            if (t != QLatin1String("Plans"))
-                c.execute(schema::createTableStatement(t));
-        c.close();
-    }
-    // Older files are not converted yet, so opening one fails; it must leave nothing open.
-    session.OpenDatabase(QStringLiteral("old.mdb"));
-    EXPECT_EQ(hooks.calls.mid(0, 2), QStringList({"forgetUnlocked", "upgrade"}));
-    EXPECT_EQ(prompts.messages.size(), 1);
-    EXPECT_FALSE(session.DatabaseOpen());
-    EXPECT_FALSE(dm.Connection.isOpen());
+    QStringList log;
+    RecordingHooks second;
+    hooks.log = second.log = &log;
+    hooks.tag = QStringLiteral("1 ");
+    second.tag = QStringLiteral("2 ");
+    session.addHooks(second);
+    session.addHooks(second); // once is enough
+    session.addHooks(hooks);
+
+    session.OpenDatabase(QStringLiteral("sample.mdb"));
+    ASSERT_TRUE(session.DatabaseOpen());
+    EXPECT_EQ(log, QStringList({"1 forgetUnlocked", "2 forgetUnlocked", "1 birthdays", "2 birthdays",
+                                "1 alarms", "2 alarms", "1 loadTree", "2 loadTree"}));
+    log.clear();
+    session.CloseDatabase();
+    EXPECT_EQ(log, QStringList({"1 saveTreeState", "2 saveTreeState", "1 title", "2 title",
+                                "1 watermarks", "2 watermarks", "1 clearTree", "2 clearTree"}));
+
+    log.clear();
+    session.removeHooks(hooks);
+    session.OpenDatabase(QStringLiteral("sample.mdb"));
+    session.CloseDatabase();
+    EXPECT_EQ(log, QStringList({"2 forgetUnlocked", "2 birthdays", "2 alarms", "2 loadTree", "2 saveTreeState",
+                                "2 title", "2 watermarks", "2 clearTree"}));
 }
 
 TEST_F(SessionTest, AFileDamagedBeyondItsHeaderIsReportedAndNotWritten)
@@ -211,6 +282,268 @@ TEST_F(SessionTest, AFileDamagedBeyondItsHeaderIsReportedAndNotWritten)
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Cannot connect to \"") + path + QLatin1Char('"'));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == damaged) << "nothing was written to the damaged file";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Read-only sessions
+
+TEST_F(SessionTest, AReadOnlySessionRunsNoStepThatWritesAndRefusesWrites)
+{
+    const QString path = home.userFolder() + QStringLiteral("sample.mdb");
+    const FileState before = fileState(path);
+    session.OpenDatabase(QStringLiteral("sample.mdb"), engine::Access::ReadOnly);
+    ASSERT_TRUE(session.DatabaseOpen());
+    EXPECT_TRUE(session.isReadOnly());
+    EXPECT_EQ(hooks.calls, QStringList({"forgetUnlocked", "alarms", "loadTree"}));
+    EXPECT_TRUE(dm.PlansTable.isOpen());
+
+    const QString inserted = errorOf([&] {
+        engine::RowEdit row(dm.ItemsTable, engine::RowEdit::Insert);
+        row.set(QStringLiteral("Title"), QStringLiteral("new"));
+        row.post();
+    });
+    EXPECT_TRUE(inserted.contains(QStringLiteral("read-only"))) << inserted.toStdString();
+    EXPECT_FALSE(dm.ItemsTable.isEditing());
+    EXPECT_THROW(dm.execute(QStringLiteral("delete from Items")), engine::EngineError);
+
+    hooks.calls.clear();
+    session.CloseDatabase();
+    EXPECT_EQ(hooks.calls, QStringList({"title", "clearTree"}));
+    EXPECT_FALSE(session.isReadOnly());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(fileState(path), before);
+
+    session.OpenDatabase(QStringLiteral("sample.mdb")); // writable again
+    EXPECT_FALSE(session.isReadOnly());
+    EXPECT_NO_THROW(dm.execute(QStringLiteral("delete from Items")));
+}
+
+TEST_F(SessionTest, AReadOnlyTreeLeavesTheFileAsItWasWhereClosingWouldSaveTheTree)
+{
+    // Two items stored as selected, positions with gaps and no automatic sorting: putting the
+    // tree away after writing would keep one selection and renumber the positions.
+    const QString path = home.userFolder() + QStringLiteral("sample.mdb");
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, LinkID) values "
+                                 "(1, 0, 32768, 2, 3, 'Work', 0), (2, 0, 32768, 2, 7, 'Private', 0), "
+                                 "(3, 1, 32768, 0, 5, 'Inner', 0)"));
+    }
+    TreeWorkspace workspace(dm, texts);
+    workspace.autosort = false;
+    DatabaseSession treeSession(dm, workspace, texts);
+    workspace.setSession(&treeSession);
+    const FileState before = fileState(path);
+
+    treeSession.OpenDatabase(path, engine::Access::ReadOnly);
+    ASSERT_TRUE(treeSession.DatabaseOpen());
+    EXPECT_EQ(workspace.items.count(), 3);
+    treeSession.CloseDatabase();
+    EXPECT_EQ(fileState(path), before);
+
+    treeSession.OpenDatabase(path); // for writing, the same steps do change it
+    treeSession.CloseDatabase();
+    EXPECT_NE(fileState(path).bytes, before.bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout versions
+
+TEST_F(SessionTest, AFileOfTodaysLayoutWithoutAVersionIsStampedAndOtherwiseUnchanged)
+{
+    const QString path = home.userFolder() + QStringLiteral("sample.mdb");
+    EXPECT_EQ(userVersionOf(path), schema::currentVersion) << "a new file has the current version";
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.execute(QStringLiteral("insert into Items (Title, OwnerID, State, Flags) values ('Diary', 0, 1, 0)"));
+        c.setUserVersion(0); // as files were written before versions were kept
+    }
+    const QStringList content = dump(path);
+
+    // Read-only, it opens as it is and stays unstamped.
+    session.OpenDatabase(QStringLiteral("sample.mdb"), engine::Access::ReadOnly);
+    ASSERT_TRUE(session.DatabaseOpen());
+    session.CloseDatabase();
+    EXPECT_EQ(userVersionOf(path), 0);
+
+    session.OpenDatabase(QStringLiteral("sample.mdb"));
+    ASSERT_TRUE(session.DatabaseOpen());
+    session.CloseDatabase();
+    EXPECT_FALSE(hooks.calls.contains(QStringLiteral("upgrade")));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(userVersionOf(path), 1);
+    EXPECT_EQ(dump(path), content);
+
+    const FileState stamped = fileState(path);
+    session.OpenDatabase(QStringLiteral("sample.mdb"));
+    session.CloseDatabase();
+    EXPECT_EQ(fileState(path), stamped) << "nothing more to do";
+}
+
+TEST_F(SessionTest, AFileMadeByANewerVersionIsRefusedAndNeverWritten)
+{
+    const QString path = home.userFolder() + QStringLiteral("sample.mdb");
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.setUserVersion(schema::currentVersion + 1);
+        // Switching this back to WAL would be a write too.
+        c.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    const FileState before = fileState(path);
+    for (const engine::Access access : {engine::Access::ReadWrite, engine::Access::ReadOnly}) {
+        prompts.messages.clear();
+        hooks.calls.clear();
+        session.OpenDatabase(QStringLiteral("sample.mdb"), access);
+        EXPECT_FALSE(session.DatabaseOpen());
+        EXPECT_FALSE(dm.Connection.isOpen());
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
+        EXPECT_TRUE(prompts.messages[0].text.startsWith(QLatin1Char('"') + path + QLatin1Char('"')));
+        EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("was made by a newer version of Korvel Pad")))
+            << prompts.messages[0].text.toStdString();
+        EXPECT_EQ(hooks.calls, QStringList({"forgetUnlocked"}));
+        EXPECT_EQ(fileState(path), before);
+    }
+}
+
+TEST_F(SessionTest, AnOlderFileIsMigratedWhenItsSubscribersConvertItAndOnlyOnce)
+{
+    const QString path = olderLayoutFile(QStringLiteral("old.mdb"));
+    EXPECT_EQ(userVersionOf(path), 0);
+    hooks.upgrade = [](TDM &dm) {
+        EXPECT_TRUE(dm.Connection.isOpen());
+        dm.execute(schema::createTableStatement(QStringLiteral("Plans")));
+        dm.execute(schema::primaryIndexStatement(QStringLiteral("Plans")));
+    };
+    session.OpenDatabase(QStringLiteral("old.mdb"));
+    ASSERT_TRUE(session.DatabaseOpen());
+    EXPECT_EQ(hooks.calls, QStringList({"forgetUnlocked", "upgrade", "birthdays", "alarms", "loadTree"}));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    session.CloseDatabase();
+    EXPECT_EQ(userVersionOf(path), 1);
+
+    hooks.calls.clear();
+    session.OpenDatabase(QStringLiteral("old.mdb"));
+    EXPECT_TRUE(session.DatabaseOpen());
+    EXPECT_FALSE(hooks.calls.contains(QStringLiteral("upgrade")));
+}
+
+TEST_F(SessionTest, AFailedMigrationLeavesTheFileAsItWasAndSaysSoOnce)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TDM &)> upgrade;
+        QString cause;
+    };
+    const auto createPlans = [](TDM &dm) {
+        dm.execute(schema::createTableStatement(QStringLiteral("Plans")));
+        dm.execute(schema::primaryIndexStatement(QStringLiteral("Plans")));
+    };
+    const Case cases[] = {
+        {"a step that throws after writing", [&](TDM &dm) {
+             createPlans(dm);
+             dm.execute(QStringLiteral("insert into Items (Title, OwnerID) values ('half done', 0)"));
+             throw Error(QStringLiteral("the upgrade stopped half-way"));
+         }, QStringLiteral("the upgrade stopped half-way")},
+        {"a write that fails (a trigger stands in for a full disk)", [&](TDM &dm) {
+             createPlans(dm);
+             engine::RowEdit row(dm.ItemsTable, engine::RowEdit::Insert);
+             row.set(QStringLiteral("Title"), QStringLiteral("refused"));
+             row.post();
+         }, QStringLiteral("database or disk is full")},
+        {"an upgrade that converts nothing", {}, QStringLiteral("cannot be converted by this version")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("old%1.mdb").arg(++n);
+        const QString path = olderLayoutFile(name);
+        {
+            engine::Connection file;
+            file.setConnectionString(connectionStringFor(path));
+            file.open();
+            file.execute(QStringLiteral("create trigger full before insert on Items when new.Title = 'refused' "
+                                        "begin select raise(abort, 'database or disk is full'); end"));
+        }
+        const QStringList content = dump(path);
+        const FileState before = fileState(path);
+        hooks.upgrade = [&](TDM &dm) {
+            dm.ItemsTable.open();
+            if (c.upgrade)
+                c.upgrade(dm);
+        };
+        hooks.calls.clear();
+        prompts.messages.clear();
+
+        session.OpenDatabase(name);
+        EXPECT_FALSE(session.DatabaseOpen()) << c.name;
+        EXPECT_FALSE(dm.Connection.isOpen()) << c.name;
+        EXPECT_TRUE(hooks.calls.contains(QStringLiteral("upgrade"))) << c.name;
+        EXPECT_FALSE(hooks.calls.contains(QStringLiteral("loadTree"))) << c.name;
+        ASSERT_EQ(prompts.messages.size(), 1) << c.name;
+        const QString text = prompts.messages[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot bring \"") + path + QStringLiteral("\" up to date: ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.cause)) << c.name << ": " << text.toStdString();
+        EXPECT_EQ(fileState(path), before) << c.name;
+        EXPECT_EQ(dump(path), content) << c.name;
+        EXPECT_EQ(userVersionOf(path), 0) << c.name;
+    }
+}
+
+TEST_F(SessionTest, ReadOnlyRefusesAnOlderFileInsteadOfUpgradingIt)
+{
+    const QString path = olderLayoutFile(QStringLiteral("old.mdb"));
+    const FileState before = fileState(path);
+    hooks.upgrade = [](TDM &dm) { dm.execute(schema::createTableStatement(QStringLiteral("Plans"))); };
+    session.OpenDatabase(QStringLiteral("old.mdb"), engine::Access::ReadOnly);
+    EXPECT_FALSE(session.DatabaseOpen());
+    EXPECT_FALSE(dm.Connection.isOpen());
+    EXPECT_FALSE(hooks.calls.contains(QStringLiteral("upgrade")));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("has an older layout")))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(fileState(path), before);
+}
+
+TEST_F(SessionTest, MigrationStepsRunInOrderFromTheFilesVersionAllOrNone)
+{
+    TDM local;
+    local.Connection.setConnectionString(connectionStringFor(home.userFolder() + QStringLiteral("sample.mdb")));
+    local.Connection.open();
+    QStringList ran;
+    const auto step = [&ran](int from, bool fails = false) {
+        return schema::MigrationStep{from, [&ran, from, fails](TDM &dm) {
+                                         ran << QString::number(from);
+                                         dm.execute(QStringLiteral("create table Step%1 (ID counter)").arg(from));
+                                         if (fails)
+                                             throw Error(QStringLiteral("step %1 failed").arg(from));
+                                     }};
+    };
+    std::vector<schema::MigrationStep> steps{step(0), step(1), step(2)};
+    EXPECT_TRUE(schema::migrate(local, steps));
+    EXPECT_EQ(ran, QStringList({"1", "2"})) << "the file was at version 1";
+    EXPECT_EQ(local.Connection.userVersion(), 3);
+    EXPECT_TRUE(local.Connection.tableNames().contains(QStringLiteral("Step2")));
+    EXPECT_FALSE(local.Connection.tableNames().contains(QStringLiteral("Step0")));
+
+    ran.clear();
+    EXPECT_FALSE(schema::migrate(local, steps));
+    EXPECT_TRUE(ran.isEmpty());
+
+    steps.push_back(step(3));
+    steps.push_back(step(4, true));
+    EXPECT_EQ(errorOf([&] { schema::migrate(local, steps); }), QStringLiteral("step 4 failed"));
+    EXPECT_EQ(ran, QStringList({"3", "4"}));
+    EXPECT_EQ(local.Connection.userVersion(), 3);
+    EXPECT_FALSE(local.Connection.tableNames().contains(QStringLiteral("Step3"))) << "undone with step 4";
+
+    EXPECT_THROW(schema::migrate(local, {step(0)}), schema::NewerFileError);
 }
 
 } // namespace

@@ -15,10 +15,10 @@ constexpr int Note = mode::Note;
 struct Writes {
     explicit Writes(TDM &dm)
     {
-        dm.ItemsTable.afterPost = [this](engine::Table &t) {
+        dm.ItemsTable.afterPost.add([this](engine::Table &t) {
             rows.push_back({int(t.integer(QStringLiteral("ID"))), int(t.integer(QStringLiteral("State"))),
                             int(t.integer(QStringLiteral("Flags")))});
-        };
+        });
     }
     struct W {
         int id, state, flags;

@@ -745,10 +745,10 @@ void TMainForm::buildOrganizer(TDM &dm)
     m_alarmsForm = std::make_unique<TAlarmsForm>(dm);
     m_alarmsForm->setWindowIcon(windowIcon());
     // The store hook: every stored plan row refreshes its entry of the alarm list.
-    dm.planPosted = [form = QPointer<TMainForm>(this)](engine::Table &plans) {
+    dm.planPosted.add([form = QPointer<TMainForm>(this)](engine::Table &plans) {
         if (form)
             form->m_alarmList.planStored(organizer::readPlanRow(plans));
-    };
+    });
     connect(m_alarmsForm.get(), &TAlarmsForm::planDeleted, this,
             [this](qint64 id) { m_alarmList.planDeleted(id); });
     CalendarAction->setEnabled(true);

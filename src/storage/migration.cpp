@@ -1,0 +1,63 @@
+#include "storage/migration.h"
+
+#include "storage/datamodule.h"
+
+namespace kp::schema {
+
+void refuseNewerFile(engine::Connection &connection)
+{
+    const int version = connection.userVersion();
+    if (version > currentVersion)
+        throw NewerFileError(
+            QStringLiteral("\"%1\" was made by a newer version of Korvel Pad (layout %2; this "
+                           "version knows layouts up to %3). It is left as it is.")
+                .arg(connection.dataSource())
+                .arg(version)
+                .arg(currentVersion));
+}
+
+int layoutVersion(const engine::Connection &connection)
+{
+    const int version = connection.userVersion();
+    if (version == 0 && connection.tableNames().contains(QLatin1String("Plans")))
+        return 1;
+    return version;
+}
+
+std::vector<MigrationStep> migrationSteps(std::function<void(TDM &)> upgradeOlderLayout)
+{
+    std::vector<MigrationStep> steps;
+    steps.push_back({0, [upgrade = std::move(upgradeOlderLayout)](TDM &dm) {
+                         if (upgrade)
+                             upgrade(dm);
+                         // Compared exactly, as opening finds a file of the older layout.
+                         if (!dm.Connection.tableNames().contains(QLatin1String("Plans")))
+                             throw engine::EngineError(
+                                 QStringLiteral("Files of the older layout (without appointments) "
+                                                "cannot be converted by this version"));
+                     }});
+    return steps;
+}
+
+bool migrate(TDM &dm, const std::vector<MigrationStep> &steps)
+{
+    engine::Connection &connection = dm.Connection;
+    const int target = int(steps.size());
+    const int from = layoutVersion(connection);
+    if (from > target)
+        throw NewerFileError(QStringLiteral("\"%1\" was made by a newer version of Korvel Pad")
+                                 .arg(connection.dataSource()));
+    if (from == target && connection.userVersion() == target)
+        return false;
+    engine::Transaction transaction(connection);
+    for (int version = from; version < target; ++version) {
+        const MigrationStep &step = steps[std::size_t(version)];
+        Q_ASSERT(step.from == version);
+        step.run(dm);
+    }
+    connection.setUserVersion(target);
+    transaction.commit();
+    return true;
+}
+
+} // namespace kp::schema

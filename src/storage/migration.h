@@ -1,0 +1,54 @@
+#pragma once
+// Versions of the file's layout. PRAGMA user_version holds the version a file was last brought
+// to; opening for writing runs the steps from the file's version to ours inside one
+// transaction, so a step that fails leaves the file exactly as it was. A file newer than this
+// program is refused before anything is written to it.
+#include "storage/engine.h"
+
+#include <functional>
+#include <vector>
+
+namespace kp {
+class TDM;
+}
+
+namespace kp::schema {
+
+// The layout this program reads and writes. Version 0 is the original program's older layout
+// (no Plans table); 1 is the six tables of schema.h. Tables the program adds for itself (MSys*)
+// come as later versions: append a step to migrationSteps() and raise this number.
+inline constexpr int currentVersion = 1;
+
+// A file whose layout is newer than currentVersion.
+class NewerFileError : public engine::EngineError {
+public:
+    using EngineError::EngineError;
+};
+
+// For Connection::open: throws NewerFileError for a file made by a newer program, before the
+// connection switches its journal or writes anything else.
+void refuseNewerFile(engine::Connection &connection);
+
+// The version of the open file's layout: its user_version, except that a file of today's
+// layout written before versions were kept (user_version 0 with a Plans table) counts as 1.
+int layoutVersion(const engine::Connection &connection);
+
+// One step from version `from` to from + 1. It runs inside the migration's transaction; an
+// exception from it undoes every step.
+struct MigrationStep {
+    int from = 0;
+    std::function<void(TDM &)> run;
+};
+
+// This program's steps, in order, step i going from version i. The first converts the older
+// layout; that work is upgradeOlderLayout's (the session's subscribers provide it), and the
+// step fails when it leaves the file without a Plans table.
+std::vector<MigrationStep> migrationSteps(std::function<void(TDM &)> upgradeOlderLayout);
+
+// Brings the open file to the version after the last step: runs the steps from its layout
+// version on, then stamps the new version, all in one transaction. Returns false, having
+// written nothing, when the file is at that version and stamped so already. Throws (an
+// EngineError or the step's own error) with nothing of the migration left in the file.
+bool migrate(TDM &dm, const std::vector<MigrationStep> &steps);
+
+} // namespace kp::schema
