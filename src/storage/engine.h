@@ -7,7 +7,7 @@
 // This header brings the whole layer; each class has its own:
 //   enginetypes.h  EngineError, column types, Access
 //   connection.h   Connection, ConnectionPart, RecordSet
-//   statement.h    Statement (the engine's own RAII prepared statement)
+//   statement.h    Statement, the engine's own RAII prepared statement (internal)
 //   table.h        Table, RowEdit
 //   query.h        Query
 //   command.h      Command

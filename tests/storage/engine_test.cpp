@@ -510,14 +510,14 @@ TEST_F(EngineTest, EverySubscriberOfAHookRunsInTheOrderAddedUntilRemoved)
     makeItems();
     Table items(conn, QStringLiteral("Items"));
     QStringList calls;
+    Hooks<Table &>::Id third = 0;
     const auto first = items.afterPost.add([&](Table &t) { calls << QStringLiteral("first ") + t.text(QStringLiteral("Title")); });
-    Hooks<Table &>::Id second = 0;
-    second = items.afterPost.add([&](Table &t) {
+    const auto second = items.afterPost.add([&](Table &t) {
         calls << QStringLiteral("second ") + t.text(QStringLiteral("Title"));
         if (t.text(QStringLiteral("Title")) == QLatin1String("b"))
-            items.afterPost.remove(second); // a subscriber may leave while the hooks run
+            items.afterPost.remove(third); // one removed while the hooks run is not called any more
     });
-    const auto third = items.afterPost.add([&](Table &) { calls << QStringLiteral("third"); });
+    third = items.afterPost.add([&](Table &) { calls << QStringLiteral("third"); });
     EXPECT_NE(first, second);
     items.open();
     for (const char *title : {"a", "b", "c"}) {
@@ -525,17 +525,17 @@ TEST_F(EngineTest, EverySubscriberOfAHookRunsInTheOrderAddedUntilRemoved)
         row.set(QStringLiteral("Title"), QString::fromLatin1(title));
         row.post();
     }
-    EXPECT_EQ(calls, QStringList({"first a", "second a", "third", "first b", "second b", "third", "first c", "third"}));
+    EXPECT_EQ(calls, QStringList({"first a", "second a", "third", "first b", "second b", "first c", "second c"}));
 
     calls.clear();
     EXPECT_TRUE(items.afterPost.remove(first));
     EXPECT_FALSE(items.afterPost.remove(first)) << "already gone";
-    EXPECT_FALSE(items.afterPost.remove(second));
+    EXPECT_FALSE(items.afterPost.remove(third));
     items.edit();
     items.setText(QStringLiteral("Title"), QStringLiteral("d"));
     items.post();
-    EXPECT_EQ(calls, QStringList({"third"}));
-    EXPECT_TRUE(items.afterPost.remove(third));
+    EXPECT_EQ(calls, QStringList({"second d"}));
+    EXPECT_TRUE(items.afterPost.remove(second));
     EXPECT_TRUE(items.afterPost.empty());
 }
 

@@ -108,19 +108,26 @@ TEST_F(SchemaTest, InsertHooksFillTheirColumns)
     EXPECT_FALSE(dm.ContactsTable.isNull(QStringLiteral("BirthdayFlag")));
     EXPECT_EQ(dm.ContactsTable.dateTime(QStringLiteral("Birthday")), ole);
 
+    // The alarm list and, say, an open editor both follow the stored plans, in that order.
     int posted = 0;
+    QStringList followers;
     dm.planPosted.add([&](engine::Table &) { ++posted; });
+    const auto alarmList = dm.planPosted.add([&](engine::Table &t) { followers << QStringLiteral("alarms %1").arg(t.integer(QStringLiteral("Color"))); });
+    dm.planPosted.add([&](engine::Table &) { followers << QStringLiteral("editor"); });
     dm.PlansTable.open();
     dm.PlansTable.append();
     dm.PlansTable.setInteger(QStringLiteral("Color"), 5);
     dm.PlansTable.post();
     EXPECT_EQ(posted, 1);
+    EXPECT_EQ(followers, QStringList({"alarms 5", "editor"}));
+    EXPECT_TRUE(dm.planPosted.remove(alarmList));
     EXPECT_FALSE(dm.PlansTable.isNull(QStringLiteral("Caption")));
     EXPECT_FALSE(dm.PlansTable.boolean(QStringLiteral("Caption")));
     dm.PlansTable.append();
     dm.PlansTable.post();
     EXPECT_EQ(dm.PlansTable.integer(QStringLiteral("Color")), 0);
     EXPECT_EQ(posted, 2);
+    EXPECT_EQ(followers, QStringList({"alarms 5", "editor", "editor"}));
     Clock::install(nullptr);
 }
 
