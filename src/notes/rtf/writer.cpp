@@ -121,8 +121,8 @@ CharKey Writer::keyFor(const QTextCharFormat &f)
     const QStringList families = f.fontFamilies().toStringList();
     if (!families.isEmpty())
         family = families.first();
-    else if (f.hasProperty(QTextFormat::FontFamily))
-        family = f.stringProperty(QTextFormat::FontFamily);
+    else if (f.hasProperty(QTextFormat::OldFontFamily))
+        family = f.stringProperty(QTextFormat::OldFontFamily);
     if (family.isEmpty())
         family = defaultFont.family();
 
