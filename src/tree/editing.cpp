@@ -284,20 +284,22 @@ TreeNode *TreeWorkspace::addItem(int kind)
     TreeNode *parent = placeNew(parentRecord, ownerId);
     if (!parent)
         return nullptr;
+    engine::Table *detail = tableForKind(kind);
+    if (!detail)
+        return nullptr;
     // The page being left keeps nothing pending.
     storePage();
-    pageTable = tableForKind(kind);
-    m_observer->insertKeyFollows(kind);
 
     TItemRecord r;
     r.OwnerID = ownerId;
     r.Mode = kind;
     r.Title = QStringLiteral("New");
     r.Flags = int(parent->children.size());
-    engine::Transaction transaction(m_dm.Connection);
-    r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, pageTable, {}});
-    transaction.commit();
-    r.LinkID = int(pageTable->integer(ID));
+    r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, detail, {}});
+    r.LinkID = int(detail->integer(ID));
+    // Written: now the window follows. A failed add leaves the page and the Insert key alone.
+    pageTable = detail;
+    m_observer->insertKeyFollows(kind);
     parent->expanded = parent->expanded || canExpand(parent);
     return finishAdd(parent, r, image::forMode(kind));
 }
@@ -313,14 +315,11 @@ bool TreeWorkspace::rename(TreeNode *node, const QString &text)
 {
     if (!canRename(node) || !m_dm.ItemsTable.locate(node->record->ID))
         return false;
-    engine::Table &t = m_dm.ItemsTable;
-    t.edit();
-    t.setText(QStringLiteral("Title"), text);
-    try {
-        t.post();
-    } catch (...) {
-        t.cancel(); // an over-long title changes nothing
-        throw;
+    {
+        // An over-long title, or a write that fails, changes nothing and leaves nothing pending.
+        engine::Transaction transaction(m_dm.Connection);
+        engine::RowEdit(m_dm.ItemsTable).set(QStringLiteral("Title"), text).post();
+        transaction.commit();
     }
     node->record->Title = text;
     m_observer->captionChanged(text + QStringLiteral(" - ") + productName());
@@ -429,9 +428,7 @@ void TreeWorkspace::deleteSelected()
             } else {
                 if (!m_dm.ItemsTable.locate(node->record->ID))
                     continue;
-                m_dm.ItemsTable.edit();
-                m_dm.ItemsTable.setInteger(QStringLiteral("OwnerID"), RecycleBinID);
-                m_dm.ItemsTable.post();
+                engine::RowEdit(m_dm.ItemsTable).set(QStringLiteral("OwnerID"), RecycleBinID).post();
             }
         }
         transaction.commit();
@@ -547,9 +544,7 @@ void TreeWorkspace::drop(const std::vector<TreeNode *> &dragged, TreeNode *targe
     for (TreeNode *n : dragged) {
         if (!m_dm.ItemsTable.locate(n->record->ID))
             continue;
-        m_dm.ItemsTable.edit();
-        m_dm.ItemsTable.setInteger(QStringLiteral("OwnerID"), target->record->ID);
-        m_dm.ItemsTable.post();
+        engine::RowEdit(m_dm.ItemsTable).set(QStringLiteral("OwnerID"), target->record->ID).post();
     }
     transaction.commit();
 

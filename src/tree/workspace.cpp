@@ -315,6 +315,11 @@ void TreeWorkspace::saveTreeState()
         for (size_t i = 0; i < n->children.size(); ++i)
             indexOf.emplace(n->children[i].get(), int(i));
     });
+    struct Written {
+        TItemRecord *record;
+        int state, index;
+    };
+    std::vector<Written> written;
     for (TItemRecord &r : items) {
         if (!r.Node)
             continue;
@@ -324,14 +329,17 @@ void TreeWorkspace::saveTreeState()
             continue;
         if (!table.locate(r.ID))
             continue; // the row went away under us; nothing to write
-        table.edit();
-        table.setInteger(QStringLiteral("State"), state);
-        table.setInteger(QStringLiteral("Flags"), index);
-        table.post();
-        r.State = r.LoadedState = state;
-        r.Flags = index;
+        engine::RowEdit edit(table);
+        edit.set(QStringLiteral("State"), state).set(QStringLiteral("Flags"), index).post();
+        written.push_back({&r, state, index});
     }
     transaction.commit();
+    // Only now do the records take what the file holds: after a failure the next save
+    // still sees every change.
+    for (const Written &w : written) {
+        w.record->State = w.record->LoadedState = w.state;
+        w.record->Flags = w.index;
+    }
 }
 
 } // namespace kp

@@ -285,7 +285,16 @@ void TMainForm::connectTreeCommands()
     run(MoveDownAction, [this] { m_workspace->moveDown(); });
     run(CollapseAllAction, [this] { m_workspace->collapseAll(); });
     run(ExpandAllAction, [this] { m_workspace->expandAll(); });
-    connect(AutosortAction, &QAction::toggled, this, [this](bool on) { m_workspace->setAutosort(on); });
+    connect(AutosortAction, &QAction::toggled, this, [this](bool on) {
+        try {
+            m_workspace->setAutosort(on);
+        } catch (...) {
+            // Not switched: the check mark goes back to what the tree does.
+            const QSignalBlocker blocker(AutosortAction);
+            AutosortAction->setChecked(m_workspace->autosort);
+            throw;
+        }
+    });
     connect(m_listView, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         const int row = m_listView->row(item);
         if (row >= 0 && size_t(row) < m_workspace->listEntries.size())
