@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <unordered_set>
 
 namespace kp {
@@ -50,22 +52,6 @@ bool isInside(const TreeNode *node, const TreeNode *ancestor)
 
 } // namespace
 
-engine::Table *TreeWorkspace::tableForKind(int kind) const
-{
-    switch (kind) {
-    case mode::Note: return &m_dm.NotesTable;
-    case mode::Contact: return &m_dm.ContactsTable;
-    case mode::Bookmark: return &m_dm.LinksTable;
-    default: return nullptr;
-    }
-}
-
-void TreeWorkspace::setPage(int kind, PageView *page)
-{
-    if (kind > 0 && kind < 5)
-        m_pages[kind] = page;
-}
-
 bool TreeWorkspace::isInBin(const TreeNode *node) const
 {
     const TreeNode *top = node;
@@ -87,26 +73,27 @@ std::vector<TreeNode *> TreeWorkspace::selectedNodes() const
 // ---------------------------------------------------------------------------------------------
 // Selection and pages
 
-void TreeWorkspace::switchPage(int oldKind, int newKind)
+void TreeWorkspace::switchPage(PageKind oldKind, PageKind newKind)
 {
     const bool open = !m_session || m_session->DatabaseOpen();
-    if (starting || switching || (!open && newKind != 0) || oldKind == newKind)
+    if (starting || switching || (!open && newKind != PageKind::None) || oldKind == newKind)
         return;
     Raise raised(switching);
     storePage();
 
-    if (PageView *old = (oldKind > 0 && oldKind < 5) ? m_pages[oldKind] : nullptr) {
+    if (PageView *old = m_pages.view(oldKind)) {
         old->setShortcutsActive(false);
         old->hidePage();
     }
-    if (oldKind != 0)
+    if (oldKind != PageKind::None)
         m_observer->pageChecked(oldKind, false);
 
     pageTable = tableForKind(newKind);
-    m_observer->noteMenusVisible(newKind == mode::Note);
-    if (newKind != 0) {
-        if (PageView *page = (newKind < 5) ? m_pages[newKind] : nullptr)
-            page->setShortcutsActive(newKind == mode::Note || newKind == mode::Contact);
+    m_observer->pageMenusShown(newKind);
+    if (newKind != PageKind::None) {
+        const PageType *page = m_pages.find(newKind);
+        if (page && page->view)
+            page->view->setShortcutsActive(page->toolbarShortcuts);
         actions.autosort = actions.rename = actions.properties = true;
         actions.collapseAll = actions.expandAll = true;
         actions.moveUp = actions.moveDown = !autosort;
@@ -128,9 +115,9 @@ void TreeWorkspace::fillList(TreeNode *node)
 
 void TreeWorkspace::refuseAccess()
 {
-    if (PageView *page = (pageKind > 0 && pageKind < 5) ? m_pages[pageKind] : nullptr)
+    if (PageView *page = m_pages.view(pageKind))
         page->hidePage();
-    actions.addFolder = actions.addNote = actions.addContact = actions.addBookmark = false;
+    actions.addFolder = actions.addItem = false;
     actions.rename = actions.remove = actions.properties = false;
     actions.moveUp = actions.moveDown = actions.setPassword = false;
     publishActions();
@@ -168,7 +155,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     TItemRecord &record = *node->record;
     const bool top = isTopLevel(node);
     const bool folder = isFolderNode(node);
-    switchPage(pageKind, folder ? 0 : mode::pageKind(record.Mode));
+    switchPage(pageKind, folder ? PageKind::None : mode::pageKind(record.Mode));
 
     if (folder && !top) {
         if (!m_dm.ItemsTable.locate(record.ID) || !passwordCheck(record))
@@ -178,7 +165,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
         fillList(node);
     if (node == rootNode || node == binNode) {
         const bool root = node == rootNode;
-        actions.addFolder = actions.addNote = actions.addContact = actions.addBookmark = root;
+        actions.addFolder = actions.addItem = root;
         actions.remove = actions.properties = actions.rename = actions.setPassword = false;
         actions.moveUp = actions.moveDown = false;
         actions.emptyBinVisible = !root;
@@ -192,7 +179,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     const QString caption = m_dm.ItemsTable.text(QStringLiteral("Title")) + QStringLiteral(" - ")
         + productName();
     m_observer->captionChanged(caption);
-    actions.addFolder = actions.addNote = actions.addContact = actions.addBookmark = true;
+    actions.addFolder = actions.addItem = true;
     actions.remove = actions.rename = actions.setPassword = true;
     actions.properties = !folder;
     actions.emptyBinVisible = false;
@@ -201,7 +188,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     if (!passwordCheck(record) || folder)
         return;
 
-    PageView *page = (pageKind > 0 && pageKind < 5) ? m_pages[pageKind] : nullptr;
+    PageView *page = m_pages.view(pageKind);
     if (pageTable && pageTable->locate(record.LinkID)) {
         if (page) {
             page->loadFromRow(record);
@@ -270,14 +257,14 @@ TreeNode *TreeWorkspace::addFolder()
         return nullptr;
     TItemRecord r;
     r.OwnerID = ownerId;
-    r.Mode = mode::Folder + pageKind;
+    r.Mode = mode::folderFor(pageKind);
     r.Title = QStringLiteral("New");
     r.Flags = int(parent->children.size());
     r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, nullptr, {}});
     return finishAdd(parent, r, image::Folder);
 }
 
-TreeNode *TreeWorkspace::addItem(int kind)
+TreeNode *TreeWorkspace::addItem(PageKind kind)
 {
     TItemRecord *parentRecord = nullptr;
     int ownerId = 0;
@@ -292,7 +279,7 @@ TreeNode *TreeWorkspace::addItem(int kind)
 
     TItemRecord r;
     r.OwnerID = ownerId;
-    r.Mode = kind;
+    r.Mode = mode::of(kind);
     r.Title = QStringLiteral("New");
     r.Flags = int(parent->children.size());
     r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, detail, {}});
@@ -301,7 +288,7 @@ TreeNode *TreeWorkspace::addItem(int kind)
     pageTable = detail;
     m_observer->insertKeyFollows(kind);
     parent->expanded = parent->expanded || canExpand(parent);
-    return finishAdd(parent, r, image::forMode(kind));
+    return finishAdd(parent, r, m_pages.imageFor(r.Mode));
 }
 
 bool TreeWorkspace::canRename(const TreeNode *node) const
@@ -323,9 +310,8 @@ bool TreeWorkspace::rename(TreeNode *node, const QString &text)
     }
     node->record->Title = text;
     m_observer->captionChanged(text + QStringLiteral(" - ") + productName());
-    if (pageKind == mode::Note || pageKind == mode::Contact)
-        if (PageView *page = m_pages[pageKind])
-            page->titleChanged(text);
+    if (PageView *page = m_pages.view(pageKind))
+        page->titleChanged(text);
     if (autosort) {
         m_observer->treeAboutToChange();
         sortChildrenOf(node->parent);
@@ -353,26 +339,32 @@ void TreeWorkspace::deleteRows(const std::vector<TItemRecord *> &records, const 
     } reattach{m_observer};
     // One prepared statement per table: a branch may hold thousands of items. A detail row
     // that no longer exists is simply not found.
-    engine::Command items(m_dm.Connection, QStringLiteral("DELETE FROM Items WHERE ID = ?"));
-    engine::Command notes(m_dm.Connection, QStringLiteral("DELETE FROM Notes WHERE ID = ?"));
-    engine::Command contacts(m_dm.Connection, QStringLiteral("DELETE FROM Contacts WHERE ID = ?"));
-    engine::Command links(m_dm.Connection, QStringLiteral("DELETE FROM Links WHERE ID = ?"));
+    const auto deleteFrom = [this](const QString &table) {
+        return std::make_unique<engine::Command>(
+            m_dm.Connection, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID = ?"));
+    };
+    const auto items = deleteFrom(m_dm.ItemsTable.tableName());
+    std::map<PageKind, std::unique_ptr<engine::Command>> details;
     for (TItemRecord *r : records) {
         if (r == except)
             continue;
-        items.run({r->ID});
+        items->run({r->ID});
         if (r->LinkID == 0 || r->isFolder())
             continue;
-        switch (r->Mode & 0xF) {
-        case mode::Note: notes.run({r->LinkID}); break;
-        case mode::Contact: contacts.run({r->LinkID}); break;
-        case mode::Bookmark: links.run({r->LinkID}); break;
-        default: break;
-        }
+        const PageKind kind = mode::pageKind(r->Mode);
+        auto &detail = details[kind];
+        if (!detail)
+            if (engine::Table *table = tableForKind(kind))
+                detail = deleteFrom(table->tableName());
+        if (detail)
+            detail->run({r->LinkID});
     }
     // The tables may have stood on rows that are gone now.
-    for (engine::Table *t : {&m_dm.ItemsTable, &m_dm.NotesTable, &m_dm.ContactsTable, &m_dm.LinksTable})
-        if (t->isOpen() && !t->isEditing())
+    std::vector<engine::Table *> tables = {&m_dm.ItemsTable};
+    for (const PageType &page : m_pages.pages())
+        tables.push_back(tableForKind(page.kind));
+    for (engine::Table *t : tables)
+        if (t && t->isOpen() && !t->isEditing())
             t->first();
 }
 
@@ -592,7 +584,7 @@ void TreeWorkspace::setAutosort(bool on)
     if (!m_session || m_session->DatabaseOpen())
         loadTree();
     // Moving is possible again where a page switch would have allowed it.
-    if (pageKind != 0) {
+    if (pageKind != PageKind::None) {
         actions.moveUp = actions.moveDown = true;
         publishActions();
     }

@@ -28,13 +28,13 @@ QCollator titleCollator()
 void TreeWorkspace::storePage()
 {
     // The page hands what it holds to its table's row first, then the row is stored.
-    if (PageView *page = (pageKind > 0 && pageKind < 5) ? m_pages[pageKind] : nullptr)
+    if (PageView *page = m_pages.view(pageKind))
         page->flushToRow();
     if (pageTable && pageTable->isEditing())
         pageTable->post();
 }
 
-bool TreeWorkspace::isUnlocked(const TItemRecord &record, int kind) const
+bool TreeWorkspace::isUnlocked(const TItemRecord &record, PageKind kind) const
 {
     return std::any_of(unlocked.begin(), unlocked.end(), [&](const TUnlockedEntry &e) {
         return e.ID == record.ID && e.PageKind == kind;
@@ -269,7 +269,7 @@ TreeNode *TreeWorkspace::buildTree()
     for (TItemRecord &r : items) {
         if (!r.Node)
             continue;
-        r.Node->imageIndex = image::forMode(r.Mode);
+        r.Node->imageIndex = m_pages.imageFor(r.Mode);
         if ((r.State & 1) && (!r.HasPassword || isUnlocked(r, pageKind)))
             r.Node->expanded = true;
         if (r.State & 2)

@@ -5,6 +5,7 @@
 #include "storage/session.h"
 #include "tree/itemrecord.h"
 #include "tree/itemtree.h"
+#include "tree/pages.h"
 
 #include <QCollator>
 #include <QString>
@@ -20,7 +21,8 @@ namespace engine { class Table; }
 
 // Which tree commands are available; the window mirrors it on its actions.
 struct TreeActions {
-    bool addFolder = false, addNote = false, addContact = false, addBookmark = false;
+    bool addFolder = false;
+    bool addItem = false; // every registered page's add command
     bool remove = false, rename = false, properties = false, setPassword = false;
     bool moveUp = false, moveDown = false;
     bool autosort = false, collapseAll = false, expandAll = false;
@@ -69,12 +71,12 @@ public:
     virtual void listChanged() {}
     // The window's caption and the application's title.
     virtual void captionChanged(const QString &) {}
-    // The note page's menus are shown only with the note page.
-    virtual void noteMenusVisible(bool) {}
+    // A page's menus are shown only with it: those of this kind now, no others.
+    virtual void pageMenusShown(PageKind) {}
     // The page's view action (and its tray twin) is checked while it is shown.
-    virtual void pageChecked(int /*kind*/, bool) {}
-    // The Insert key follows the kind last added (1, 2 or 4).
-    virtual void insertKeyFollows(int /*kind*/) {}
+    virtual void pageChecked(PageKind, bool) {}
+    // The Insert key follows the kind last added.
+    virtual void insertKeyFollows(PageKind) {}
     virtual void startRename(TreeNode *) {}
     // The note page's editor stops (false) and resumes (true) showing its table.
     virtual void noteEditorAttached(bool) {}
@@ -95,7 +97,7 @@ public:
     void clearTree() override;
     void forgetUnlockedItems() override { unlocked.clear(); }
 
-    bool isUnlocked(const TItemRecord &record, int pageKind) const;
+    bool isUnlocked(const TItemRecord &record, PageKind pageKind) const;
     // Stores the page being edited: its pending changes reach its row, and the row is posted.
     void storePage();
 
@@ -103,16 +105,16 @@ public:
     // password of a protected item, fills the list or positions and shows the page.
     void TreeViewChange(TreeNode *node);
     // Switches the current page from one kind to another.
-    void switchPage(int oldKind, int newKind);
+    void switchPage(PageKind oldKind, PageKind newKind);
     // Makes node the one selected node (as a click would) and handles the change.
     void selectNode(TreeNode *node);
     // The entry of the folder list was double-clicked.
     void ListViewDblClick(const ListEntry &entry);
 
-    // Adding: a folder, or a note (1), contact (2) or bookmark (4), at the selected node.
-    // Returns the new node, or none when nothing is selected.
+    // Adding: a folder, or an item of a registered page's kind, at the selected node.
+    // Returns the new node, or none when nothing is selected or the kind has no page.
     TreeNode *addFolder();
-    TreeNode *addItem(int kind);
+    TreeNode *addItem(PageKind kind);
     // In-place renaming: may it start, and the new text (false when refused).
     bool canRename(const TreeNode *node) const;
     bool rename(TreeNode *node, const QString &text);
@@ -137,8 +139,11 @@ public:
     std::vector<TreeNode *> selectedNodes() const;
     bool isInBin(const TreeNode *node) const;
     bool isTopLevel(const TreeNode *node) const { return node && !node->parent; }
-    engine::Table *tableForKind(int kind) const;
-    void setPage(int kind, PageView *page);
+    engine::Table *tableForKind(PageKind kind) const { return m_pages.table(kind, m_dm); }
+    // The pages this workspace knows (the program's by default), with the windows docked for
+    // them.
+    PageRegistry &pages() { return m_pages; }
+    const PageRegistry &pages() const { return m_pages; }
 
     TreeActions actions;
     std::vector<ListEntry> listEntries;
@@ -161,7 +166,7 @@ public:
 
     bool loading = false;
     bool autosort = true;
-    int pageKind = 0;                    // the current page kind
+    PageKind pageKind = PageKind::None;  // the current page kind
     engine::Table *pageTable = nullptr; // the current page's table, if any
 
 private:
@@ -177,8 +182,7 @@ private:
     std::vector<TItemRecord *> gatherBranch(TItemRecord *top) const;
     void deleteRows(const std::vector<TItemRecord *> &records, const TItemRecord *except);
     std::unique_ptr<TreeNode> detach(TreeNode *node);
-    int addKindShortcut = mode::Note;
-    PageView *m_pages[5] = {};
+    PageRegistry m_pages = PageRegistry::standard();
 
     TDM &m_dm;
     const InterfaceTexts &m_texts;

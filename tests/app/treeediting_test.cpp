@@ -163,16 +163,59 @@ TEST_F(TreeEditing, LeavingAPageStoresItsPendingEditFirst)
     addItems({{1, 0, Contact, 0, 0, "Ann"}, {2, 0, Note, 0, 1, "Memo"}});
     start();
     click(QStringLiteral("Ann"));
-    ASSERT_EQ(ws().pageKind, Contact);
+    ASSERT_EQ(ws().pageKind, PageKind::Contacts);
     ASSERT_EQ(ws().pageTable, &dm.ContactsTable);
     dm.ContactsTable.edit(); // as the card's fields do while the user types
     dm.ContactsTable.setText(QStringLiteral("FirstName"), QStringLiteral("Annabel"));
     click(QStringLiteral("Memo"));
-    EXPECT_EQ(ws().pageKind, Note);
+    EXPECT_EQ(ws().pageKind, PageKind::Notes);
     EXPECT_FALSE(dm.ContactsTable.isEditing());
     ASSERT_TRUE(dm.ContactsTable.locate(1001));
     EXPECT_EQ(dm.ContactsTable.text(QStringLiteral("FirstName")), QStringLiteral("Annabel"));
     EXPECT_TRUE(form->EditMenu->menuAction()->isVisible()) << "the note page's menus show with it";
+}
+
+TEST_F(TreeEditing, EachPageBringsItsWindowCommandsAndMenus)
+{
+    addItems({{1, 0, Note, 0, 0, "Memo"}, {2, 0, Contact, 0, 1, "Ann"}, {3, 0, mode::Bookmark, 0, 2, "Site"},
+              {4, 0, Folder, 0, 3, "F"}});
+    start();
+    auto names = [](const QList<QAction *> &actions) {
+        QStringList out;
+        for (QAction *a : actions)
+            if (!a->isSeparator())
+                out << a->objectName();
+        return out;
+    };
+    const QStringList adding = {"AddFolderAction", "AddNoteAction", "AddContactAction", "AddBookmarkAction"};
+    EXPECT_EQ(names(form->TreeMenu->actions()).mid(0, 6), adding + QStringList({"DeleteAction", "RenameAction"}));
+    EXPECT_EQ(names(form->TreePopupMenu->actions()).mid(0, 4), adding);
+    EXPECT_EQ(names(form->ViewMenu->actions()), QStringList({"NotebookAction", "ContactBookAction", "BookmarkManagerAction"}));
+    EXPECT_FALSE(form->ViewMenu->menuAction()->isVisible());
+
+    // Selecting an item shows its page's window over the list, checks its view command and
+    // shows its menus; a folder shows none of them.
+    struct Step {
+        const char *click, *window, *viewAction;
+        bool noteMenus;
+    };
+    for (const Step &step : {Step{"Memo", "NotesForm", "NotebookAction", true},
+                             Step{"Ann", "ContactsForm", "ContactBookAction", false},
+                             Step{"Site", "LinksForm", "BookmarkManagerAction", false},
+                             Step{"F", nullptr, nullptr, false}}) {
+        SCOPED_TRACE(step.click);
+        click(QString::fromLatin1(step.click));
+        for (const char *window : {"NotesForm", "ContactsForm", "LinksForm"}) {
+            QWidget *w = form->findChild<QWidget *>(QLatin1String(window));
+            ASSERT_NE(w, nullptr) << window;
+            EXPECT_EQ(w->isVisible(), step.window && qstrcmp(window, step.window) == 0) << window;
+        }
+        for (QAction *a : form->ViewMenu->actions())
+            EXPECT_EQ(a->isChecked(), step.viewAction && a->objectName() == QLatin1String(step.viewAction))
+                << a->objectName().toStdString();
+        EXPECT_EQ(form->EditMenu->menuAction()->isVisible(), step.noteMenus);
+        EXPECT_EQ(form->TableMenu->menuAction()->isVisible(), step.noteMenus);
+    }
 }
 
 TEST_F(TreeEditing, AnItemWithoutItsDetailRowSaysBadRecordAndStaysEditable)
@@ -181,7 +224,7 @@ TEST_F(TreeEditing, AnItemWithoutItsDetailRowSaysBadRecordAndStaysEditable)
     start();
     click(QStringLiteral("Fine"));
     EXPECT_TRUE(prompts.messages.isEmpty());
-    EXPECT_EQ(ws().pageKind, Note);
+    EXPECT_EQ(ws().pageKind, PageKind::Notes);
     click(QStringLiteral("Lost"));
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Bad record!"));
@@ -538,7 +581,7 @@ protected:
     // The window around the tree: the page, the commands' state, the Insert key's owner.
     QString windowState()
     {
-        QString out = QStringLiteral("page %1 %2 | %3 |").arg(ws().pageKind)
+        QString out = QStringLiteral("page %1 %2 | %3 |").arg(int(ws().pageKind))
                           .arg(ws().pageTable ? ws().pageTable->tableName() : QStringLiteral("-"))
                           .arg(form->windowTitle());
         for (QAction *a : {form->AddFolderAction, form->AddNoteAction, form->AddContactAction,

@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Properties, OkWithoutNewPassword,
 TEST_F(PropertiesTest, MatchingNewPasswordIsStoredAsAVerifierAndUnlocksAtOnce)
 {
     open();
-    f.workspace.pageKind = 1;
+    f.workspace.pageKind = PageKind::Notes;
     ItemProperties p = item(1);
     ASSERT_TRUE(p.load());
     p.passwordEdited();
@@ -258,11 +258,11 @@ TEST_F(PropertiesTest, MatchingNewPasswordIsStoredAsAVerifierAndUnlocksAtOnce)
     EXPECT_FALSE(v.contains(QLatin1String("n3w")));
     EXPECT_TRUE(record(1).HasPassword);
     ASSERT_EQ(f.workspace.unlocked.size(), 1u);
-    EXPECT_EQ(f.workspace.unlocked[0].PageKind, 1);
+    EXPECT_EQ(f.workspace.unlocked[0].PageKind, PageKind::Notes);
     EXPECT_EQ(f.workspace.unlocked[0].ID, 1);
     EXPECT_EQ(f.workspace.unlocked[0].LinkID, 101);
-    EXPECT_TRUE(f.workspace.isUnlocked(record(1), 1));
-    EXPECT_FALSE(f.workspace.isUnlocked(record(1), 2));
+    EXPECT_TRUE(f.workspace.isUnlocked(record(1), PageKind::Notes));
+    EXPECT_FALSE(f.workspace.isUnlocked(record(1), PageKind::Contacts));
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     // The tree of the next opening marks it protected; the unlocked list starts empty again.
