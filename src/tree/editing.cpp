@@ -75,33 +75,13 @@ std::vector<TreeNode *> TreeWorkspace::selectedNodes() const
 
 void TreeWorkspace::switchPage(PageKind oldKind, PageKind newKind)
 {
-    const bool open = !m_session || m_session->DatabaseOpen();
-    if (starting || switching || (!open && newKind != PageKind::None) || oldKind == newKind)
+    if (starting || !m_switcher.switchPage(oldKind, newKind) || newKind == PageKind::None)
         return;
-    Raise raised(switching);
-    storePage();
-
-    if (PageView *old = m_pages.view(oldKind)) {
-        old->setShortcutsActive(false);
-        old->hidePage();
-    }
-    if (oldKind != PageKind::None)
-        m_observer->pageChecked(oldKind, false);
-
-    pageTable = tableForKind(newKind);
-    m_observer->pageMenusShown(newKind);
-    if (newKind != PageKind::None) {
-        const PageType *page = m_pages.find(newKind);
-        if (page && page->view)
-            page->view->setShortcutsActive(page->toolbarShortcuts);
-        actions.autosort = actions.rename = actions.properties = true;
-        actions.collapseAll = actions.expandAll = true;
-        actions.moveUp = actions.moveDown = !autosort;
-        actions.setPassword = true;
-        m_observer->pageChecked(newKind, true);
-        publishActions();
-    }
-    pageKind = newKind;
+    actions.autosort = actions.rename = actions.properties = true;
+    actions.collapseAll = actions.expandAll = true;
+    actions.moveUp = actions.moveDown = !autosort;
+    actions.setPassword = true;
+    publishActions();
 }
 
 void TreeWorkspace::fillList(TreeNode *node)
@@ -115,7 +95,7 @@ void TreeWorkspace::fillList(TreeNode *node)
 
 void TreeWorkspace::refuseAccess()
 {
-    if (PageView *page = m_pages.view(pageKind))
+    if (PageView *page = m_switcher.view())
         page->hidePage();
     actions.addFolder = actions.addItem = false;
     actions.rename = actions.remove = actions.properties = false;
@@ -129,11 +109,11 @@ bool TreeWorkspace::passwordCheck(TItemRecord &record)
 {
     // The Items table stands on the item's row.
     const QString stored = m_dm.ItemsTable.text(QStringLiteral("Password"));
-    if (stored.isEmpty() || isUnlocked(record, pageKind))
+    if (stored.isEmpty() || isUnlocked(record, pageKind()))
         return true;
     const QString typed = Prompts::current().password();
     if (passwords::matches(typed, stored)) {
-        unlocked.push_back({pageKind, record.ID, record.LinkID});
+        unlocked.push_back({pageKind(), record.ID, record.LinkID});
         return true;
     }
     if (!typed.isEmpty())
@@ -155,7 +135,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     TItemRecord &record = *node->record;
     const bool top = isTopLevel(node);
     const bool folder = isFolderNode(node);
-    switchPage(pageKind, folder ? PageKind::None : mode::pageKind(record.Mode));
+    switchPage(pageKind(), folder ? PageKind::None : mode::pageKind(record.Mode));
 
     if (folder && !top) {
         if (!m_dm.ItemsTable.locate(record.ID) || !passwordCheck(record))
@@ -188,8 +168,8 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     if (!passwordCheck(record) || folder)
         return;
 
-    PageView *page = m_pages.view(pageKind);
-    if (pageTable && pageTable->locate(record.LinkID)) {
+    PageView *page = m_switcher.view();
+    if (pageTable() && pageTable()->locate(record.LinkID)) {
         if (page) {
             page->loadFromRow(record);
             page->showPage();
@@ -257,7 +237,7 @@ TreeNode *TreeWorkspace::addFolder()
         return nullptr;
     TItemRecord r;
     r.OwnerID = ownerId;
-    r.Mode = mode::folderFor(pageKind);
+    r.Mode = mode::folderFor(pageKind());
     r.Title = QStringLiteral("New");
     r.Flags = int(parent->children.size());
     r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, nullptr, {}});
@@ -285,17 +265,17 @@ TreeNode *TreeWorkspace::addItem(PageKind kind)
     r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, detail, {}});
     r.LinkID = int(detail->integer(ID));
     // Written: now the window follows. A failed add leaves the page and the Insert key alone.
-    pageTable = detail;
+    m_switcher.useTable(detail);
     m_observer->insertKeyFollows(kind);
     parent->expanded = parent->expanded || canExpand(parent);
-    return finishAdd(parent, r, m_pages.imageFor(r.Mode));
+    return finishAdd(parent, r, pages().imageFor(r.Mode));
 }
 
 bool TreeWorkspace::canRename(const TreeNode *node) const
 {
     if (!node || isTopLevel(node))
         return false;
-    return !node->record->HasPassword || isUnlocked(*node->record, pageKind);
+    return !node->record->HasPassword || isUnlocked(*node->record, pageKind());
 }
 
 bool TreeWorkspace::rename(TreeNode *node, const QString &text)
@@ -310,7 +290,7 @@ bool TreeWorkspace::rename(TreeNode *node, const QString &text)
     }
     node->record->Title = text;
     m_observer->captionChanged(text + QStringLiteral(" - ") + productName());
-    if (PageView *page = m_pages.view(pageKind))
+    if (PageView *page = m_switcher.view())
         page->titleChanged(text);
     if (autosort) {
         m_observer->treeAboutToChange();
@@ -361,7 +341,7 @@ void TreeWorkspace::deleteRows(const std::vector<TItemRecord *> &records, const 
     }
     // The tables may have stood on rows that are gone now.
     std::vector<engine::Table *> tables = {&m_dm.ItemsTable};
-    for (const PageType &page : m_pages.pages())
+    for (const PageType &page : pages().pages())
         tables.push_back(tableForKind(page.kind));
     for (engine::Table *t : tables)
         if (t && t->isOpen() && !t->isEditing())
@@ -584,7 +564,7 @@ void TreeWorkspace::setAutosort(bool on)
     if (!m_session || m_session->DatabaseOpen())
         loadTree();
     // Moving is possible again where a page switch would have allowed it.
-    if (pageKind != PageKind::None) {
+    if (pageKind() != PageKind::None) {
         actions.moveUp = actions.moveDown = true;
         publishActions();
     }
@@ -594,7 +574,7 @@ bool TreeWorkspace::canExpand(const TreeNode *node) const
 {
     if (!node || isTopLevel(node))
         return true;
-    return !node->record->HasPassword || isUnlocked(*node->record, pageKind);
+    return !node->record->HasPassword || isUnlocked(*node->record, pageKind());
 }
 
 void TreeWorkspace::collapseAll()

@@ -186,8 +186,8 @@ bool ItemProperties::accept(const QString &title, const QString &comment,
     }
     if (step == Password::Write) {
         m_record.HasPassword = !typed.isEmpty();
-        if (m_record.HasPassword && !m_workspace.isUnlocked(m_record, m_workspace.pageKind))
-            m_workspace.unlocked.push_back({m_workspace.pageKind, m_record.ID, m_record.LinkID});
+        if (m_record.HasPassword && !m_workspace.isUnlocked(m_record, m_workspace.pageKind()))
+            m_workspace.unlocked.push_back({m_workspace.pageKind(), m_record.ID, m_record.LinkID});
     }
     return true;
 }

@@ -25,15 +25,6 @@ QCollator titleCollator()
     return QCollator(locale);
 }
 
-void TreeWorkspace::storePage()
-{
-    // The page hands what it holds to its table's row first, then the row is stored.
-    if (PageView *page = m_pages.view(pageKind))
-        page->flushToRow();
-    if (pageTable && pageTable->isEditing())
-        pageTable->post();
-}
-
 bool TreeWorkspace::isUnlocked(const TItemRecord &record, PageKind kind) const
 {
     return std::any_of(unlocked.begin(), unlocked.end(), [&](const TUnlockedEntry &e) {
@@ -269,8 +260,8 @@ TreeNode *TreeWorkspace::buildTree()
     for (TItemRecord &r : items) {
         if (!r.Node)
             continue;
-        r.Node->imageIndex = m_pages.imageFor(r.Mode);
-        if ((r.State & 1) && (!r.HasPassword || isUnlocked(r, pageKind)))
+        r.Node->imageIndex = pages().imageFor(r.Mode);
+        if ((r.State & 1) && (!r.HasPassword || isUnlocked(r, pageKind())))
             r.Node->expanded = true;
         if (r.State & 2)
             toSelect = r.Node;

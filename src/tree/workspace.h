@@ -6,6 +6,7 @@
 #include "tree/itemrecord.h"
 #include "tree/itemtree.h"
 #include "tree/pages.h"
+#include "tree/pageswitch.h"
 
 #include <QCollator>
 #include <QString>
@@ -86,8 +87,16 @@ class TreeWorkspace : public SessionHooks {
 public:
     TreeWorkspace(TDM &dm, const InterfaceTexts &texts);
 
-    void setObserver(TreeObserver *observer) { m_observer = observer; }
-    void setSession(const DatabaseSession *session) { m_session = session; }
+    void setObserver(TreeObserver *observer)
+    {
+        m_observer = observer;
+        m_switcher.setObserver(observer);
+    }
+    void setSession(const DatabaseSession *session)
+    {
+        m_session = session;
+        m_switcher.setSession(session);
+    }
 
     // Builds the tree from Items: the root (titled after the open file), the recycle bin and
     // every item whose owners lead up to one of them.
@@ -99,7 +108,7 @@ public:
 
     bool isUnlocked(const TItemRecord &record, PageKind pageKind) const;
     // Stores the page being edited: its pending changes reach its row, and the row is posted.
-    void storePage();
+    void storePage() { m_switcher.store(); }
 
     // Selecting a node: stores the page being left, switches the page kind, asks for the
     // password of a protected item, fills the list or positions and shows the page.
@@ -139,16 +148,19 @@ public:
     std::vector<TreeNode *> selectedNodes() const;
     bool isInBin(const TreeNode *node) const;
     bool isTopLevel(const TreeNode *node) const { return node && !node->parent; }
-    engine::Table *tableForKind(PageKind kind) const { return m_pages.table(kind, m_dm); }
+    engine::Table *tableForKind(PageKind kind) const { return m_switcher.tableFor(kind); }
     // The pages this workspace knows (the program's by default), with the windows docked for
     // them.
-    PageRegistry &pages() { return m_pages; }
-    const PageRegistry &pages() const { return m_pages; }
+    PageRegistry &pages() { return m_switcher.pages(); }
+    const PageRegistry &pages() const { return m_switcher.pages(); }
+    // The page shown on the right side and its switching.
+    PageSwitcher &pageSwitcher() { return m_switcher; }
+    PageKind pageKind() const { return m_switcher.kind(); }
+    engine::Table *pageTable() const { return m_switcher.table(); }
 
     TreeActions actions;
     std::vector<ListEntry> listEntries;
     bool inChange = false;
-    bool switching = false;
     bool starting = false; // the window's start-up; selection is not handled meanwhile
 
     // The root's title: the file name without its folder and without a final ".mdb".
@@ -166,8 +178,6 @@ public:
 
     bool loading = false;
     bool autosort = true;
-    PageKind pageKind = PageKind::None;  // the current page kind
-    engine::Table *pageTable = nullptr; // the current page's table, if any
 
 private:
     TreeNode *buildTree(); // returns the node whose page to show, if any
@@ -182,13 +192,13 @@ private:
     std::vector<TItemRecord *> gatherBranch(TItemRecord *top) const;
     void deleteRows(const std::vector<TItemRecord *> &records, const TItemRecord *except);
     std::unique_ptr<TreeNode> detach(TreeNode *node);
-    PageRegistry m_pages = PageRegistry::standard();
 
     TDM &m_dm;
     const InterfaceTexts &m_texts;
     const DatabaseSession *m_session = nullptr;
     TreeObserver m_noObserver;
     TreeObserver *m_observer = &m_noObserver;
+    PageSwitcher m_switcher{m_dm};
 };
 
 // Compares titles as the tree sorts them: the user's locale order, letter case breaking ties.

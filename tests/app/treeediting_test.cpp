@@ -163,12 +163,12 @@ TEST_F(TreeEditing, LeavingAPageStoresItsPendingEditFirst)
     addItems({{1, 0, Contact, 0, 0, "Ann"}, {2, 0, Note, 0, 1, "Memo"}});
     start();
     click(QStringLiteral("Ann"));
-    ASSERT_EQ(ws().pageKind, PageKind::Contacts);
-    ASSERT_EQ(ws().pageTable, &dm.ContactsTable);
+    ASSERT_EQ(ws().pageKind(), PageKind::Contacts);
+    ASSERT_EQ(ws().pageTable(), &dm.ContactsTable);
     dm.ContactsTable.edit(); // as the card's fields do while the user types
     dm.ContactsTable.setText(QStringLiteral("FirstName"), QStringLiteral("Annabel"));
     click(QStringLiteral("Memo"));
-    EXPECT_EQ(ws().pageKind, PageKind::Notes);
+    EXPECT_EQ(ws().pageKind(), PageKind::Notes);
     EXPECT_FALSE(dm.ContactsTable.isEditing());
     ASSERT_TRUE(dm.ContactsTable.locate(1001));
     EXPECT_EQ(dm.ContactsTable.text(QStringLiteral("FirstName")), QStringLiteral("Annabel"));
@@ -224,7 +224,7 @@ TEST_F(TreeEditing, AnItemWithoutItsDetailRowSaysBadRecordAndStaysEditable)
     start();
     click(QStringLiteral("Fine"));
     EXPECT_TRUE(prompts.messages.isEmpty());
-    EXPECT_EQ(ws().pageKind, PageKind::Notes);
+    EXPECT_EQ(ws().pageKind(), PageKind::Notes);
     click(QStringLiteral("Lost"));
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Bad record!"));
@@ -581,8 +581,8 @@ protected:
     // The window around the tree: the page, the commands' state, the Insert key's owner.
     QString windowState()
     {
-        QString out = QStringLiteral("page %1 %2 | %3 |").arg(int(ws().pageKind))
-                          .arg(ws().pageTable ? ws().pageTable->tableName() : QStringLiteral("-"))
+        QString out = QStringLiteral("page %1 %2 | %3 |").arg(int(ws().pageKind()))
+                          .arg(ws().pageTable() ? ws().pageTable()->tableName() : QStringLiteral("-"))
                           .arg(form->windowTitle());
         for (QAction *a : {form->AddFolderAction, form->AddNoteAction, form->AddContactAction,
                            form->AddBookmarkAction, form->DeleteAction, form->RenameAction,

@@ -109,8 +109,8 @@ TEST_F(StandInPage, LoadingShowsItsItemsWithItsImageAndName)
 TEST_F(StandInPage, SelectingSwitchesToItsTableAndWindowAndAwayAgain)
 {
     f.workspace.selectNode(node(QStringLiteral("old clip")));
-    EXPECT_EQ(f.workspace.pageKind, Clips);
-    EXPECT_EQ(f.workspace.pageTable, &clips);
+    EXPECT_EQ(f.workspace.pageKind(), Clips);
+    EXPECT_EQ(f.workspace.pageTable(), &clips);
     EXPECT_EQ(clips.integer(QStringLiteral("ID")), 30) << "the table stands on the item's detail row";
     EXPECT_EQ(view.calls, QStringList({"shortcuts 1", "load old clip", "show"}));
     EXPECT_EQ(observer.calls, QStringList({"menus 8", "checked 8 1"}));
@@ -122,8 +122,8 @@ TEST_F(StandInPage, SelectingSwitchesToItsTableAndWindowAndAwayAgain)
 
     view.calls.clear();
     f.workspace.selectNode(node(QStringLiteral("n")));
-    EXPECT_EQ(f.workspace.pageKind, PageKind::Notes);
-    EXPECT_EQ(f.workspace.pageTable, &f.dm.NotesTable);
+    EXPECT_EQ(f.workspace.pageKind(), PageKind::Notes);
+    EXPECT_EQ(f.workspace.pageTable(), &f.dm.NotesTable);
     EXPECT_EQ(view.calls, QStringList({"shortcuts 0", "hide"}));
     EXPECT_EQ(observer.calls, QStringList({"checked 8 0", "menus 1", "checked 1 1"}));
 }
@@ -139,7 +139,7 @@ TEST_F(StandInPage, AddingWritesItsDetailRowAndDeletingForGoodRemovesIt)
     EXPECT_EQ(added->imageIndex, ClipImage);
     EXPECT_EQ(clipRows(), QStringList({"30 kept 3", QStringLiteral("%1  %2").arg(r.LinkID).arg(r.ID)}));
     EXPECT_EQ(f.workspace.tree.current(), added);
-    EXPECT_EQ(f.workspace.pageTable, &clips);
+    EXPECT_EQ(f.workspace.pageTable(), &clips);
     EXPECT_TRUE(observer.calls.contains(QStringLiteral("insert 8")));
     EXPECT_EQ(view.calls.last(), QStringLiteral("show"));
 

@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Properties, OkWithoutNewPassword,
 TEST_F(PropertiesTest, MatchingNewPasswordIsStoredAsAVerifierAndUnlocksAtOnce)
 {
     open();
-    f.workspace.pageKind = PageKind::Notes;
+    f.workspace.switchPage(PageKind::None, PageKind::Notes); // as with a note shown
     ItemProperties p = item(1);
     ASSERT_TRUE(p.load());
     p.passwordEdited();
@@ -690,7 +690,7 @@ TEST_F(PropertiesFormTest, TypingANewPasswordInBothBoxesSetsIt)
     clickOk();
     EXPECT_TRUE(passwords::matches(QStringLiteral("Neu"), storedPassword(2)));
     EXPECT_TRUE(record(2).HasPassword);
-    EXPECT_TRUE(f.workspace.isUnlocked(record(2), f.workspace.pageKind));
+    EXPECT_TRUE(f.workspace.isUnlocked(record(2), f.workspace.pageKind()));
 }
 
 TEST_F(PropertiesFormTest, MismatchKeepsTheDialogOpen)

@@ -86,7 +86,7 @@ TEST(TreeLoadingUnlocked, ProtectedFolderOpensAsStoredOnlyWhenUnlockedForThePage
     f.addRows({{1, 0, Folder, 1, 0, "safe", "pw"}, {2, 1, Note, 0, 0, "secret"}});
     f.workspace.autosort = false;
     f.open();
-    ASSERT_EQ(f.workspace.pageKind, PageKind::None);
+    ASSERT_EQ(f.workspace.pageKind(), PageKind::None);
     f.workspace.unlocked.push_back({PageKind::Notes, 1, 0}); // unlocked while the note page was shown
     f.workspace.loadTree();
     EXPECT_EQ(f.text(), QStringLiteral("Diary [root] + *\n  safe [folder] #\n    secret [note]\nRecycle Bin [bin]\n"));

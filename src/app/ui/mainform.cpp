@@ -201,7 +201,7 @@ TMainForm::~TMainForm()
     s.width = width();
     s.height = height();
     s.treeViewWidth = treeWidth();
-    s.mode = m_workspace ? int(m_workspace->pageKind) : 0;
+    s.mode = m_workspace ? int(m_workspace->pageKind()) : 0;
     s.autosort = AutosortAction->isChecked();
     try {
         writeExitSettings(*m_ini, s);
@@ -685,7 +685,7 @@ void TMainForm::firstShow()
             m_session->OpenDatabase(m_session->ActiveDatabasePath);
         } else {
             m_session->CloseDatabase();
-            m_workspace->pageKind = PageKind::None;
+            m_workspace->pageSwitcher().reset();
         }
     }
     // 6.
