@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <unordered_set>
 
 namespace kp {
@@ -50,22 +52,6 @@ bool isInside(const TreeNode *node, const TreeNode *ancestor)
 
 } // namespace
 
-engine::Table *TreeWorkspace::tableForKind(int kind) const
-{
-    switch (kind) {
-    case mode::Note: return &m_dm.NotesTable;
-    case mode::Contact: return &m_dm.ContactsTable;
-    case mode::Bookmark: return &m_dm.LinksTable;
-    default: return nullptr;
-    }
-}
-
-void TreeWorkspace::setPage(int kind, PageView *page)
-{
-    if (kind > 0 && kind < 5)
-        m_pages[kind] = page;
-}
-
 bool TreeWorkspace::isInBin(const TreeNode *node) const
 {
     const TreeNode *top = node;
@@ -87,34 +73,15 @@ std::vector<TreeNode *> TreeWorkspace::selectedNodes() const
 // ---------------------------------------------------------------------------------------------
 // Selection and pages
 
-void TreeWorkspace::switchPage(int oldKind, int newKind)
+void TreeWorkspace::switchPage(PageKind oldKind, PageKind newKind)
 {
-    const bool open = !m_session || m_session->DatabaseOpen();
-    if (starting || switching || (!open && newKind != 0) || oldKind == newKind)
+    if (starting || !m_switcher.switchPage(oldKind, newKind) || newKind == PageKind::None)
         return;
-    Raise raised(switching);
-    storePage();
-
-    if (PageView *old = (oldKind > 0 && oldKind < 5) ? m_pages[oldKind] : nullptr) {
-        old->setShortcutsActive(false);
-        old->hidePage();
-    }
-    if (oldKind != 0)
-        m_observer->pageChecked(oldKind, false);
-
-    pageTable = tableForKind(newKind);
-    m_observer->noteMenusVisible(newKind == mode::Note);
-    if (newKind != 0) {
-        if (PageView *page = (newKind < 5) ? m_pages[newKind] : nullptr)
-            page->setShortcutsActive(newKind == mode::Note || newKind == mode::Contact);
-        actions.autosort = actions.rename = actions.properties = true;
-        actions.collapseAll = actions.expandAll = true;
-        actions.moveUp = actions.moveDown = !autosort;
-        actions.setPassword = true;
-        m_observer->pageChecked(newKind, true);
-        publishActions();
-    }
-    pageKind = newKind;
+    actions.autosort = actions.rename = actions.properties = true;
+    actions.collapseAll = actions.expandAll = true;
+    actions.moveUp = actions.moveDown = !autosort;
+    actions.setPassword = true;
+    publishActions();
 }
 
 void TreeWorkspace::fillList(TreeNode *node)
@@ -128,9 +95,9 @@ void TreeWorkspace::fillList(TreeNode *node)
 
 void TreeWorkspace::refuseAccess()
 {
-    if (PageView *page = (pageKind > 0 && pageKind < 5) ? m_pages[pageKind] : nullptr)
+    if (PageView *page = m_switcher.view())
         page->hidePage();
-    actions.addFolder = actions.addNote = actions.addContact = actions.addBookmark = false;
+    actions.addFolder = actions.addItem = false;
     actions.rename = actions.remove = actions.properties = false;
     actions.moveUp = actions.moveDown = actions.setPassword = false;
     publishActions();
@@ -142,11 +109,11 @@ bool TreeWorkspace::passwordCheck(TItemRecord &record)
 {
     // The Items table stands on the item's row.
     const QString stored = m_dm.ItemsTable.text(QStringLiteral("Password"));
-    if (stored.isEmpty() || isUnlocked(record, pageKind))
+    if (stored.isEmpty() || isUnlocked(record, pageKind()))
         return true;
     const QString typed = Prompts::current().password();
     if (passwords::matches(typed, stored)) {
-        unlocked.push_back({pageKind, record.ID, record.LinkID});
+        unlocked.push_back({pageKind(), record.ID, record.LinkID});
         return true;
     }
     if (!typed.isEmpty())
@@ -168,7 +135,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     TItemRecord &record = *node->record;
     const bool top = isTopLevel(node);
     const bool folder = isFolderNode(node);
-    switchPage(pageKind, folder ? 0 : mode::pageKind(record.Mode));
+    switchPage(pageKind(), folder ? PageKind::None : mode::pageKind(record.Mode));
 
     if (folder && !top) {
         if (!m_dm.ItemsTable.locate(record.ID) || !passwordCheck(record))
@@ -178,7 +145,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
         fillList(node);
     if (node == rootNode || node == binNode) {
         const bool root = node == rootNode;
-        actions.addFolder = actions.addNote = actions.addContact = actions.addBookmark = root;
+        actions.addFolder = actions.addItem = root;
         actions.remove = actions.properties = actions.rename = actions.setPassword = false;
         actions.moveUp = actions.moveDown = false;
         actions.emptyBinVisible = !root;
@@ -192,7 +159,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     const QString caption = m_dm.ItemsTable.text(QStringLiteral("Title")) + QStringLiteral(" - ")
         + productName();
     m_observer->captionChanged(caption);
-    actions.addFolder = actions.addNote = actions.addContact = actions.addBookmark = true;
+    actions.addFolder = actions.addItem = true;
     actions.remove = actions.rename = actions.setPassword = true;
     actions.properties = !folder;
     actions.emptyBinVisible = false;
@@ -201,8 +168,8 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     if (!passwordCheck(record) || folder)
         return;
 
-    PageView *page = (pageKind > 0 && pageKind < 5) ? m_pages[pageKind] : nullptr;
-    if (pageTable && pageTable->locate(record.LinkID)) {
+    PageView *page = m_switcher.view();
+    if (pageTable() && pageTable()->locate(record.LinkID)) {
         if (page) {
             page->loadFromRow(record);
             page->showPage();
@@ -270,63 +237,61 @@ TreeNode *TreeWorkspace::addFolder()
         return nullptr;
     TItemRecord r;
     r.OwnerID = ownerId;
-    r.Mode = mode::Folder + pageKind;
+    r.Mode = mode::folderFor(pageKind());
     r.Title = QStringLiteral("New");
     r.Flags = int(parent->children.size());
     r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, nullptr, {}});
     return finishAdd(parent, r, image::Folder);
 }
 
-TreeNode *TreeWorkspace::addItem(int kind)
+TreeNode *TreeWorkspace::addItem(PageKind kind)
 {
     TItemRecord *parentRecord = nullptr;
     int ownerId = 0;
     TreeNode *parent = placeNew(parentRecord, ownerId);
     if (!parent)
         return nullptr;
+    engine::Table *detail = tableForKind(kind);
+    if (!detail)
+        return nullptr;
     // The page being left keeps nothing pending.
     storePage();
-    pageTable = tableForKind(kind);
-    m_observer->insertKeyFollows(kind);
 
     TItemRecord r;
     r.OwnerID = ownerId;
-    r.Mode = kind;
+    r.Mode = mode::of(kind);
     r.Title = QStringLiteral("New");
     r.Flags = int(parent->children.size());
-    engine::Transaction transaction(m_dm.Connection);
-    r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, pageTable, {}});
-    transaction.commit();
-    r.LinkID = int(pageTable->integer(ID));
+    r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, detail, {}});
+    r.LinkID = int(detail->integer(ID));
+    // Written: now the window follows. A failed add leaves the page and the Insert key alone.
+    m_switcher.useTable(detail);
+    m_observer->insertKeyFollows(kind);
     parent->expanded = parent->expanded || canExpand(parent);
-    return finishAdd(parent, r, image::forMode(kind));
+    return finishAdd(parent, r, pages().imageFor(r.Mode));
 }
 
 bool TreeWorkspace::canRename(const TreeNode *node) const
 {
     if (!node || isTopLevel(node))
         return false;
-    return !node->record->HasPassword || isUnlocked(*node->record, pageKind);
+    return !node->record->HasPassword || isUnlocked(*node->record, pageKind());
 }
 
 bool TreeWorkspace::rename(TreeNode *node, const QString &text)
 {
     if (!canRename(node) || !m_dm.ItemsTable.locate(node->record->ID))
         return false;
-    engine::Table &t = m_dm.ItemsTable;
-    t.edit();
-    t.setText(QStringLiteral("Title"), text);
-    try {
-        t.post();
-    } catch (...) {
-        t.cancel(); // an over-long title changes nothing
-        throw;
+    {
+        // An over-long title, or a write that fails, changes nothing and leaves nothing pending.
+        engine::Transaction transaction(m_dm.Connection);
+        engine::RowEdit(m_dm.ItemsTable).set(QStringLiteral("Title"), text).post();
+        transaction.commit();
     }
     node->record->Title = text;
     m_observer->captionChanged(text + QStringLiteral(" - ") + productName());
-    if (pageKind == mode::Note || pageKind == mode::Contact)
-        if (PageView *page = m_pages[pageKind])
-            page->titleChanged(text);
+    if (PageView *page = m_switcher.view())
+        page->titleChanged(text);
     if (autosort) {
         m_observer->treeAboutToChange();
         sortChildrenOf(node->parent);
@@ -354,26 +319,32 @@ void TreeWorkspace::deleteRows(const std::vector<TItemRecord *> &records, const 
     } reattach{m_observer};
     // One prepared statement per table: a branch may hold thousands of items. A detail row
     // that no longer exists is simply not found.
-    engine::Command items(m_dm.Connection, QStringLiteral("DELETE FROM Items WHERE ID = ?"));
-    engine::Command notes(m_dm.Connection, QStringLiteral("DELETE FROM Notes WHERE ID = ?"));
-    engine::Command contacts(m_dm.Connection, QStringLiteral("DELETE FROM Contacts WHERE ID = ?"));
-    engine::Command links(m_dm.Connection, QStringLiteral("DELETE FROM Links WHERE ID = ?"));
+    const auto deleteFrom = [this](const QString &table) {
+        return std::make_unique<engine::Command>(
+            m_dm.Connection, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID = ?"));
+    };
+    const auto items = deleteFrom(m_dm.ItemsTable.tableName());
+    std::map<PageKind, std::unique_ptr<engine::Command>> details;
     for (TItemRecord *r : records) {
         if (r == except)
             continue;
-        items.run({r->ID});
+        items->run({r->ID});
         if (r->LinkID == 0 || r->isFolder())
             continue;
-        switch (r->Mode & 0xF) {
-        case mode::Note: notes.run({r->LinkID}); break;
-        case mode::Contact: contacts.run({r->LinkID}); break;
-        case mode::Bookmark: links.run({r->LinkID}); break;
-        default: break;
-        }
+        const PageKind kind = mode::pageKind(r->Mode);
+        auto &detail = details[kind];
+        if (!detail)
+            if (engine::Table *table = tableForKind(kind))
+                detail = deleteFrom(table->tableName());
+        if (detail)
+            detail->run({r->LinkID});
     }
     // The tables may have stood on rows that are gone now.
-    for (engine::Table *t : {&m_dm.ItemsTable, &m_dm.NotesTable, &m_dm.ContactsTable, &m_dm.LinksTable})
-        if (t->isOpen() && !t->isEditing())
+    std::vector<engine::Table *> tables = {&m_dm.ItemsTable};
+    for (const PageType &page : pages().pages())
+        tables.push_back(tableForKind(page.kind));
+    for (engine::Table *t : tables)
+        if (t && t->isOpen() && !t->isEditing())
             t->first();
 }
 
@@ -429,9 +400,7 @@ void TreeWorkspace::deleteSelected()
             } else {
                 if (!m_dm.ItemsTable.locate(node->record->ID))
                     continue;
-                m_dm.ItemsTable.edit();
-                m_dm.ItemsTable.setInteger(QStringLiteral("OwnerID"), RecycleBinID);
-                m_dm.ItemsTable.post();
+                engine::RowEdit(m_dm.ItemsTable).set(QStringLiteral("OwnerID"), RecycleBinID).post();
             }
         }
         transaction.commit();
@@ -547,9 +516,7 @@ void TreeWorkspace::drop(const std::vector<TreeNode *> &dragged, TreeNode *targe
     for (TreeNode *n : dragged) {
         if (!m_dm.ItemsTable.locate(n->record->ID))
             continue;
-        m_dm.ItemsTable.edit();
-        m_dm.ItemsTable.setInteger(QStringLiteral("OwnerID"), target->record->ID);
-        m_dm.ItemsTable.post();
+        engine::RowEdit(m_dm.ItemsTable).set(QStringLiteral("OwnerID"), target->record->ID).post();
     }
     transaction.commit();
 
@@ -597,7 +564,7 @@ void TreeWorkspace::setAutosort(bool on)
     if (!m_session || m_session->DatabaseOpen())
         loadTree();
     // Moving is possible again where a page switch would have allowed it.
-    if (pageKind != 0) {
+    if (pageKind() != PageKind::None) {
         actions.moveUp = actions.moveDown = true;
         publishActions();
     }
@@ -607,7 +574,7 @@ bool TreeWorkspace::canExpand(const TreeNode *node) const
 {
     if (!node || isTopLevel(node))
         return true;
-    return !node->record->HasPassword || isUnlocked(*node->record, pageKind);
+    return !node->record->HasPassword || isUnlocked(*node->record, pageKind());
 }
 
 void TreeWorkspace::collapseAll()

@@ -1,19 +1,10 @@
 #include "tree/itemrecord.h"
 
+#include "tree/pages.h"
+
 namespace kp {
 
-int image::forMode(int m)
-{
-    if (mode::isFolder(m))
-        return Folder;
-    switch (m & 0xF) {
-    case mode::Note: return Note;
-    case mode::Contact: return Contact;
-    case mode::OldAlarm: return Alarm;
-    case mode::Bookmark: return Bookmark;
-    default: return 0;
-    }
-}
+int image::forMode(int m) { return PageRegistry::standard().imageFor(m); }
 
 TItemRecord &TItemList::at(int index)
 {

@@ -9,6 +9,11 @@ namespace kp {
 
 struct TreeNode;
 
+// The kind of page the main window shows, with the values the Mode column stores: an item's
+// kind, and the low nibble of a folder's Mode (the page current when it was made). The pages
+// themselves are registered in pages.h.
+enum class PageKind { None = 0, Notes = 1, Contacts = 2, Bookmarks = 4 };
+
 // Item kinds (the Mode column) and the page kinds they show.
 namespace mode {
 inline constexpr int Note = 1;
@@ -19,8 +24,11 @@ inline constexpr int Folder = 0x8000; // plus the page kind current when it was 
 inline constexpr int OldOrganizerFolder = 0x8003; // older layout, never shown
 
 inline bool isFolder(int m) { return (m & 0xF000) == Folder; }
-// The page kind an item shows: 0 for a folder, otherwise its kind.
-inline int pageKind(int m) { return isFolder(m) ? 0 : (m & 0xF); }
+// The page kind an item shows: none for a folder, otherwise its kind.
+inline PageKind pageKind(int m) { return isFolder(m) ? PageKind::None : PageKind(m & 0xF); }
+// The Mode of a new item of a page kind, and of a folder made while that kind is current.
+inline int of(PageKind kind) { return int(kind); }
+inline int folderFor(PageKind kind) { return Folder + int(kind); }
 } // namespace mode
 
 // Indexes into the main image list.
@@ -33,7 +41,9 @@ inline constexpr int Alarm = 203;
 inline constexpr int Bookmark = 204;
 inline constexpr int Folder = 205;
 
-int forMode(int mode); // 205 for a folder; by kind otherwise; 0 for an unknown kind
+// 205 for a folder; otherwise the image its page registers (203 for an older alarm), 0 for
+// a kind without one. PageRegistry::imageFor answers the same for a registry of one's own.
+int forMode(int mode);
 } // namespace image
 
 // The fixed nodes' IDs; both are built in memory on every load and never written.
@@ -79,7 +89,7 @@ private:
 
 // An item the user unlocked with its password, for the page kind current then.
 struct TUnlockedEntry {
-    int PageKind = 0;
+    kp::PageKind PageKind = kp::PageKind::None;
     int ID = 0;
     int LinkID = 0;
 };

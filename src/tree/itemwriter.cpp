@@ -6,34 +6,32 @@ namespace kp {
 
 int writeNewItem(TDM &dm, const NewItem &item)
 {
+    const QString OwnerID = QStringLiteral("OwnerID");
+    const QString ID = QStringLiteral("ID");
+    // The three writes stand or fall together: a failed one leaves no half-linked rows.
+    engine::Transaction transaction(dm.Connection);
     int linkId = 0;
     if (item.detail) {
-        engine::Table &d = *item.detail;
-        d.append();
+        engine::RowEdit detail(*item.detail, engine::RowEdit::Insert);
         if (item.fillDetail)
-            item.fillDetail(d);
-        d.setInteger(QStringLiteral("OwnerID"), 0);
-        d.post();
-        linkId = int(d.integer(QStringLiteral("ID")));
+            item.fillDetail(*item.detail);
+        detail.set(OwnerID, 0).post();
+        linkId = int(item.detail->integer(ID));
     }
-    engine::Table &items = dm.ItemsTable;
-    items.append();
-    items.setText(QStringLiteral("Title"), item.title);
-    items.setInteger(QStringLiteral("Mode"), item.mode);
-    items.setInteger(QStringLiteral("State"), item.state);
-    items.setInteger(QStringLiteral("Flags"), item.flags);
-    items.setInteger(QStringLiteral("OwnerID"), item.ownerId);
-    items.setInteger(QStringLiteral("LinkID"), linkId);
-    items.post();
-    const int id = int(items.integer(QStringLiteral("ID")));
-    if (item.detail) {
-        engine::Table &d = *item.detail;
-        if (d.locate(linkId)) {
-            d.edit();
-            d.setInteger(QStringLiteral("OwnerID"), id);
-            d.post();
-        }
+    engine::RowEdit row(dm.ItemsTable, engine::RowEdit::Insert);
+    row.set(QStringLiteral("Title"), item.title)
+        .set(QStringLiteral("Mode"), item.mode)
+        .set(QStringLiteral("State"), item.state)
+        .set(QStringLiteral("Flags"), item.flags)
+        .set(OwnerID, item.ownerId)
+        .set(QStringLiteral("LinkID"), linkId)
+        .post();
+    const int id = int(dm.ItemsTable.integer(ID));
+    if (item.detail && item.detail->locate(linkId)) {
+        engine::RowEdit detail(*item.detail);
+        detail.set(OwnerID, id).post();
     }
+    transaction.commit();
     return id;
 }
 

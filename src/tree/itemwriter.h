@@ -21,7 +21,8 @@ struct NewItem {
     std::function<void(engine::Table &)> fillDetail;   // sets the detail row's own columns
 };
 
-// Returns the new item's ID; the tables are left on the new rows.
+// Returns the new item's ID; the tables are left on the new rows. All three writes are one
+// transaction: when one fails nothing is written and no table is left editing.
 int writeNewItem(TDM &dm, const NewItem &item);
 
 } // namespace kp

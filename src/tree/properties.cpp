@@ -42,14 +42,6 @@ QString timeFormatWithoutZone(const QString &format)
     return out.trimmed();
 }
 
-// Leaves the table out of the editing state after a failed write, so nothing half-done stays
-// pending in the shared Items row.
-void cancelPending(engine::Table &t)
-{
-    if (t.isEditing())
-        t.cancel();
-}
-
 } // namespace
 
 // On Linux "*.*" would hide files without a dot in their names.
@@ -98,15 +90,14 @@ void ItemProperties::reportError(const QString &text) const
 
 bool ItemProperties::writeItemRow(const std::function<void(engine::Table &)> &change)
 {
-    engine::Table *t = nullptr;
     try {
-        t = &itemRow();
-        t->edit();
-        change(*t);
-        t->post();
+        engine::Transaction transaction(m_workspace.dm().Connection);
+        engine::RowEdit edit(itemRow());
+        change(edit.table());
+        edit.post();
+        transaction.commit();
     } catch (const Error &e) {
-        if (t)
-            cancelPending(*t);
+        // Nothing half-done stays pending in the shared Items row.
         reportError(e.message());
         return false;
     }
@@ -139,6 +130,32 @@ std::optional<PropertiesView> ItemProperties::load()
 bool ItemProperties::accept(const QString &title, const QString &comment,
                             const QString &password, const QString &confirm)
 {
+    // What becomes of the password is decided before anything is written, so that the title
+    // and the password reach the file in one write: both or, on a failure, neither.
+    enum class Password { Keep, Mismatch, Write } step = Password::Keep;
+    const QString typed = typedText(password);
+    QString verifier;
+    if (m_passwordChanged) {
+        if (typed != typedText(confirm)) {
+            step = Password::Mismatch; // the title is saved nevertheless
+        } else if (typed != placeholder()) {
+            try {
+                const QString stored = itemRow().text(passwordColumn);
+                // Typing the current password again changes nothing, except that a plain one
+                // from an older file is replaced by its verifier.
+                const bool unchanged = (typed.isEmpty() && stored.isEmpty())
+                    || (passwords::isVerifier(stored) && passwords::matches(typed, stored));
+                if (!unchanged) {
+                    verifier = passwords::makeVerifier(typed);
+                    step = Password::Write;
+                }
+            } catch (const Error &e) {
+                reportError(e.message());
+                return false;
+            }
+        }
+    }
+
     const bool written = writeItemRow([&](engine::Table &t) {
         t.setText(titleColumn, title);
         // An unchanged comment is left as stored, in whatever encoding an older file used.
@@ -148,51 +165,30 @@ bool ItemProperties::accept(const QString &title, const QString &comment,
             else
                 t.setBlob(commentColumn, comment.toUtf8());
         }
+        if (step == Password::Write) {
+            if (verifier.isEmpty())
+                t.setNull(passwordColumn);
+            else
+                t.setText(passwordColumn, verifier);
+        }
     });
     if (!written)
         return false;
     m_record.Title = title; // the tree node shows the record's title
     m_loadedComment = comment;
 
-    if (!m_passwordChanged)
-        return true;
-    const QString typed = typedText(password);
-    if (typed != typedText(confirm)) {
+    if (step == Password::Mismatch) {
         Prompts::current().message(
             m_texts.warning(),
             QStringLiteral("The passwords you typed do not match. Type the new password."),
             MessageIcon::Warning);
         return false;
     }
-    if (typed == placeholder())
-        return true;
-
-    QString verifier;
-    try {
-        const QString stored = itemRow().text(passwordColumn);
-        if (typed.isEmpty() && stored.isEmpty())
-            return true;
-        // Typing the current password again changes nothing, except that a plain one from an
-        // older file is replaced by its verifier.
-        if (passwords::isVerifier(stored) && passwords::matches(typed, stored))
-            return true;
-        verifier = passwords::makeVerifier(typed);
-    } catch (const Error &e) {
-        reportError(e.message());
-        return false;
+    if (step == Password::Write) {
+        m_record.HasPassword = !typed.isEmpty();
+        if (m_record.HasPassword && !m_workspace.isUnlocked(m_record, m_workspace.pageKind()))
+            m_workspace.unlocked.push_back({m_workspace.pageKind(), m_record.ID, m_record.LinkID});
     }
-    const bool passwordWritten = writeItemRow([&](engine::Table &t) {
-        if (verifier.isEmpty())
-            t.setNull(passwordColumn);
-        else
-            t.setText(passwordColumn, verifier);
-    });
-    if (!passwordWritten)
-        return false;
-
-    m_record.HasPassword = !typed.isEmpty();
-    if (m_record.HasPassword && !m_workspace.isUnlocked(m_record, m_workspace.pageKind))
-        m_workspace.unlocked.push_back({m_workspace.pageKind, m_record.ID, m_record.LinkID});
     return true;
 }
 

@@ -38,10 +38,12 @@ public:
     void passwordEdited() { m_passwordChanged = true; }
     bool passwordChanged() const { return m_passwordChanged; }
 
-    // OK. Writes title and comment first, then, when a box was edited, the password: boxes that
-    // differ give a warning; the placeholder or the current password leave it; anything else
-    // stores its verifier (empty removes it) and updates HasPassword and the unlocked list.
-    // False when the dialog must stay open (mismatch, or a write failed and was reported).
+    // OK. Writes title and comment and, when a box was edited, the password, in one write:
+    // boxes that differ give a warning (the title is saved nevertheless); the placeholder or
+    // the current password leave it; anything else stores its verifier (empty removes it) and
+    // updates HasPassword and the unlocked list. A failed write is reported and changes
+    // nothing, in the file or in the record. False when the dialog must stay open (mismatch,
+    // or a write failed).
     bool accept(const QString &title, const QString &comment, const QString &password,
                 const QString &confirm);
 

@@ -2,10 +2,11 @@
 
 #include "tree/itemrecord.h"
 #include "tree/itemtree.h"
+#include "tree/pages.h"
 
 namespace kp {
 
-QString kindLabel(const TreeNode &n)
+QString kindLabel(const TreeNode &n, const PageRegistry &pages)
 {
     const TItemRecord &r = *n.record;
     if (!n.parent && r.ID == RecycleBinID)
@@ -14,20 +15,21 @@ QString kindLabel(const TreeNode &n)
         return QStringLiteral("[root]");
     if (r.isFolder())
         return QStringLiteral("[folder]");
-    switch (r.Mode & 0xF) {
-    case mode::Note: return QStringLiteral("[note]");
-    case mode::Contact: return QStringLiteral("[contact]");
-    case mode::Bookmark: return QStringLiteral("[bookmark]");
-    default: return QStringLiteral("[item]");
-    }
+    const PageType *page = pages.find(mode::pageKind(r.Mode));
+    return QLatin1Char('[') + (page ? page->name : QStringLiteral("item")) + QLatin1Char(']');
 }
 
 QString treeAsText(const ItemTree &tree, const TreeNode *selected)
 {
+    return treeAsText(tree, selected, PageRegistry::standard());
+}
+
+QString treeAsText(const ItemTree &tree, const TreeNode *selected, const PageRegistry &pages)
+{
     QString text;
     tree.forEach([&](const TreeNode *n) {
         text += QString(n->level() * 2, QLatin1Char(' ')) + n->record->Title + QLatin1Char(' ')
-            + kindLabel(*n);
+            + kindLabel(*n, pages);
         if (n->expanded)
             text += QStringLiteral(" +");
         if (n->record->HasPassword)

@@ -25,16 +25,7 @@ QCollator titleCollator()
     return QCollator(locale);
 }
 
-void TreeWorkspace::storePage()
-{
-    // The page hands what it holds to its table's row first, then the row is stored.
-    if (PageView *page = (pageKind > 0 && pageKind < 5) ? m_pages[pageKind] : nullptr)
-        page->flushToRow();
-    if (pageTable && pageTable->isEditing())
-        pageTable->post();
-}
-
-bool TreeWorkspace::isUnlocked(const TItemRecord &record, int kind) const
+bool TreeWorkspace::isUnlocked(const TItemRecord &record, PageKind kind) const
 {
     return std::any_of(unlocked.begin(), unlocked.end(), [&](const TUnlockedEntry &e) {
         return e.ID == record.ID && e.PageKind == kind;
@@ -269,8 +260,8 @@ TreeNode *TreeWorkspace::buildTree()
     for (TItemRecord &r : items) {
         if (!r.Node)
             continue;
-        r.Node->imageIndex = image::forMode(r.Mode);
-        if ((r.State & 1) && (!r.HasPassword || isUnlocked(r, pageKind)))
+        r.Node->imageIndex = pages().imageFor(r.Mode);
+        if ((r.State & 1) && (!r.HasPassword || isUnlocked(r, pageKind())))
             r.Node->expanded = true;
         if (r.State & 2)
             toSelect = r.Node;
@@ -315,6 +306,11 @@ void TreeWorkspace::saveTreeState()
         for (size_t i = 0; i < n->children.size(); ++i)
             indexOf.emplace(n->children[i].get(), int(i));
     });
+    struct Written {
+        TItemRecord *record;
+        int state, index;
+    };
+    std::vector<Written> written;
     for (TItemRecord &r : items) {
         if (!r.Node)
             continue;
@@ -324,14 +320,17 @@ void TreeWorkspace::saveTreeState()
             continue;
         if (!table.locate(r.ID))
             continue; // the row went away under us; nothing to write
-        table.edit();
-        table.setInteger(QStringLiteral("State"), state);
-        table.setInteger(QStringLiteral("Flags"), index);
-        table.post();
-        r.State = r.LoadedState = state;
-        r.Flags = index;
+        engine::RowEdit edit(table);
+        edit.set(QStringLiteral("State"), state).set(QStringLiteral("Flags"), index).post();
+        written.push_back({&r, state, index});
     }
     transaction.commit();
+    // Only now do the records take what the file holds: after a failure the next save
+    // still sees every change.
+    for (const Written &w : written) {
+        w.record->State = w.record->LoadedState = w.state;
+        w.record->Flags = w.index;
+    }
 }
 
 } // namespace kp

@@ -5,6 +5,8 @@
 #include "storage/session.h"
 #include "tree/itemrecord.h"
 #include "tree/itemtree.h"
+#include "tree/pages.h"
+#include "tree/pageswitch.h"
 
 #include <QCollator>
 #include <QString>
@@ -20,7 +22,8 @@ namespace engine { class Table; }
 
 // Which tree commands are available; the window mirrors it on its actions.
 struct TreeActions {
-    bool addFolder = false, addNote = false, addContact = false, addBookmark = false;
+    bool addFolder = false;
+    bool addItem = false; // every registered page's add command
     bool remove = false, rename = false, properties = false, setPassword = false;
     bool moveUp = false, moveDown = false;
     bool autosort = false, collapseAll = false, expandAll = false;
@@ -69,12 +72,12 @@ public:
     virtual void listChanged() {}
     // The window's caption and the application's title.
     virtual void captionChanged(const QString &) {}
-    // The note page's menus are shown only with the note page.
-    virtual void noteMenusVisible(bool) {}
+    // A page's menus are shown only with it: those of this kind now, no others.
+    virtual void pageMenusShown(PageKind) {}
     // The page's view action (and its tray twin) is checked while it is shown.
-    virtual void pageChecked(int /*kind*/, bool) {}
-    // The Insert key follows the kind last added (1, 2 or 4).
-    virtual void insertKeyFollows(int /*kind*/) {}
+    virtual void pageChecked(PageKind, bool) {}
+    // The Insert key follows the kind last added.
+    virtual void insertKeyFollows(PageKind) {}
     virtual void startRename(TreeNode *) {}
     // The note page's editor stops (false) and resumes (true) showing its table.
     virtual void noteEditorAttached(bool) {}
@@ -84,8 +87,16 @@ class TreeWorkspace : public SessionHooks {
 public:
     TreeWorkspace(TDM &dm, const InterfaceTexts &texts);
 
-    void setObserver(TreeObserver *observer) { m_observer = observer; }
-    void setSession(const DatabaseSession *session) { m_session = session; }
+    void setObserver(TreeObserver *observer)
+    {
+        m_observer = observer;
+        m_switcher.setObserver(observer);
+    }
+    void setSession(const DatabaseSession *session)
+    {
+        m_session = session;
+        m_switcher.setSession(session);
+    }
 
     // Builds the tree from Items: the root (titled after the open file), the recycle bin and
     // every item whose owners lead up to one of them.
@@ -95,24 +106,24 @@ public:
     void clearTree() override;
     void forgetUnlockedItems() override { unlocked.clear(); }
 
-    bool isUnlocked(const TItemRecord &record, int pageKind) const;
+    bool isUnlocked(const TItemRecord &record, PageKind pageKind) const;
     // Stores the page being edited: its pending changes reach its row, and the row is posted.
-    void storePage();
+    void storePage() { m_switcher.store(); }
 
     // Selecting a node: stores the page being left, switches the page kind, asks for the
     // password of a protected item, fills the list or positions and shows the page.
     void TreeViewChange(TreeNode *node);
     // Switches the current page from one kind to another.
-    void switchPage(int oldKind, int newKind);
+    void switchPage(PageKind oldKind, PageKind newKind);
     // Makes node the one selected node (as a click would) and handles the change.
     void selectNode(TreeNode *node);
     // The entry of the folder list was double-clicked.
     void ListViewDblClick(const ListEntry &entry);
 
-    // Adding: a folder, or a note (1), contact (2) or bookmark (4), at the selected node.
-    // Returns the new node, or none when nothing is selected.
+    // Adding: a folder, or an item of a registered page's kind, at the selected node.
+    // Returns the new node, or none when nothing is selected or the kind has no page.
     TreeNode *addFolder();
-    TreeNode *addItem(int kind);
+    TreeNode *addItem(PageKind kind);
     // In-place renaming: may it start, and the new text (false when refused).
     bool canRename(const TreeNode *node) const;
     bool rename(TreeNode *node, const QString &text);
@@ -137,13 +148,19 @@ public:
     std::vector<TreeNode *> selectedNodes() const;
     bool isInBin(const TreeNode *node) const;
     bool isTopLevel(const TreeNode *node) const { return node && !node->parent; }
-    engine::Table *tableForKind(int kind) const;
-    void setPage(int kind, PageView *page);
+    engine::Table *tableForKind(PageKind kind) const { return m_switcher.tableFor(kind); }
+    // The pages this workspace knows (the program's by default), with the windows docked for
+    // them.
+    PageRegistry &pages() { return m_switcher.pages(); }
+    const PageRegistry &pages() const { return m_switcher.pages(); }
+    // The page shown on the right side and its switching.
+    PageSwitcher &pageSwitcher() { return m_switcher; }
+    PageKind pageKind() const { return m_switcher.kind(); }
+    engine::Table *pageTable() const { return m_switcher.table(); }
 
     TreeActions actions;
     std::vector<ListEntry> listEntries;
     bool inChange = false;
-    bool switching = false;
     bool starting = false; // the window's start-up; selection is not handled meanwhile
 
     // The root's title: the file name without its folder and without a final ".mdb".
@@ -161,8 +178,6 @@ public:
 
     bool loading = false;
     bool autosort = true;
-    int pageKind = 0;                    // the current page kind
-    engine::Table *pageTable = nullptr; // the current page's table, if any
 
 private:
     TreeNode *buildTree(); // returns the node whose page to show, if any
@@ -177,14 +192,13 @@ private:
     std::vector<TItemRecord *> gatherBranch(TItemRecord *top) const;
     void deleteRows(const std::vector<TItemRecord *> &records, const TItemRecord *except);
     std::unique_ptr<TreeNode> detach(TreeNode *node);
-    int addKindShortcut = mode::Note;
-    PageView *m_pages[5] = {};
 
     TDM &m_dm;
     const InterfaceTexts &m_texts;
     const DatabaseSession *m_session = nullptr;
     TreeObserver m_noObserver;
     TreeObserver *m_observer = &m_noObserver;
+    PageSwitcher m_switcher{m_dm};
 };
 
 // Compares titles as the tree sorts them: the user's locale order, letter case breaking ties.

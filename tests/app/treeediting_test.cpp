@@ -12,12 +12,14 @@
 #include "tree/ui/itemtreeview.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace kp;
@@ -161,16 +163,59 @@ TEST_F(TreeEditing, LeavingAPageStoresItsPendingEditFirst)
     addItems({{1, 0, Contact, 0, 0, "Ann"}, {2, 0, Note, 0, 1, "Memo"}});
     start();
     click(QStringLiteral("Ann"));
-    ASSERT_EQ(ws().pageKind, Contact);
-    ASSERT_EQ(ws().pageTable, &dm.ContactsTable);
+    ASSERT_EQ(ws().pageKind(), PageKind::Contacts);
+    ASSERT_EQ(ws().pageTable(), &dm.ContactsTable);
     dm.ContactsTable.edit(); // as the card's fields do while the user types
     dm.ContactsTable.setText(QStringLiteral("FirstName"), QStringLiteral("Annabel"));
     click(QStringLiteral("Memo"));
-    EXPECT_EQ(ws().pageKind, Note);
+    EXPECT_EQ(ws().pageKind(), PageKind::Notes);
     EXPECT_FALSE(dm.ContactsTable.isEditing());
     ASSERT_TRUE(dm.ContactsTable.locate(1001));
     EXPECT_EQ(dm.ContactsTable.text(QStringLiteral("FirstName")), QStringLiteral("Annabel"));
     EXPECT_TRUE(form->EditMenu->menuAction()->isVisible()) << "the note page's menus show with it";
+}
+
+TEST_F(TreeEditing, EachPageBringsItsWindowCommandsAndMenus)
+{
+    addItems({{1, 0, Note, 0, 0, "Memo"}, {2, 0, Contact, 0, 1, "Ann"}, {3, 0, mode::Bookmark, 0, 2, "Site"},
+              {4, 0, Folder, 0, 3, "F"}});
+    start();
+    auto names = [](const QList<QAction *> &actions) {
+        QStringList out;
+        for (QAction *a : actions)
+            if (!a->isSeparator())
+                out << a->objectName();
+        return out;
+    };
+    const QStringList adding = {"AddFolderAction", "AddNoteAction", "AddContactAction", "AddBookmarkAction"};
+    EXPECT_EQ(names(form->TreeMenu->actions()).mid(0, 6), adding + QStringList({"DeleteAction", "RenameAction"}));
+    EXPECT_EQ(names(form->TreePopupMenu->actions()).mid(0, 4), adding);
+    EXPECT_EQ(names(form->ViewMenu->actions()), QStringList({"NotebookAction", "ContactBookAction", "BookmarkManagerAction"}));
+    EXPECT_FALSE(form->ViewMenu->menuAction()->isVisible());
+
+    // Selecting an item shows its page's window over the list, checks its view command and
+    // shows its menus; a folder shows none of them.
+    struct Step {
+        const char *click, *window, *viewAction;
+        bool noteMenus;
+    };
+    for (const Step &step : {Step{"Memo", "NotesForm", "NotebookAction", true},
+                             Step{"Ann", "ContactsForm", "ContactBookAction", false},
+                             Step{"Site", "LinksForm", "BookmarkManagerAction", false},
+                             Step{"F", nullptr, nullptr, false}}) {
+        SCOPED_TRACE(step.click);
+        click(QString::fromLatin1(step.click));
+        for (const char *window : {"NotesForm", "ContactsForm", "LinksForm"}) {
+            QWidget *w = form->findChild<QWidget *>(QLatin1String(window));
+            ASSERT_NE(w, nullptr) << window;
+            EXPECT_EQ(w->isVisible(), step.window && qstrcmp(window, step.window) == 0) << window;
+        }
+        for (QAction *a : form->ViewMenu->actions())
+            EXPECT_EQ(a->isChecked(), step.viewAction && a->objectName() == QLatin1String(step.viewAction))
+                << a->objectName().toStdString();
+        EXPECT_EQ(form->EditMenu->menuAction()->isVisible(), step.noteMenus);
+        EXPECT_EQ(form->TableMenu->menuAction()->isVisible(), step.noteMenus);
+    }
 }
 
 TEST_F(TreeEditing, AnItemWithoutItsDetailRowSaysBadRecordAndStaysEditable)
@@ -179,7 +224,7 @@ TEST_F(TreeEditing, AnItemWithoutItsDetailRowSaysBadRecordAndStaysEditable)
     start();
     click(QStringLiteral("Fine"));
     EXPECT_TRUE(prompts.messages.isEmpty());
-    EXPECT_EQ(ws().pageKind, Note);
+    EXPECT_EQ(ws().pageKind(), PageKind::Notes);
     click(QStringLiteral("Lost"));
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Bad record!"));
@@ -472,5 +517,179 @@ TEST_F(TreeEditing, ExpandAllKeepsProtectedFoldersShutAndCollapseAllShowsTheRoot
     EXPECT_EQ(ws().tree.current(), ws().rootNode);
     EXPECT_EQ(listTexts(), QStringList({"..", "open", "locked"}));
 }
+
+// ---------------------------------------------------------------------------------------------
+// A command whose write fails (a trigger stands in for a full or locked disk) changes nothing:
+// not the file, not the records, not the tree or its view, and nothing of it stays pending for
+// a later navigation to write. The error reaches the user once.
+
+struct FailureCase {
+    const char *name;
+    const char *trigger;                              // makes the command's write fail
+    std::function<void(class TreeCommandFailure &)> setup; // before the snapshot
+    std::function<void(class TreeCommandFailure &)> run;   // the command, as the user runs it
+};
+
+class TreeCommandFailure : public TreeEditing, public ::testing::WithParamInterface<FailureCase> {
+public:
+    using TreeEditing::click;
+    using TreeEditing::node;
+    using TreeEditing::ws;
+    TMainForm &window() { return *form; }
+    ItemTreeModel &model() { return *static_cast<ItemTreeModel *>(form->treeView()->model()); }
+
+protected:
+    // Every column the tree's commands write, and the detail rows.
+    QStringList fileRows()
+    {
+        QStringList out;
+        engine::Query q(dm.Connection);
+        q.setSql(QStringLiteral("SELECT ID, OwnerID, LinkID, Mode, State, Flags, Title FROM Items ORDER BY ID"));
+        q.open();
+        for (; !q.eof(); q.next())
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7").arg(q.integer(0)).arg(q.integer(1)).arg(q.integer(2))
+                       .arg(q.integer(3)).arg(q.integer(4)).arg(q.integer(5)).arg(q.text(6));
+        return out + rows().filter(QStringLiteral(":"));
+    }
+    QStringList records()
+    {
+        QStringList out;
+        for (const TItemRecord &r : ws().items)
+            out << QStringLiteral("%1 %2 %3 %4/%5 %6 %7 %8 %9 %10")
+                       .arg(r.ID).arg(r.OwnerID).arg(r.LinkID).arg(r.State).arg(r.LoadedState).arg(r.Flags)
+                       .arg(r.Mode).arg(r.Title).arg(r.HasPassword).arg(r.Node ? r.Node->record->Title : QStringLiteral("-"));
+        return out;
+    }
+    // What the view shows: titles by level, expansion, selection and the current row.
+    QString viewText(const QModelIndex &parent = {}, int level = 0)
+    {
+        QString out;
+        QTreeView *view = form->treeView();
+        for (int row = 0; row < model().rowCount(parent); ++row) {
+            const QModelIndex i = model().index(row, 0, parent);
+            out += QString(level * 2, QLatin1Char(' ')) + i.data().toString();
+            if (view->isExpanded(i))
+                out += QStringLiteral(" +");
+            if (view->selectionModel()->isSelected(i))
+                out += QStringLiteral(" sel");
+            if (view->currentIndex() == i)
+                out += QStringLiteral(" cur");
+            out += QLatin1Char('\n') + viewText(i, level + 1);
+        }
+        return out;
+    }
+    // The window around the tree: the page, the commands' state, the Insert key's owner.
+    QString windowState()
+    {
+        QString out = QStringLiteral("page %1 %2 | %3 |").arg(int(ws().pageKind()))
+                          .arg(ws().pageTable() ? ws().pageTable()->tableName() : QStringLiteral("-"))
+                          .arg(form->windowTitle());
+        for (QAction *a : {form->AddFolderAction, form->AddNoteAction, form->AddContactAction,
+                           form->AddBookmarkAction, form->DeleteAction, form->RenameAction,
+                           form->MoveUpAction, form->EmptyRecycleBinAction, form->AutosortAction})
+            out += QStringLiteral(" %1:%2%3%4%5").arg(a->objectName()).arg(a->isEnabled()).arg(a->isVisible())
+                       .arg(a->isChecked()).arg(a->shortcut().toString());
+        return out + QStringLiteral(" | ") + listTexts().join(QLatin1Char(','));
+    }
+    // Runs through the event loop, as a menu command does: an error that escapes it is shown
+    // to the user by the application.
+    void runAsUser(const std::function<void()> &command)
+    {
+        QMetaObject::invokeMethod(form.get(), command, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+    }
+    bool anyTableEditing()
+    {
+        for (engine::Table *t : {&dm.ItemsTable, &dm.NotesTable, &dm.ContactsTable, &dm.LinksTable})
+            if (t->isEditing())
+                return true;
+        return false;
+    }
+};
+
+TEST_P(TreeCommandFailure, ChangesNothingAndLeavesNothingPending)
+{
+    const FailureCase &c = GetParam();
+    addItems({{1, 0, Folder, 1, 0, "F"}, {2, 1, Note, 0, 0, "a"}, {3, 0, Note, 0, 1, "Memo"},
+              {4, 0, Contact, 0, 2, "Ann"}, {5, -1, Folder, 0, 0, "Old"}, {6, 5, Note, 0, 0, "old note"}});
+    start();
+    c.setup(*this);
+    ASSERT_TRUE(prompts.messages.isEmpty());
+    const QStringList fileBefore = fileRows();
+    const QStringList recordsBefore = records();
+    const QString treeBefore = tree();
+    const QString viewBefore = viewText();
+    const QString windowBefore = windowState();
+    const QStringList linksBefore = rows();
+
+    dm.Connection.execute(QString::fromLatin1(c.trigger));
+    runAsUser([&] { c.run(*this); });
+
+    ASSERT_EQ(prompts.messages.size(), 1) << "reported once";
+    EXPECT_TRUE(prompts.messages[0].text.endsWith(QStringLiteral("disk full"))) << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(fileRows(), fileBefore);
+    EXPECT_EQ(records(), recordsBefore);
+    EXPECT_EQ(tree(), treeBefore);
+    EXPECT_EQ(viewText(), viewBefore);
+    EXPECT_EQ(windowState(), windowBefore);
+    EXPECT_FALSE(anyTableEditing());
+
+    // With the disk well again, moving on and closing write nothing of the failed change.
+    dm.Connection.execute(QStringLiteral("drop trigger fail"));
+    click(QStringLiteral("a"));
+    form->session().CloseDatabase();
+    form->session().OpenDatabase(QStringLiteral("Tree.mdb"));
+    EXPECT_EQ(rows(), linksBefore);
+    EXPECT_EQ(prompts.messages.size(), 1);
+}
+
+void selectMemo(TreeCommandFailure &t) { t.click(QStringLiteral("Memo")); }
+
+const FailureCase failureCases[] = {
+    {"MovingIntoTheBin", "create trigger fail before update on Items begin select raise(abort, 'disk full'); end",
+     selectMemo, [](TreeCommandFailure &t) { t.window().DeleteAction->trigger(); }},
+    {"MovingTwoIntoTheBinTheSecondFailing",
+     "create trigger fail before update on Items when old.ID = 4 begin select raise(abort, 'disk full'); end",
+     [](TreeCommandFailure &t) {
+         t.click(QStringLiteral("Memo"));
+         t.click(QStringLiteral("Ann"), QItemSelectionModel::Select);
+     },
+     [](TreeCommandFailure &t) { t.window().DeleteAction->trigger(); }},
+    {"DeletingForGoodWhenADetailRowFails",
+     "create trigger fail before delete on Notes begin select raise(abort, 'disk full'); end",
+     [](TreeCommandFailure &t) { t.click(QStringLiteral("Old")); },
+     [](TreeCommandFailure &t) { t.window().DeleteAction->trigger(); }},
+    {"EmptyingTheBin", "create trigger fail before delete on Notes begin select raise(abort, 'disk full'); end",
+     [](TreeCommandFailure &t) { t.click(QStringLiteral("Recycle Bin")); },
+     [](TreeCommandFailure &t) { t.window().EmptyRecycleBinAction->trigger(); }},
+    {"DroppingTwoTheSecondFailing",
+     "create trigger fail before update on Items when old.ID = 4 begin select raise(abort, 'disk full'); end",
+     selectMemo,
+     [](TreeCommandFailure &t) { t.ws().drop({t.node(QStringLiteral("Memo")), t.node(QStringLiteral("Ann"))}, t.node(QStringLiteral("F"))); }},
+    {"AddingAFolder", "create trigger fail before insert on Items begin select raise(abort, 'disk full'); end",
+     [](TreeCommandFailure &t) { t.click(QStringLiteral("F")); },
+     [](TreeCommandFailure &t) { t.window().AddFolderAction->trigger(); }},
+    {"AddingANoteWhenItsDetailRowCannotBeLinked",
+     "create trigger fail before update on Notes begin select raise(abort, 'disk full'); end",
+     [](TreeCommandFailure &t) { t.click(QStringLiteral("F")); },
+     [](TreeCommandFailure &t) { t.window().AddNoteAction->trigger(); }},
+    {"AddingAContact", "create trigger fail before insert on Items begin select raise(abort, 'disk full'); end",
+     selectMemo, [](TreeCommandFailure &t) { t.window().AddContactAction->trigger(); }},
+    {"Renaming", "create trigger fail before update on Items begin select raise(abort, 'disk full'); end",
+     selectMemo,
+     [](TreeCommandFailure &t) {
+         t.model().setData(t.model().indexOf(t.node(QStringLiteral("Memo"))), QStringLiteral("Renamed"), Qt::EditRole);
+     }},
+    {"SwitchingTheSortingOff", "create trigger fail before update on Items begin select raise(abort, 'disk full'); end",
+     [](TreeCommandFailure &t) {
+         t.window().AutosortAction->setChecked(true);
+         t.click(QStringLiteral("Ann")); // a changed state for the save to write
+     },
+     [](TreeCommandFailure &t) { t.window().AutosortAction->trigger(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, TreeCommandFailure, ::testing::ValuesIn(failureCases),
+                         [](const auto &c) { return std::string(c.param.name); });
 
 } // namespace

@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Properties, OkWithoutNewPassword,
 TEST_F(PropertiesTest, MatchingNewPasswordIsStoredAsAVerifierAndUnlocksAtOnce)
 {
     open();
-    f.workspace.pageKind = 1;
+    f.workspace.switchPage(PageKind::None, PageKind::Notes); // as with a note shown
     ItemProperties p = item(1);
     ASSERT_TRUE(p.load());
     p.passwordEdited();
@@ -258,11 +258,11 @@ TEST_F(PropertiesTest, MatchingNewPasswordIsStoredAsAVerifierAndUnlocksAtOnce)
     EXPECT_FALSE(v.contains(QLatin1String("n3w")));
     EXPECT_TRUE(record(1).HasPassword);
     ASSERT_EQ(f.workspace.unlocked.size(), 1u);
-    EXPECT_EQ(f.workspace.unlocked[0].PageKind, 1);
+    EXPECT_EQ(f.workspace.unlocked[0].PageKind, PageKind::Notes);
     EXPECT_EQ(f.workspace.unlocked[0].ID, 1);
     EXPECT_EQ(f.workspace.unlocked[0].LinkID, 101);
-    EXPECT_TRUE(f.workspace.isUnlocked(record(1), 1));
-    EXPECT_FALSE(f.workspace.isUnlocked(record(1), 2));
+    EXPECT_TRUE(f.workspace.isUnlocked(record(1), PageKind::Notes));
+    EXPECT_FALSE(f.workspace.isUnlocked(record(1), PageKind::Contacts));
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     // The tree of the next opening marks it protected; the unlocked list starts empty again.
@@ -544,6 +544,91 @@ INSTANTIATE_TEST_SUITE_P(
                       FileFailure{"SavingOverAFolder", false, "folder"}),
     [](const auto &c) { return std::string(c.param.name); });
 
+// A write the disk refuses (a trigger stands in for it): the error box once, and nothing of
+// the command reaches the file, the item's record or the unlocked list, neither now nor with
+// a later navigation or the closing of the database.
+struct WriteFailure {
+    const char *name;
+    const char *when; // the trigger's condition on row 1's update
+    std::function<bool(ItemProperties &, ScriptedPrompts &, const QString &file)> run;
+};
+
+class PropertiesWriteFailure : public PropertiesTest,
+                               public ::testing::WithParamInterface<WriteFailure> {
+protected:
+    QStringList row1()
+    {
+        QStringList out;
+        for (const char *c : {"Title", "Comment", "[Password]", "FileName", "[File]"})
+            out << stored(1, QString::fromLatin1(c)).toString();
+        return out;
+    }
+    QString record1()
+    {
+        const TItemRecord &r = record(1);
+        return QStringLiteral("%1 %2 %3 %4").arg(r.Title, r.FileName).arg(r.HasPassword).arg(f.workspace.unlocked.size());
+    }
+};
+
+TEST_P(PropertiesWriteFailure, ChangesNothingAndLeavesNothingPending)
+{
+    const WriteFailure &c = GetParam();
+    open();
+    const QString file = f.home.filePath(QStringLiteral("kept.bin"));
+    ASSERT_TRUE(writeFile(file, QByteArray("kept bytes")));
+    ItemProperties p = item(1);
+    ASSERT_TRUE(p.load());
+    prompts.chooseFile(file);
+    ASSERT_TRUE(p.addAttachment());
+    const QStringList before = row1();
+    const QString recordBefore = record1();
+
+    f.dm.Connection.execute(QStringLiteral("create trigger fail before update on Items when old.ID = 1 and ")
+                            + QString::fromLatin1(c.when)
+                            + QStringLiteral(" begin select raise(abort, 'disk full'); end"));
+    EXPECT_FALSE(c.run(p, prompts, file));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_TRUE(prompts.messages[0].text.endsWith(QStringLiteral("disk full")));
+    EXPECT_FALSE(f.dm.ItemsTable.isEditing());
+    EXPECT_EQ(row1(), before);
+    EXPECT_EQ(record1(), recordBefore);
+
+    f.dm.Connection.execute(QStringLiteral("drop trigger fail"));
+    f.dm.ItemsTable.first();
+    f.dm.ItemsTable.locate(2);
+    f.session.CloseDatabase();
+    f.open();
+    EXPECT_EQ(row1(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Properties, PropertiesWriteFailure,
+    ::testing::Values(
+        WriteFailure{"OkWithANewPassword", "1",
+                     [](ItemProperties &p, ScriptedPrompts &, const QString &) {
+                         p.passwordEdited();
+                         return p.accept(QStringLiteral("Renamed"), QStringLiteral("a comment"),
+                                         QStringLiteral("pw"), QStringLiteral("pw"));
+                     }},
+        // The title would go through; the password with it must not be half of one write.
+        WriteFailure{"OkWhenOnlyThePasswordIsRefused", "new.Password is not old.Password",
+                     [](ItemProperties &p, ScriptedPrompts &, const QString &) {
+                         p.passwordEdited();
+                         return p.accept(QStringLiteral("Renamed"), QStringLiteral("a comment"),
+                                         QStringLiteral("pw"), QStringLiteral("pw"));
+                     }},
+        WriteFailure{"AddingAnAttachment", "1",
+                     [](ItemProperties &p, ScriptedPrompts &prompts, const QString &file) {
+                         const QString other = file + QStringLiteral(".new");
+                         writeFile(other, QByteArray("new bytes"));
+                         prompts.chooseFile(other);
+                         return p.addAttachment();
+                     }},
+        WriteFailure{"DeletingTheAttachment", "1",
+                     [](ItemProperties &p, ScriptedPrompts &, const QString &) { return p.deleteAttachment(); }}),
+    [](const auto &c) { return std::string(c.param.name); });
+
 // ------------------------------------------------------------------------------------------
 // The windows
 
@@ -605,7 +690,7 @@ TEST_F(PropertiesFormTest, TypingANewPasswordInBothBoxesSetsIt)
     clickOk();
     EXPECT_TRUE(passwords::matches(QStringLiteral("Neu"), storedPassword(2)));
     EXPECT_TRUE(record(2).HasPassword);
-    EXPECT_TRUE(f.workspace.isUnlocked(record(2), f.workspace.pageKind));
+    EXPECT_TRUE(f.workspace.isUnlocked(record(2), f.workspace.pageKind()));
 }
 
 TEST_F(PropertiesFormTest, MismatchKeepsTheDialogOpen)

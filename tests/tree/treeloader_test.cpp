@@ -86,11 +86,11 @@ TEST(TreeLoadingUnlocked, ProtectedFolderOpensAsStoredOnlyWhenUnlockedForThePage
     f.addRows({{1, 0, Folder, 1, 0, "safe", "pw"}, {2, 1, Note, 0, 0, "secret"}});
     f.workspace.autosort = false;
     f.open();
-    ASSERT_EQ(f.workspace.pageKind, 0);
-    f.workspace.unlocked.push_back({1, 1, 0}); // unlocked while the note page was shown
+    ASSERT_EQ(f.workspace.pageKind(), PageKind::None);
+    f.workspace.unlocked.push_back({PageKind::Notes, 1, 0}); // unlocked while the note page was shown
     f.workspace.loadTree();
     EXPECT_EQ(f.text(), QStringLiteral("Diary [root] + *\n  safe [folder] #\n    secret [note]\nRecycle Bin [bin]\n"));
-    f.workspace.unlocked.push_back({0, 1, 0});
+    f.workspace.unlocked.push_back({PageKind::None, 1, 0});
     f.workspace.loadTree();
     EXPECT_EQ(f.text(), QStringLiteral("Diary [root] + *\n  safe [folder] + #\n    secret [note]\nRecycle Bin [bin]\n"));
     // Opening the database again forgets what was unlocked.

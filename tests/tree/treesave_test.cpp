@@ -143,4 +143,58 @@ TEST(TreeSave, ClosingTheDatabaseSavesAndNothingHappensWhenClosed)
     EXPECT_EQ(f.text(), QStringLiteral("Diary [root] + *\n  f [folder] +\n    n [note]\nRecycle Bin [bin]\n"));
 }
 
+// What the file holds of every row: "ID State Flags".
+QStringList storedStates(TDM &dm)
+{
+    QStringList out;
+    engine::Query q(dm.Connection);
+    q.setSql(QStringLiteral("SELECT ID, State, Flags FROM Items ORDER BY ID"));
+    q.open();
+    for (; !q.eof(); q.next())
+        out << QStringLiteral("%1 %2 %3").arg(q.integer(0)).arg(q.integer(1)).arg(q.integer(2));
+    return out;
+}
+
+QStringList recordStates(const TreeFixture &f)
+{
+    QStringList out;
+    for (const TItemRecord &r : f.workspace.items)
+        out << QStringLiteral("%1 %2/%3 %4").arg(r.ID).arg(r.State).arg(r.LoadedState).arg(r.Flags);
+    return out;
+}
+
+// A save that fails half way (a trigger stands in for a full disk) writes nothing, and the
+// records keep what the file holds, so the next save writes every change, the moves included.
+TEST(TreeSave, AFailedSaveWritesNothingAndTheNextOneWritesEverything)
+{
+    TreeFixture f;
+    f.addRows({{1, 0, Note, 0, 0, "a"}, {2, 0, Note, 0, 1, "b"}, {3, 0, Folder, 0, 2, "c"},
+               {4, 3, Note, 0, 0, "d"}});
+    f.workspace.autosort = false;
+    f.open();
+    const QStringList fileBefore = storedStates(f.dm);
+    const QStringList recordsBefore = recordStates(f);
+
+    // Select and move a down (the positions of a and b change), and expand c.
+    f.workspace.tree.setCurrent(nodeOf(f, 1));
+    nodeOf(f, 1)->selected = true;
+    f.workspace.moveDown();
+    nodeOf(f, 3)->expanded = true;
+    f.dm.Connection.execute(QStringLiteral("create trigger fail before update on Items when old.ID = 3 "
+                                           "begin select raise(abort, 'disk full'); end"));
+    EXPECT_THROW(f.workspace.saveTreeState(), engine::EngineError);
+    EXPECT_EQ(storedStates(f.dm), fileBefore);
+    EXPECT_EQ(recordStates(f), recordsBefore);
+    EXPECT_FALSE(f.dm.ItemsTable.isEditing());
+    f.dm.ItemsTable.first(); // a navigation finds nothing pending to write
+    EXPECT_EQ(storedStates(f.dm), fileBefore);
+
+    f.dm.Connection.execute(QStringLiteral("drop trigger fail"));
+    f.workspace.saveTreeState();
+    EXPECT_EQ(storedStates(f.dm), QStringList({"1 2 1", "2 0 0", "3 1 2", "4 0 0"}));
+    f.open();
+    EXPECT_EQ(f.text(), QStringLiteral("Diary [root] +\n  b [note]\n  a [note] *\n  c [folder] +\n    d [note]\n"
+                                       "Recycle Bin [bin]\n"));
+}
+
 } // namespace

@@ -201,7 +201,7 @@ TMainForm::~TMainForm()
     s.width = width();
     s.height = height();
     s.treeViewWidth = treeWidth();
-    s.mode = m_workspace ? m_workspace->pageKind : 0;
+    s.mode = m_workspace ? int(m_workspace->pageKind()) : 0;
     s.autosort = AutosortAction->isChecked();
     try {
         writeExitSettings(*m_ini, s);
@@ -228,8 +228,8 @@ void TMainForm::setDataModule(TDM &dm)
     m_model = new ItemTreeModel(m_workspace->tree, this);
     m_model->setWorkspace(m_workspace.get());
     m_treeView->setWorkspace(m_workspace.get(), m_model);
-    for (int kind : {int(mode::Note), int(mode::Contact), int(mode::Bookmark)})
-        m_workspace->setPage(kind, m_pages[kind]);
+    for (const auto &[kind, view] : m_pageViews)
+        m_workspace->pages().setView(kind, view);
     NotesForm->setTable(&dm.NotesTable);
     connect(m_treeView, &QTreeView::expanded, this, [this](const QModelIndex &i) {
         TreeNode *n = ItemTreeModel::nodeAt(i);
@@ -270,9 +270,8 @@ void TMainForm::connectTreeCommands()
 {
     auto run = [this](QAction *a, auto f) { connect(a, &QAction::triggered, this, f); };
     run(AddFolderAction, [this] { m_workspace->addFolder(); });
-    run(AddNoteAction, [this] { m_workspace->addItem(mode::Note); });
-    run(AddContactAction, [this] { m_workspace->addItem(mode::Contact); });
-    run(AddBookmarkAction, [this] { m_workspace->addItem(mode::Bookmark); });
+    for (const auto &[kind, action] : m_addActions)
+        run(action, [this, kind = kind] { m_workspace->addItem(kind); });
     run(DeleteAction, [this] { m_workspace->deleteSelected(); });
     run(RenameAction, [this] {
         if (TreeNode *n = m_workspace->tree.current())
@@ -285,7 +284,16 @@ void TMainForm::connectTreeCommands()
     run(MoveDownAction, [this] { m_workspace->moveDown(); });
     run(CollapseAllAction, [this] { m_workspace->collapseAll(); });
     run(ExpandAllAction, [this] { m_workspace->expandAll(); });
-    connect(AutosortAction, &QAction::toggled, this, [this](bool on) { m_workspace->setAutosort(on); });
+    connect(AutosortAction, &QAction::toggled, this, [this](bool on) {
+        try {
+            m_workspace->setAutosort(on);
+        } catch (...) {
+            // Not switched: the check mark goes back to what the tree does.
+            const QSignalBlocker blocker(AutosortAction);
+            AutosortAction->setChecked(m_workspace->autosort);
+            throw;
+        }
+    });
     connect(m_listView, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         const int row = m_listView->row(item);
         if (row >= 0 && size_t(row) < m_workspace->listEntries.size())
@@ -305,14 +313,17 @@ int TMainForm::treeWidth() const { return m_splitter->sizes().value(0); }
 
 void TMainForm::buildActions()
 {
-    auto make = [this](QAction *&a, const char *name, const QString &caption,
-                       const QString &hint = {}) {
+    auto makeNamed = [this](QAction *&a, const QString &name, const QString &caption,
+                            const QString &hint = {}) {
         a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
+        a->setObjectName(name);
         a->setToolTip(hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint);
         a->setStatusTip(a->toolTip());
         // Commands are enabled by the subsystem that carries them out.
         a->setEnabled(false);
+    };
+    auto make = [&](QAction *&a, const char *name, const QString &caption, const QString &hint = {}) {
+        makeNamed(a, QString::fromLatin1(name), caption, hint);
     };
     make(DatabaseManagerAction, "DatabaseManagerAction", QStringLiteral("Database Manager"));
     make(ImportTreePadAction, "ImportTreePadAction", QStringLiteral("Import Notes from TreePad File"));
@@ -325,9 +336,19 @@ void TMainForm::buildActions()
     make(RestoreAction, "RestoreAction", QStringLiteral("Restore"));
     make(ExitAction, "ExitAction", QStringLiteral("Exit"));
     make(AddFolderAction, "AddFolderAction", QStringLiteral("Add Folder"));
-    make(AddNoteAction, "AddNoteAction", QStringLiteral("Add Note"));
-    make(AddContactAction, "AddContactAction", QStringLiteral("Add Contact"));
-    make(AddBookmarkAction, "AddBookmarkAction", QStringLiteral("Add Bookmark"));
+    // Each page brings its add command and its view command (in the hidden View menu; checked
+    // while the page is shown, it does nothing when run).
+    for (const PageType &page : PageRegistry::standard().pages()) {
+        makeNamed(m_addActions[page.kind], page.addAction, page.addCaption);
+        m_addActions[page.kind]->setIcon(images::icon(page.imageIndex));
+        QAction *&view = m_viewActions[page.kind];
+        makeNamed(view, page.viewAction, page.viewCaption);
+        view->setCheckable(true);
+        view->setEnabled(true);
+    }
+    AddNoteAction = m_addActions.at(PageKind::Notes);
+    AddContactAction = m_addActions.at(PageKind::Contacts);
+    AddBookmarkAction = m_addActions.at(PageKind::Bookmarks);
     make(DeleteAction, "DeleteAction", QStringLiteral("Delete"));
     make(RenameAction, "RenameAction", QStringLiteral("Rename"));
     make(CollapseAllAction, "CollapseAllAction", QStringLiteral("Collapse All"));
@@ -352,9 +373,6 @@ void TMainForm::buildActions()
     AddNoteAction->setShortcut(QKeySequence(Qt::Key_Insert));
 
     AddFolderAction->setIcon(images::icon(image::Folder));
-    AddNoteAction->setIcon(images::icon(image::Note));
-    AddContactAction->setIcon(images::icon(image::Contact));
-    AddBookmarkAction->setIcon(images::icon(image::Bookmark));
     DeleteAction->setIcon(images::icon(image::RecycleBin));
     CalendarAction->setIcon(images::icon(image::Alarm));
     SearchAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -402,8 +420,9 @@ void TMainForm::buildMenus()
     FileMenu->addAction(ExitAction);
 
     menu(TreeMenu, "TreeMenu", QStringLiteral("&Tree"));
-    for (QAction *a : {AddFolderAction, AddNoteAction, AddContactAction, AddBookmarkAction,
-                       DeleteAction, RenameAction})
+    for (QAction *a : treeAddActions())
+        TreeMenu->addAction(a);
+    for (QAction *a : {DeleteAction, RenameAction})
         TreeMenu->addAction(a);
     TreeMenu->addSeparator();
     for (QAction *a : {CollapseAllAction, ExpandAllAction, AutosortAction, MoveUpAction, MoveDownAction})
@@ -424,6 +443,8 @@ void TMainForm::buildMenus()
     menu(ViewMenu, "ViewMenu", QStringLiteral("&View"));
     for (QMenu *m : {EditMenu, FontMenu, ParagraphMenu, FormatMenu, InsertMenu, TableMenu, ViewMenu})
         m->menuAction()->setVisible(false);
+    for (const PageType &page : PageRegistry::standard().pages())
+        ViewMenu->addAction(m_viewActions.at(page.kind));
 
     menu(ToolsMenu, "ToolsMenu", QStringLiteral("T&ools"));
     ToolsMenu->addAction(CalendarAction);
@@ -443,8 +464,9 @@ void TMainForm::buildMenus()
 
     TreePopupMenu = new QMenu(this);
     TreePopupMenu->setObjectName(QStringLiteral("TreePopupMenu"));
-    for (QAction *a : {AddFolderAction, AddNoteAction, AddContactAction, AddBookmarkAction,
-                       DeleteAction, RenameAction})
+    for (QAction *a : treeAddActions())
+        TreePopupMenu->addAction(a);
+    for (QAction *a : {DeleteAction, RenameAction})
         TreePopupMenu->addAction(a);
     TreePopupMenu->addSeparator();
     for (QAction *a : {CollapseAllAction, ExpandAllAction, AutosortAction})
@@ -476,7 +498,7 @@ void TMainForm::buildLayout()
     m_treeToolBar->setObjectName(QStringLiteral("TreeToolBar"));
     m_treeToolBar->setFixedHeight(TreeToolBarHeight);
     m_treeToolBar->setIconSize(QSize(24, 24));
-    for (QAction *a : {AddFolderAction, AddNoteAction, AddContactAction, AddBookmarkAction})
+    for (QAction *a : treeAddActions())
         m_treeToolBar->addAction(a);
     m_treeToolBar->addSeparator();
     m_treeToolBar->addAction(DeleteAction);
@@ -512,14 +534,21 @@ void TMainForm::buildLayout()
     stack->addWidget(m_listView, 0, 0);
     NotesForm = new TNotesForm(m_dockPanel);
     NotesForm->fillMenus(EditMenu, FontMenu, ParagraphMenu, FormatMenu, InsertMenu, TableMenu);
-    auto *contactsPage = new EmptyPage(QStringLiteral("ContactsForm"), m_dockPanel);
-    auto *linksPage = new EmptyPage(QStringLiteral("LinksForm"), m_dockPanel);
-    m_pages[mode::Note] = NotesForm;
-    m_pages[mode::Contact] = contactsPage;
-    m_pages[mode::Bookmark] = linksPage;
-    for (QWidget *page : {static_cast<QWidget *>(NotesForm), static_cast<QWidget *>(contactsPage),
-                          static_cast<QWidget *>(linksPage)})
-        stack->addWidget(page, 0, 0);
+    // The page windows built so far; every other registered page docks an empty one until its
+    // own exists, so selecting its items still shows a page.
+    const std::map<PageKind, std::pair<QWidget *, PageView *>> built = {
+        {PageKind::Notes, {NotesForm, NotesForm}}};
+    for (const PageType &page : PageRegistry::standard().pages()) {
+        auto [widget, view] = built.count(page.kind) ? built.at(page.kind)
+                                                      : std::pair<QWidget *, PageView *>();
+        if (!widget) {
+            auto *empty = new EmptyPage(page.formName, m_dockPanel);
+            widget = empty;
+            view = empty;
+        }
+        m_pageViews.emplace_back(page.kind, view);
+        stack->addWidget(widget, 0, 0);
+    }
     right->addLayout(stack);
 
     m_splitter->addWidget(left);
@@ -656,7 +685,7 @@ void TMainForm::firstShow()
             m_session->OpenDatabase(m_session->ActiveDatabasePath);
         } else {
             m_session->CloseDatabase();
-            m_workspace->pageKind = 0;
+            m_workspace->pageSwitcher().reset();
         }
     }
     // 6.
@@ -843,9 +872,8 @@ void TMainForm::showProperties(bool passwordTab)
 void TMainForm::actionsChanged(const TreeActions &a)
 {
     AddFolderAction->setEnabled(a.addFolder);
-    AddNoteAction->setEnabled(a.addNote);
-    AddContactAction->setEnabled(a.addContact);
-    AddBookmarkAction->setEnabled(a.addBookmark);
+    for (const auto &[kind, action] : m_addActions)
+        action->setEnabled(a.addItem);
     DeleteAction->setEnabled(a.remove);
     RenameAction->setEnabled(a.rename);
     PropertiesAction->setEnabled(a.properties);
@@ -869,10 +897,26 @@ void TMainForm::captionChanged(const QString &caption)
     QApplication::setApplicationDisplayName(caption);
 }
 
-void TMainForm::noteMenusVisible(bool visible)
+std::vector<QAction *> TMainForm::treeAddActions() const
 {
-    for (QMenu *m : {EditMenu, FontMenu, ParagraphMenu, FormatMenu, InsertMenu, TableMenu})
-        m->menuAction()->setVisible(visible);
+    std::vector<QAction *> actions = {AddFolderAction};
+    for (const PageType &page : PageRegistry::standard().pages())
+        actions.push_back(m_addActions.at(page.kind));
+    return actions;
+}
+
+void TMainForm::pageMenusShown(PageKind kind)
+{
+    for (const PageType &page : m_workspace->pages().pages())
+        for (const QString &name : page.menus)
+            if (QMenu *m = findChild<QMenu *>(name))
+                m->menuAction()->setVisible(page.kind == kind);
+}
+
+void TMainForm::pageChecked(PageKind kind, bool checked)
+{
+    if (const auto it = m_viewActions.find(kind); it != m_viewActions.end())
+        it->second->setChecked(checked);
 }
 
 void TMainForm::noteEditorAttached(bool attached)
@@ -880,14 +924,12 @@ void TMainForm::noteEditorAttached(bool attached)
     NotesForm->setAttached(attached);
 }
 
-void TMainForm::insertKeyFollows(int kind)
+void TMainForm::insertKeyFollows(PageKind kind)
 {
-    for (QAction *a : {AddFolderAction, AddNoteAction, AddContactAction, AddBookmarkAction})
+    for (QAction *a : treeAddActions())
         a->setShortcut(QKeySequence());
-    QAction *follows = kind == mode::Contact  ? AddContactAction
-                       : kind == mode::Bookmark ? AddBookmarkAction
-                                                : AddNoteAction;
-    follows->setShortcut(QKeySequence(Qt::Key_Insert));
+    const auto it = m_addActions.find(kind);
+    (it != m_addActions.end() ? it->second : AddNoteAction)->setShortcut(QKeySequence(Qt::Key_Insert));
 }
 
 void TMainForm::startRename(TreeNode *node)

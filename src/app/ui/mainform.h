@@ -14,7 +14,10 @@
 
 #include <QMainWindow>
 
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QListWidget;
@@ -120,10 +123,13 @@ private:
     void actionsChanged(const TreeActions &actions) override;
     void listChanged() override;
     void captionChanged(const QString &caption) override;
-    void noteMenusVisible(bool visible) override;
+    void pageMenusShown(PageKind kind) override;
+    void pageChecked(PageKind kind, bool checked) override;
     void noteEditorAttached(bool attached) override;
-    void insertKeyFollows(int kind) override;
+    void insertKeyFollows(PageKind kind) override;
     void startRename(TreeNode *node) override;
+    // "Add Folder" and each page's add command, in menu order.
+    std::vector<QAction *> treeAddActions() const;
     // Applies the nodes' expansion, selection and current node to the view.
     void applyViewState();
     void connectTreeCommands();
@@ -158,7 +164,10 @@ private:
 
     TItemTreeView *m_treeView = nullptr;
     bool m_applyingView = false; // the view follows the nodes; its signals are ours
-    PageView *m_pages[5] = {};
+    // The windows docked for the registered pages, and each page's add and view commands.
+    std::vector<std::pair<PageKind, PageView *>> m_pageViews;
+    std::map<PageKind, QAction *> m_addActions;
+    std::map<PageKind, QAction *> m_viewActions;
     TNotesForm *NotesForm = nullptr;
     ItemTreeModel *m_model = nullptr;
     QToolBar *m_treeToolBar = nullptr;
