@@ -20,10 +20,14 @@ TreeNode *ItemTreeModel::nodeAt(const QModelIndex &index)
 int ItemTreeModel::rowOf(const TreeNode *node) const
 {
     const auto &sibs = m_tree.siblingsOf(node);
-    for (size_t i = 0; i < sibs.size(); ++i)
+    int &hint = m_rowHints.try_emplace(node, -1).first->second;
+    if (hint >= 0 && size_t(hint) < sibs.size() && sibs[size_t(hint)].get() == node)
+        return hint;
+    hint = -1;
+    for (size_t i = 0; i < sibs.size() && hint < 0; ++i)
         if (sibs[i].get() == node)
-            return int(i);
-    return -1;
+            hint = int(i);
+    return hint;
 }
 
 QModelIndex ItemTreeModel::indexOf(const TreeNode *node) const
@@ -58,6 +62,48 @@ int ItemTreeModel::rowCount(const QModelIndex &parent) const
 }
 
 int ItemTreeModel::columnCount(const QModelIndex &) const { return 1; }
+
+void ItemTreeModel::endRebuild()
+{
+    m_rowHints.clear(); // the nodes are new
+    endResetModel();
+}
+
+void ItemTreeModel::beginInsert(TreeNode *parent, int first, int last)
+{
+    beginInsertRows(indexOf(parent), first, last);
+}
+
+void ItemTreeModel::beginRemove(TreeNode *parent, int first, int last)
+{
+    beginRemoveRows(indexOf(parent), first, last);
+}
+
+void ItemTreeModel::beginMove(TreeNode *from, int row, TreeNode *to, int toRow)
+{
+    // Qt counts the destination row before the node leaves its place.
+    const int before = from == to && toRow > row ? toRow + 1 : toRow;
+    m_moveIsReset = !beginMoveRows(indexOf(from), row, row, indexOf(to), before);
+    if (m_moveIsReset)
+        beginResetModel();
+}
+
+ItemTreeModel::Moved ItemTreeModel::endMove()
+{
+    if (m_moveIsReset) {
+        endRebuild();
+        return Moved::Reset;
+    }
+    endMoveRows();
+    return Moved::Rows;
+}
+
+void ItemTreeModel::nodeChanged(const TreeNode *node)
+{
+    const QModelIndex index = indexOf(node);
+    if (index.isValid())
+        emit dataChanged(index, index);
+}
 
 QVariant ItemTreeModel::data(const QModelIndex &index, int role) const
 {
