@@ -1,18 +1,53 @@
 #pragma once
-// Whether a tree view over an ItemTreeModel shows exactly the workspace's nodes: the same rows
-// under the same parents with their titles, and each node's expansion, the selection and the
-// current node as the nodes have them. Gives what differs, one line each; empty when all agree.
+// Whether a tree view over an ItemTreeModel shows exactly the workspace's nodes, and what Qt's
+// model tester complained about meanwhile.
 #include "tree/itemrecord.h"
 #include "tree/ui/itemtreemodel.h"
 #include "tree/workspace.h"
 
+#include <QAbstractItemModelTester>
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace kp::test {
 
+// Qt's model tester on a model for the object's lifetime, reporting by warnings, which are
+// kept here rather than printed.
+class WatchedModel {
+public:
+    explicit WatchedModel(QAbstractItemModel *model)
+    {
+        s_complaints = &complaints;
+        m_previous = qInstallMessageHandler(keep);
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    }
+    ~WatchedModel()
+    {
+        m_tester.reset();
+        qInstallMessageHandler(m_previous);
+        s_complaints = nullptr;
+    }
+    QStringList complaints;
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type != QtDebugMsg && s_complaints && context.category
+            && QByteArray(context.category) == "qt.modeltest")
+            *s_complaints << text;
+    }
+    static inline QStringList *s_complaints = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+// The same rows under the same parents with their titles, and each node's expansion, the
+// selection and the current node as the nodes have them. Gives what differs, one line each;
+// empty when all agree.
 inline QString viewDiffersFromNodes(const QTreeView &view, const TreeWorkspace &ws)
 {
     const auto *model = static_cast<const ItemTreeModel *>(view.model());

@@ -492,6 +492,7 @@ TEST_F(TreeEditing, AfterEachCommandTheViewShowsTheNodesAndTheTreeKeepsTheFocus)
     click(QStringLiteral("a"));
     view->setFocus();
     QSignalSpy reset(view->model(), &QAbstractItemModel::modelReset);
+    WatchedModel watched(view->model());
     auto check = [&](const char *step) {
         EXPECT_EQ(viewDiffersFromNodes(*view, ws()), QString()) << step << "\n" << tree().toStdString();
         EXPECT_EQ(QApplication::focusWidget(), view) << step;
@@ -550,6 +551,7 @@ TEST_F(TreeEditing, AfterEachCommandTheViewShowsTheNodesAndTheTreeKeepsTheFocus)
     form->ExpandAllAction->trigger();
     check("expand all");
     EXPECT_EQ(reset.count(), resetsBySorting) << "only switching the sorting rebuilt the tree";
+    EXPECT_EQ(watched.complaints, QStringList());
 }
 
 } // namespace

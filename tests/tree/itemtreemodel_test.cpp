@@ -7,7 +7,6 @@
 #include "tree/ui/itemtreemodel.h"
 #include "tree/ui/itemtreeview.h"
 
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -20,14 +19,6 @@ namespace {
 
 constexpr int Folder = mode::Folder;
 constexpr int Note = mode::Note;
-
-// What the model tester complains about.
-QStringList testerComplaints;
-void keepComplaints(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type != QtDebugMsg && context.category && QByteArray(context.category) == "qt.modeltest")
-        testerComplaints << text;
-}
 
 // A workspace over a file, with a model and a shown view over its tree kept in step by the
 // same observer the main window uses.
@@ -175,26 +166,13 @@ const CommandCase commandCases[] = {
      {1, 0, 0, 0, 0}, "A", "A: n1 n2 Sub"},
 };
 
-class ItemTreeModelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        testerComplaints.clear();
-        m_previous = qInstallMessageHandler(keepComplaints);
-    }
-    void TearDown() override { qInstallMessageHandler(m_previous); }
-
-private:
-    QtMessageHandler m_previous = nullptr;
-};
-
-TEST_F(ItemTreeModelTest, EachCommandChangesRowsAndTheViewStillShowsTheNodes)
+TEST(ItemTreeModel, EachCommandChangesRowsAndTheViewStillShowsTheNodes)
 {
     for (const CommandCase &c : commandCases) {
         SCOPED_TRACE(c.name);
         Shown s(sample, c.autosort);
         ASSERT_EQ(viewDiffersFromNodes(s.view, s.ws()), QString());
-        QAbstractItemModelTester tester(&s.model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        WatchedModel watched(&s.model);
         QSignalSpy reset(&s.model, &QAbstractItemModel::modelReset);
         QSignalSpy inserted(&s.model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&s.model, &QAbstractItemModel::rowsRemoved);
@@ -210,14 +188,14 @@ TEST_F(ItemTreeModelTest, EachCommandChangesRowsAndTheViewStillShowsTheNodes)
         EXPECT_EQ(moved.count(), c.expected.moved);
         EXPECT_EQ(changed.count(), c.expected.changed);
         EXPECT_EQ(viewDiffersFromNodes(s.view, s.ws()), QString()) << s.file.text().toStdString();
-        EXPECT_EQ(testerComplaints, QStringList());
-        testerComplaints.clear();
+        EXPECT_EQ(watched.complaints, QStringList());
     }
 }
 
-TEST_F(ItemTreeModelTest, TheViewKeepsTheExpansionOfWhatMovesAndOfWhereItGoes)
+TEST(ItemTreeModel, TheViewKeepsTheExpansionOfWhatMovesAndOfWhereItGoes)
 {
     Shown s(sample, false);
+    WatchedModel watched(&s.model);
     // An open folder inside a shut one travels open; the emptied folder stays open.
     s.ws().expandAll();
     s.node("B")->expanded = false;
@@ -241,13 +219,13 @@ TEST_F(ItemTreeModelTest, TheViewKeepsTheExpansionOfWhatMovesAndOfWhereItGoes)
     s.ws().addFolder();
     EXPECT_EQ(viewDiffersFromNodes(s.view, s.ws()), QString());
     EXPECT_TRUE(s.view.isExpanded(s.model.indexOf(s.node("A"))));
-    EXPECT_EQ(testerComplaints, QStringList());
+    EXPECT_EQ(watched.complaints, QStringList());
 }
 
-TEST_F(ItemTreeModelTest, LoadingAndClearingRebuildTheWholeModel)
+TEST(ItemTreeModel, LoadingAndClearingRebuildTheWholeModel)
 {
     Shown s(sample, true);
-    QAbstractItemModelTester tester(&s.model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    WatchedModel watched(&s.model);
     QSignalSpy reset(&s.model, &QAbstractItemModel::modelReset);
     s.file.session.CloseDatabase();
     EXPECT_EQ(reset.count(), 1);
@@ -256,7 +234,7 @@ TEST_F(ItemTreeModelTest, LoadingAndClearingRebuildTheWholeModel)
     EXPECT_GE(reset.count(), 2);
     EXPECT_EQ(s.model.rowCount(), 2);
     EXPECT_EQ(viewDiffersFromNodes(s.view, s.ws()), QString());
-    EXPECT_EQ(testerComplaints, QStringList());
+    EXPECT_EQ(watched.complaints, QStringList());
 }
 
 } // namespace
