@@ -29,7 +29,9 @@ struct Viewed {
     TreeObserver quiet; // tells the view nothing (the "reset" runs)
     bool byReset;
 
-    Viewed(int items, bool autosort, bool reset) : file(databaseFor(items), autosort), byReset(reset)
+    // With allOpen, every folder is opened first (Expand all), so the view shows every row.
+    Viewed(const benchmark::State &state, bool autosort)
+        : file(databaseFor(int(state.range(0))), autosort), byReset(state.range(1) != 0)
     {
         model.setWorkspace(&file.ws);
         view.setWorkspace(&file.ws, &model);
@@ -41,8 +43,12 @@ struct Viewed {
         view.show();
         rows.treeAboutToChange(); // the view takes the loaded tree
         rows.treeChanged();
+        file.ws.setObserver(&rows);
+        if (state.range(2) != 0)
+            file.ws.expandAll();
         settle();
-        file.ws.setObserver(byReset ? &quiet : &rows);
+        if (byReset)
+            file.ws.setObserver(&quiet);
     }
     ~Viewed()
     {
@@ -115,7 +121,7 @@ void report(benchmark::State &state, const Viewed &v)
 // back again, so every rename moves its row across the list.
 void BM_Rename(benchmark::State &state)
 {
-    Viewed v(int(state.range(0)), true, state.range(1) != 0);
+    Viewed v(state, true);
     TreeNode *note = v.middleNote();
     v.ws().selectNode(note);
     const QString titles[] = {QStringLiteral("A renamed item"), note->record->Title};
@@ -132,7 +138,7 @@ void BM_Rename(benchmark::State &state)
 // The same note one place up, then down again, by position (no sorting).
 void BM_MoveUpDown(benchmark::State &state)
 {
-    Viewed v(int(state.range(0)), false, state.range(1) != 0);
+    Viewed v(state, false);
     TreeNode *note = v.middleNote();
     v.ws().selectNode(note);
     int turn = 0;
@@ -149,7 +155,7 @@ void BM_MoveUpDown(benchmark::State &state)
 // A note dropped into the biggest open folder, then back onto the root.
 void BM_DropIntoFolder(benchmark::State &state)
 {
-    Viewed v(int(state.range(0)), false, state.range(1) != 0);
+    Viewed v(state, false);
     TreeNode *note = v.middleNote();
     TreeNode *folder = v.biggestOpenFolder();
     int turn = 0;
@@ -169,7 +175,7 @@ void BM_DropIntoFolder(benchmark::State &state)
 // A note added to the biggest open folder, with its title's editor opened.
 void BM_AddNote(benchmark::State &state)
 {
-    Viewed v(int(state.range(0)), true, state.range(1) != 0);
+    Viewed v(state, true);
     TreeNode *folder = v.biggestOpenFolder();
     for (auto _ : state) {
         state.PauseTiming();
@@ -192,12 +198,14 @@ void BM_AddNote(benchmark::State &state)
     report(state, v);
 }
 
+// The generated tree with its own expansion at 10 000 and 100 000 items, and at 100 000 with
+// every folder open; each the program's way and the old way.
 void sizes(benchmark::internal::Benchmark *b)
 {
-    b->ArgNames({"items", "reset"});
-    for (int items : {10000, 100000})
+    b->ArgNames({"items", "reset", "allOpen"});
+    for (const auto &[items, allOpen] : {std::pair{10000, 0}, {100000, 0}, {100000, 1}})
         for (int reset : {0, 1})
-            b->Args({items, reset});
+            b->Args({items, reset, allOpen});
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 }
 

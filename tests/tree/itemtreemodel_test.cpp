@@ -7,7 +7,9 @@
 #include "tree/ui/itemtreemodel.h"
 #include "tree/ui/itemtreeview.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -220,6 +222,31 @@ TEST(ItemTreeModel, TheViewKeepsTheExpansionOfWhatMovesAndOfWhereItGoes)
     EXPECT_EQ(viewDiffersFromNodes(s.view, s.ws()), QString());
     EXPECT_TRUE(s.view.isExpanded(s.model.indexOf(s.node("A"))));
     EXPECT_EQ(watched.complaints, QStringList());
+}
+
+TEST(ItemTreeModel, AProtectedItemGetsNoEditorUntilItsPasswordIsTyped)
+{
+    Shown s({{1, 0, Note, 0, 0, QStringLiteral("Locked"), QStringLiteral("pw")},
+             {2, 0, Note, 0, 1, QStringLiteral("Plain")}},
+            false);
+    auto editorOpen = [&] {
+        for (const QLineEdit *e : s.view.findChildren<QLineEdit *>())
+            if (e->isVisible())
+                return true;
+        return false;
+    };
+    const QModelIndex locked = s.model.indexOf(s.node("Locked"));
+    s.observer.startRename(s.node("Locked"));
+    EXPECT_FALSE(editorOpen());
+    s.view.setCurrentIndex(locked);
+    QTest::keyClick(&s.view, Qt::Key_F2);
+    EXPECT_FALSE(editorOpen());
+    EXPECT_FALSE(s.model.setData(locked, QStringLiteral("Changed"), Qt::EditRole));
+    EXPECT_EQ(s.node("Locked")->record->Title, QStringLiteral("Locked"));
+
+    s.ws().unlocked.push_back({s.ws().pageKind, 1, 0});
+    QTest::keyClick(&s.view, Qt::Key_F2);
+    EXPECT_TRUE(editorOpen());
 }
 
 TEST(ItemTreeModel, LoadingAndClearingRebuildTheWholeModel)

@@ -132,10 +132,12 @@ Qt::ItemFlags ItemTreeModel::flags(const QModelIndex &index) const
     if (!node)
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    // The view asks for the flags of every shown row whenever it lays the rows out, so they
+    // come from the node alone: reading its record too doubled the time of a layout of
+    // 100 000 rows. Whether a protected item may be renamed just now (its password typed for
+    // this page kind) is asked when an edit starts (TItemTreeView::edit) and again by rename.
     if (m_workspace && node->parent)
-        f |= Qt::ItemIsDragEnabled;
-    if (m_workspace && m_workspace->canRename(node))
-        f |= Qt::ItemIsEditable;
+        f |= Qt::ItemIsDragEnabled | Qt::ItemIsEditable;
     return f;
 }
 

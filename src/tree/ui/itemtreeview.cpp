@@ -104,6 +104,19 @@ TreeNode *TItemTreeView::nodeAt(const QPoint &pos) const
     return ItemTreeModel::nodeAt(indexAt(pos));
 }
 
+bool TItemTreeView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (m_workspace && !m_workspace->canRename(ItemTreeModel::nodeAt(index)))
+        return false;
+    return QTreeView::edit(index, trigger, event);
+}
+
+void TItemTreeView::startRename(TreeNode *node)
+{
+    if (m_workspace && m_workspace->canRename(node))
+        edit(m_model->indexOf(node));
+}
+
 void TItemTreeView::mousePressEvent(QMouseEvent *event)
 {
     m_shiftAtPress = event->modifiers() & Qt::ShiftModifier;
@@ -233,9 +246,7 @@ void TreeViewObserver::expansionChanged(TreeNode *node)
 
 void TreeViewObserver::startRename(TreeNode *node)
 {
-    const QModelIndex index = m_view->itemModel()->indexOf(node);
-    if (index.isValid() && m_view->itemModel()->flags(index).testFlag(Qt::ItemIsEditable))
-        m_view->edit(index);
+    m_view->startRename(node);
 }
 
 } // namespace kp

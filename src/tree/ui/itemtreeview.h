@@ -19,6 +19,9 @@ public:
     explicit TItemTreeView(QWidget *parent = nullptr);
     void setWorkspace(TreeWorkspace *workspace, ItemTreeModel *model);
     ItemTreeModel *itemModel() const { return m_model; }
+    using QTreeView::edit;
+    // Opens the in-place editor on the node's title, where renaming is allowed.
+    void startRename(TreeNode *node);
 
     // Whether Shift was held at the last mouse press (drops onto the own parent need it).
     bool shiftAtPress() const { return m_shiftAtPress; }
@@ -36,6 +39,8 @@ public:
     void endFollowing() { --m_following; }
 
 protected:
+    // An in-place editor opens only where the workspace allows renaming.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
