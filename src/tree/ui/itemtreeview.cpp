@@ -33,18 +33,13 @@ void TItemTreeView::setWorkspace(TreeWorkspace *workspace, ItemTreeModel *model)
 
 void TItemTreeView::followNodes()
 {
-    // Opening a node here must not be refused or reported, and the view must not open
-    // ancestors to scroll to the current node.
-    beginFollowing();
-    const bool autoScroll = hasAutoScroll();
-    setAutoScroll(false);
+    beginFollowing(); // opening a node here is neither refused nor reported
     m_workspace->tree.forEach([this](TreeNode *n) {
         if (n->expanded)
             setExpanded(m_model->indexOf(n), true);
     });
-    applySelection();
-    setAutoScroll(autoScroll);
     endFollowing();
+    followSelection();
 }
 
 void TItemTreeView::followSelection()
@@ -52,13 +47,6 @@ void TItemTreeView::followSelection()
     beginFollowing();
     const bool autoScroll = hasAutoScroll();
     setAutoScroll(false);
-    applySelection();
-    setAutoScroll(autoScroll);
-    endFollowing();
-}
-
-void TItemTreeView::applySelection()
-{
     QItemSelection selection;
     m_workspace->tree.forEach([&](TreeNode *n) {
         if (n->selected) {
@@ -79,24 +67,29 @@ void TItemTreeView::applySelection()
         selectionModel()->clearCurrentIndex();
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    setAutoScroll(autoScroll);
+    endFollowing();
 }
 
 void TItemTreeView::followExpansion(TreeNode *node)
 {
-    beginFollowing();
     if (node) {
+        beginFollowing();
         setExpanded(m_model->indexOf(node), node->expanded);
-    } else {
-        // Shut everything, then open what the nodes say in one layout pass rather than one
-        // pass for each node.
-        collapseAll();
-        scheduleDelayedItemsLayout();
-        m_workspace->tree.forEach([this](TreeNode *n) {
-            if (n->expanded)
-                expand(m_model->indexOf(n));
-        });
+        endFollowing();
+        return;
     }
+    // Shut everything, then open what the nodes say in one layout pass rather than one pass
+    // for each node; the current node stays in sight.
+    beginFollowing();
+    collapseAll();
+    scheduleDelayedItemsLayout();
+    m_workspace->tree.forEach([this](TreeNode *n) {
+        if (n->expanded)
+            expand(m_model->indexOf(n));
+    });
     endFollowing();
+    followSelection();
 }
 
 TreeNode *TItemTreeView::nodeAt(const QPoint &pos) const

@@ -49,7 +49,6 @@ protected:
 
 private:
     TreeNode *nodeAt(const QPoint &pos) const;
-    void applySelection();
     TreeWorkspace *m_workspace = nullptr;
     ItemTreeModel *m_model = nullptr;
     std::vector<TreeNode *> m_dragged;
