@@ -3,68 +3,26 @@
 // a fresh copy of the generated file; only the command itself is timed.
 #include "benchmain.h"
 #include "benchdata.h"
-
-#include "core/interfacetexts.h"
-#include "storage/session.h"
-#include "tree/workspace.h"
+#include "benchworkspace.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <functional>
 
 using namespace kp;
 using namespace kp::bench;
 
 namespace {
 
-struct Opened {
-    TDM dm;
-    InterfaceTexts texts;
-    TreeWorkspace ws{dm, texts};
-    DatabaseSession session{dm, ws, texts};
-    QString path;
-
-    Opened(const QString &source, bool autosort)
-    {
-        path = source + QStringLiteral(".work.mdb");
-        QFile::remove(path);
-        QFile::copy(source, path);
-        ws.setSession(&session);
-        ws.autosort = autosort;
-        session.OpenDatabase(path);
-    }
-    ~Opened()
-    {
-        session.CloseDatabase();
-        QFile::remove(path);
-    }
-    TreeNode *big()
-    {
-        for (const auto &c : ws.rootNode->children)
-            if (c->record->Title == QLatin1String("Big"))
-                return c.get();
-        return nullptr;
-    }
-};
-
-double seconds(const std::function<void()> &f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+TreeNode *big(Opened &o) { return o.topLevelItem(QStringLiteral("Big")); }
 
 void BM_DeleteBigFolderIntoBin(benchmark::State &state)
 {
     const QString source = databaseFor(int(state.range(0)), int(state.range(0) / 10));
     for (auto _ : state) {
         Opened o(source, true);
-        o.ws.selectNode(o.big());
+        o.ws.selectNode(big(o));
         state.SetIterationTime(seconds([&] { o.ws.deleteSelected(); }));
-        if (o.big() || o.ws.binNode->children.size() != 1)
+        if (big(o) || o.ws.binNode->children.size() != 1)
             state.SkipWithError("the folder did not reach the bin");
     }
     state.SetComplexityN(state.range(0));
@@ -75,7 +33,7 @@ void BM_EmptyBinOfBigFolder(benchmark::State &state)
     const QString source = databaseFor(int(state.range(0)), int(state.range(0) / 10));
     for (auto _ : state) {
         Opened o(source, true);
-        o.ws.selectNode(o.big());
+        o.ws.selectNode(big(o));
         o.ws.deleteSelected();
         state.SetIterationTime(seconds([&] { o.ws.emptyRecycleBin(); }));
         if (o.ws.binNode->hasChildren())

@@ -42,6 +42,12 @@ void forEachInBranch(TreeNode *n, const std::function<void(TreeNode *)> &f)
         forEachInBranch(c.get(), f);
 }
 
+int rowIn(const std::vector<std::unique_ptr<TreeNode>> &list, const TreeNode *node)
+{
+    const auto it = std::find_if(list.begin(), list.end(), [node](const auto &p) { return p.get() == node; });
+    return int(it - list.begin());
+}
+
 bool isInside(const TreeNode *node, const TreeNode *ancestor)
 {
     for (const TreeNode *p = node; p; p = p->parent)
@@ -218,11 +224,13 @@ TreeNode *TreeWorkspace::placeNew(TItemRecord *&parentRecord, int &ownerId)
 
 TreeNode *TreeWorkspace::finishAdd(TreeNode *parent, const TItemRecord &record, int imageIndex)
 {
-    m_observer->treeAboutToChange();
     TItemRecord &stored = items.append(record);
+    const int row = int(parent->children.size());
+    m_observer->nodesAboutToBeInserted(parent, row, row);
     TreeNode *node = parent->addChild(&stored);
     node->imageIndex = imageIndex;
-    m_observer->treeChanged();
+    m_observer->nodesInserted();
+    m_observer->expansionChanged(parent);
     selectNode(node);
     m_observer->startRename(node);
     return node;
@@ -292,13 +300,9 @@ bool TreeWorkspace::rename(TreeNode *node, const QString &text)
     m_observer->captionChanged(text + QStringLiteral(" - ") + productName());
     if (PageView *page = m_switcher.view())
         page->titleChanged(text);
-    if (autosort) {
-        m_observer->treeAboutToChange();
-        sortChildrenOf(node->parent);
-        m_observer->treeChanged();
-    } else {
-        m_observer->treeChanged(); // the node shows its new text
-    }
+    m_observer->nodeChanged(node);
+    if (autosort)
+        placeSorted(node);
     return true;
 }
 
@@ -348,13 +352,31 @@ void TreeWorkspace::deleteRows(const std::vector<TItemRecord *> &records, const 
             t->first();
 }
 
-std::unique_ptr<TreeNode> TreeWorkspace::detach(TreeNode *node)
+// The changes of the nodes' children below each tell the observer just before and after.
+
+void TreeWorkspace::removeNode(TreeNode *node)
 {
-    auto &list = node->parent ? node->parent->children : tree.topLevel();
-    const auto it = std::find_if(list.begin(), list.end(), [node](const auto &p) { return p.get() == node; });
-    std::unique_ptr<TreeNode> owned = std::move(*it);
-    list.erase(it);
-    return owned;
+    auto &list = childrenOf(node->parent);
+    const int row = rowIn(list, node);
+    m_observer->nodesAboutToBeRemoved(node->parent, row, row);
+    list.erase(list.begin() + row); // its branch goes with it
+    m_observer->nodesRemoved();
+}
+
+void TreeWorkspace::moveNode(TreeNode *node, TreeNode *to, int toRow)
+{
+    TreeNode *from = node->parent;
+    auto &source = childrenOf(from);
+    const int row = rowIn(source, node);
+    if (from == to && row == toRow)
+        return;
+    m_observer->nodeAboutToMove(from, row, to, toRow);
+    std::unique_ptr<TreeNode> owned = std::move(source[size_t(row)]);
+    source.erase(source.begin() + row);
+    auto &target = childrenOf(to);
+    target.insert(target.begin() + toRow, std::move(owned));
+    node->parent = to;
+    m_observer->nodeMoved();
 }
 
 void TreeWorkspace::deleteSelected()
@@ -391,8 +413,7 @@ void TreeWorkspace::deleteSelected()
     if (work.empty())
         return;
 
-    m_observer->treeAboutToChange();
-    try {
+    {
         engine::Transaction transaction(m_dm.Connection);
         for (auto &[node, inBin] : work) {
             if (inBin) {
@@ -404,30 +425,28 @@ void TreeWorkspace::deleteSelected()
             }
         }
         transaction.commit();
-    } catch (...) {
-        m_observer->treeChanged();
-        throw;
     }
     // The file has changed; now the tree follows.
     for (auto &[node, inBin] : work) {
         if (inBin) {
-            for (TItemRecord *r : gatherBranch(node->record))
-                r->Node = nullptr;
+            const std::vector<TItemRecord *> gone = gatherBranch(node->record);
             if (isInside(tree.current(), node))
                 tree.setCurrent(nullptr);
-            detach(node); // the branch's nodes go with it
+            removeNode(node);
+            for (TItemRecord *r : gone)
+                r->Node = nullptr;
         } else {
             node->record->OwnerID = RecycleBinID;
             node->selected = false;
-            binNode->children.push_back(detach(node));
-            binNode->children.back()->parent = binNode;
+            moveNode(node, binNode, int(binNode->children.size()));
         }
     }
     // Nodes deleted for good are gone now; the fixed ones are never deleted.
     rootNode->selected = binNode->selected = false;
-    m_observer->treeChanged();
     if (after && after->Node)
         selectNode(after->Node);
+    else
+        m_observer->selectionChanged();
 }
 
 void TreeWorkspace::emptyRecycleBin()
@@ -435,22 +454,19 @@ void TreeWorkspace::emptyRecycleBin()
     if (!binNode || !binNode->hasChildren())
         return;
     const std::vector<TItemRecord *> gathered = gatherBranch(&binRecord);
-    m_observer->treeAboutToChange();
-    try {
+    {
         engine::Transaction transaction(m_dm.Connection);
         deleteRows(gathered, &binRecord);
         transaction.commit();
-    } catch (...) {
-        m_observer->treeChanged();
-        throw;
     }
+    if (isInBin(tree.current()))
+        tree.setCurrent(nullptr);
+    m_observer->nodesAboutToBeRemoved(binNode, 0, int(binNode->children.size()) - 1);
+    binNode->children.clear();
+    m_observer->nodesRemoved();
     for (TItemRecord *r : gathered)
         if (r != &binRecord)
             r->Node = nullptr;
-    if (isInBin(tree.current()))
-        tree.setCurrent(nullptr);
-    binNode->children.clear();
-    m_observer->treeChanged();
     selectNode(binNode);
 }
 
@@ -466,9 +482,7 @@ void TreeWorkspace::moveUp()
     const auto it = std::find_if(sibs.begin(), sibs.end(), [n](const auto &p) { return p.get() == n; });
     if (it == sibs.begin())
         return;
-    m_observer->treeAboutToChange();
-    std::iter_swap(it, it - 1);
-    m_observer->treeChanged();
+    moveNode(n, n->parent, int(it - sibs.begin()) - 1);
 }
 
 void TreeWorkspace::moveDown()
@@ -480,9 +494,7 @@ void TreeWorkspace::moveDown()
     const auto it = std::find_if(sibs.begin(), sibs.end(), [n](const auto &p) { return p.get() == n; });
     if (it + 1 == sibs.end())
         return;
-    m_observer->treeAboutToChange();
-    std::iter_swap(it, it + 1);
-    m_observer->treeChanged();
+    moveNode(n, n->parent, int(it - sibs.begin()) + 1);
 }
 
 bool TreeWorkspace::canDrop(const std::vector<TreeNode *> &dragged, TreeNode *target, bool shift) const
@@ -520,30 +532,53 @@ void TreeWorkspace::drop(const std::vector<TreeNode *> &dragged, TreeNode *targe
     }
     transaction.commit();
 
-    m_observer->treeAboutToChange();
     TreeNode *last = nullptr;
     for (TreeNode *n : dragged) {
         if (isInside(target, n))
             continue; // never under itself
         n->record->OwnerID = target->record->ID;
-        target->children.push_back(detach(n));
-        target->children.back()->parent = target;
+        // Last among the target's children (still last when it is one of them already).
+        moveNode(n, target, int(target->children.size()) - (n->parent == target ? 1 : 0));
         last = n;
     }
     if (canExpand(target))
         target->expanded = true;
-    m_observer->treeChanged();
+    m_observer->expansionChanged(target);
     if (last)
         selectNode(last);
 }
 
-void TreeWorkspace::sortChildrenOf(TreeNode *parent)
+void TreeWorkspace::placeSorted(TreeNode *node)
 {
+    // The siblings in title order, ties in their present order. Usually the others are in
+    // order already and the renamed node alone moves: its place is found by halving.
     const QCollator collator = titleCollator();
-    auto &list = parent ? parent->children : tree.topLevel();
-    std::stable_sort(list.begin(), list.end(), [&](const auto &a, const auto &b) {
+    const auto less = [&](const TreeNode *a, const TreeNode *b) {
         return collator.compare(a->record->Title, b->record->Title) < 0;
-    });
+    };
+    auto &list = childrenOf(node->parent);
+    std::vector<TreeNode *> others;
+    others.reserve(list.size());
+    for (const auto &c : list)
+        if (c.get() != node)
+            others.push_back(c.get());
+    if (std::is_sorted(others.begin(), others.end(), less)) {
+        const auto lower = std::lower_bound(others.begin(), others.end(), node, less);
+        const auto upper = std::upper_bound(lower, others.end(), node, less);
+        // Among equal titles it keeps its place.
+        const int row = std::clamp(rowIn(list, node), int(lower - others.begin()), int(upper - others.begin()));
+        moveNode(node, node->parent, row);
+        return;
+    }
+    // Others out of order too (a new item left unnamed): each takes its place in turn.
+    std::vector<TreeNode *> order;
+    order.reserve(list.size());
+    for (const auto &c : list)
+        order.push_back(c.get());
+    std::stable_sort(order.begin(), order.end(), less);
+    for (size_t i = 0; i < order.size(); ++i)
+        if (list[i].get() != order[i])
+            moveNode(order[i], node->parent, int(i));
 }
 
 void TreeWorkspace::setAutosort(bool on)
@@ -581,21 +616,19 @@ void TreeWorkspace::collapseAll()
 {
     if (!rootNode)
         return;
-    m_observer->treeAboutToChange();
     tree.forEach([](TreeNode *n) { n->expanded = false; });
     rootNode->expanded = true;
-    m_observer->treeChanged();
+    m_observer->expansionChanged(nullptr);
     selectNode(rootNode);
 }
 
 void TreeWorkspace::expandAll()
 {
-    m_observer->treeAboutToChange();
     tree.forEach([this](TreeNode *n) {
         if (n->hasChildren() && canExpand(n))
             n->expanded = true;
     });
-    m_observer->treeChanged();
+    m_observer->expansionChanged(nullptr);
 }
 
 } // namespace kp

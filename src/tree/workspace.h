@@ -59,9 +59,23 @@ public:
 class TreeObserver {
 public:
     virtual ~TreeObserver() = default;
-    virtual void treeAboutToChange() {}  // suspend redrawing
-    // Resume redrawing; the view rebuilds from the nodes (expansion, selection, current).
+    // The whole tree is rebuilt (loading, clearing, sorting all of it): suspend redrawing, then
+    // resume it and rebuild the view from the nodes (expansion, selection, current).
+    virtual void treeAboutToChange() {}
     virtual void treeChanged() {}
+    // One change of a node's children (parent none: the top level), announced just before and
+    // just after it, so the view updates only those rows. Rows count among the parent's
+    // children; a move's toRow is the node's row under its new parent once moved.
+    virtual void nodesAboutToBeInserted(TreeNode * /*parent*/, int /*first*/, int /*last*/) {}
+    virtual void nodesInserted() {}
+    virtual void nodesAboutToBeRemoved(TreeNode * /*parent*/, int /*first*/, int /*last*/) {}
+    virtual void nodesRemoved() {}
+    virtual void nodeAboutToMove(TreeNode * /*from*/, int /*row*/, TreeNode * /*to*/, int /*toRow*/) {}
+    virtual void nodeMoved() {}
+    // A node's title or image changed.
+    virtual void nodeChanged(TreeNode *) {}
+    // The expansion of a node changed in the nodes, or of any node when none is given.
+    virtual void expansionChanged(TreeNode *) {}
     // Copies the view's expansion and selection into the nodes before they are saved.
     virtual void syncFromView() {}
     // Shows the page of a node (the selection handler runs).
@@ -182,7 +196,8 @@ public:
 private:
     TreeNode *buildTree(); // returns the node whose page to show, if any
     void sortSiblings();
-    void sortChildrenOf(TreeNode *parent);
+    // After a rename: the node (and any sibling out of order) takes its place by title.
+    void placeSorted(TreeNode *node);
     bool passwordCheck(TItemRecord &record);
     void refuseAccess();
     void fillList(TreeNode *node);
@@ -191,7 +206,14 @@ private:
     TreeNode *finishAdd(TreeNode *parent, const TItemRecord &record, int imageIndex);
     std::vector<TItemRecord *> gatherBranch(TItemRecord *top) const;
     void deleteRows(const std::vector<TItemRecord *> &records, const TItemRecord *except);
-    std::unique_ptr<TreeNode> detach(TreeNode *node);
+    // The changes of the nodes' children, each told to the observer around it. A moved node
+    // ends at toRow among its new siblings; a removed node's branch goes with it.
+    std::vector<std::unique_ptr<TreeNode>> &childrenOf(TreeNode *parent)
+    {
+        return parent ? parent->children : tree.topLevel();
+    }
+    void moveNode(TreeNode *node, TreeNode *to, int toRow);
+    void removeNode(TreeNode *node);
 
     TDM &m_dm;
     const InterfaceTexts &m_texts;

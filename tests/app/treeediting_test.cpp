@@ -6,6 +6,7 @@
 #include "core/scriptedprompts.h"
 #include "storage/datamodule.h"
 #include "testsupport.h"
+#include "treeviewcheck.h"
 #include "tree/passwords.h"
 #include "tree/treetext.h"
 #include "tree/ui/itemtreemodel.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -691,5 +694,84 @@ const FailureCase failureCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Commands, TreeCommandFailure, ::testing::ValuesIn(failureCases),
                          [](const auto &c) { return std::string(c.param.name); });
+
+
+// The view is told row by row what changed: after each command it shows the nodes as they
+// are (expansion, selection, current node), the model was never reset, and the keyboard stays
+// in the tree, also after typing a title into the in-place editor.
+TEST_F(TreeEditing, AfterEachCommandTheViewShowsTheNodesAndTheTreeKeepsTheFocus)
+{
+    addItems({{1, 0, Folder, 1, 0, "F"}, {2, 1, Note, 0, 0, "a"}, {3, 1, Note, 0, 1, "b"},
+              {4, 0, Folder, 0, 1, "G"}, {5, 4, Note, 0, 0, "g"}, {6, 0, Note, 0, 2, "c"},
+              {7, 0, Note, 0, 3, "d"}});
+    start();
+    form->AutosortAction->setChecked(true);
+    TItemTreeView *view = form->treeView();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    click(QStringLiteral("a"));
+    view->setFocus();
+    QSignalSpy reset(view->model(), &QAbstractItemModel::modelReset);
+    WatchedModel watched(view->model());
+    auto check = [&](const char *step) {
+        EXPECT_EQ(viewDiffersFromNodes(*view, ws()), QString()) << step << "\n" << tree().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), view) << step;
+    };
+    // Types a title into the editor that is open and confirms it.
+    auto type = [&](const char *title) {
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, view) << "no editor took the keyboard";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QString::fromLatin1(title));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits and closes queued
+    };
+
+    QTest::keyClick(view, Qt::Key_F2);
+    type("zulu"); // sorted after b: the row moves while the editor closes
+    EXPECT_EQ(tree(), QStringLiteral("Recycle Bin [bin]\nTree [root] +\n  c [note]\n  d [note]\n  F [folder] +\n"
+                                     "    b [note]\n    zulu [note] *\n  G [folder]\n    g [note]\n"));
+    check("rename");
+
+    click(QStringLiteral("G"));
+    form->AddNoteAction->trigger();
+    type("alpha");
+    EXPECT_EQ(node(QStringLiteral("alpha"))->parent, node(QStringLiteral("G")));
+    EXPECT_TRUE(node(QStringLiteral("G"))->expanded);
+    check("add");
+
+    form->AutosortAction->setChecked(false);
+    const int resetsBySorting = reset.count();
+    click(QStringLiteral("c"));
+    TreeNode *c = node(QStringLiteral("c"));
+    const int at = c->indexInParent();
+    ASSERT_TRUE(at > 0 && at + 2 < int(c->parent->children.size())) << tree().toStdString();
+    form->MoveUpAction->trigger();
+    EXPECT_EQ(c->indexInParent(), at - 1);
+    check("move up");
+    form->MoveDownAction->trigger();
+    form->MoveDownAction->trigger();
+    EXPECT_EQ(c->indexInParent(), at + 1);
+    check("move down");
+
+    ws().drop({node(QStringLiteral("d"))}, node(QStringLiteral("F")));
+    check("drop");
+    click(QStringLiteral("zulu"));
+    click(QStringLiteral("G"), QItemSelectionModel::Select);
+    form->DeleteAction->trigger();
+    check("delete into the bin");
+    click(QStringLiteral("G"));
+    form->DeleteAction->trigger();
+    check("delete for good");
+    form->EmptyRecycleBinAction->trigger();
+    check("empty the bin");
+    click(QStringLiteral("b"));
+    form->CollapseAllAction->trigger();
+    check("collapse all");
+    form->ExpandAllAction->trigger();
+    check("expand all");
+    EXPECT_EQ(reset.count(), resetsBySorting) << "only switching the sorting rebuilt the tree";
+    EXPECT_EQ(watched.complaints, QStringList());
+}
 
 } // namespace

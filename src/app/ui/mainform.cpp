@@ -228,6 +228,7 @@ void TMainForm::setDataModule(TDM &dm)
     m_model = new ItemTreeModel(m_workspace->tree, this);
     m_model->setWorkspace(m_workspace.get());
     m_treeView->setWorkspace(m_workspace.get(), m_model);
+    setTreeView(m_treeView);
     for (const auto &[kind, view] : m_pageViews)
         m_workspace->pages().setView(kind, view);
     NotesForm->setTable(&dm.NotesTable);
@@ -235,19 +236,19 @@ void TMainForm::setDataModule(TDM &dm)
         TreeNode *n = ItemTreeModel::nodeAt(i);
         if (!n)
             return;
-        if (!m_applyingView && !m_workspace->canExpand(n)) {
+        if (!m_treeView->followingNodes() && !m_workspace->canExpand(n)) {
             m_treeView->collapse(i); // protected and not unlocked for this page kind
             return;
         }
         n->expanded = true;
     });
-    connect(m_treeView, &QTreeView::collapsed, this, [](const QModelIndex &i) {
-        if (TreeNode *n = ItemTreeModel::nodeAt(i))
+    connect(m_treeView, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
+        if (TreeNode *n = ItemTreeModel::nodeAt(i); n && !m_treeView->followingNodes())
             n->expanded = false;
     });
     connect(m_treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &, const QItemSelection &) {
-                if (m_applyingView)
+                if (m_treeView->followingNodes())
                     return;
                 // Recount from the view: a model reset drops selections without telling.
                 m_workspace->tree.forEach([](TreeNode *n) { n->selected = false; });
@@ -257,7 +258,7 @@ void TMainForm::setDataModule(TDM &dm)
             });
     connect(m_treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
-                if (m_applyingView || m_workspace->loading || m_session->ClosingDatabase())
+                if (m_treeView->followingNodes() || m_workspace->loading || m_session->ClosingDatabase())
                     return;
                 TreeNode *n = ItemTreeModel::nodeAt(current);
                 m_workspace->tree.setCurrent(n);
@@ -788,68 +789,6 @@ void TMainForm::buildOrganizer(TDM &dm)
     });
 }
 
-void TMainForm::treeAboutToChange()
-{
-    if (m_model)
-        m_model->beginRebuild();
-    m_treeView->setUpdatesEnabled(false);
-}
-
-void TMainForm::treeChanged()
-{
-    if (m_model)
-        m_model->endRebuild();
-    applyViewState();
-    m_treeView->setUpdatesEnabled(true);
-}
-
-void TMainForm::applyViewState()
-{
-    // The view takes the nodes' expansion and selection; its signals are not ours meanwhile,
-    // and it must not open ancestors to scroll to the current node.
-    m_applyingView = true;
-    const bool autoScroll = m_treeView->hasAutoScroll();
-    m_treeView->setAutoScroll(false);
-    std::vector<TreeNode *> expanded;
-    std::vector<TreeNode *> selected;
-    m_workspace->tree.forEach([&](TreeNode *n) {
-        if (n->expanded)
-            expanded.push_back(n);
-        if (n->selected)
-            selected.push_back(n);
-    });
-    for (TreeNode *n : expanded)
-        m_treeView->setExpanded(m_model->indexOf(n), true);
-    QItemSelection selection;
-    for (TreeNode *n : selected) {
-        const QModelIndex i = m_model->indexOf(n);
-        selection.select(i, i);
-    }
-    if (TreeNode *current = m_workspace->tree.current()) {
-        const QModelIndex index = m_model->indexOf(current);
-        m_treeView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        // Scrolling to a node opens its ancestors; only scroll to one that shows.
-        bool shows = true;
-        for (const TreeNode *p = current->parent; p; p = p->parent)
-            shows = shows && p->expanded;
-        if (shows)
-            m_treeView->scrollTo(index);
-    }
-    m_treeView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    m_treeView->setAutoScroll(autoScroll);
-    m_applyingView = false;
-}
-
-void TMainForm::selectionChanged()
-{
-    applyViewState();
-}
-
-void TMainForm::syncFromView()
-{
-    // Expansion and selection are kept in the nodes by the view's signals as they change.
-}
-
 void TMainForm::showNodePage(TreeNode *node)
 {
     m_workspace->TreeViewChange(node);
@@ -862,10 +801,9 @@ void TMainForm::showProperties(bool passwordTab)
         return;
     m_propertiesForm->showFor(*m_workspace, node, passwordTab);
     // Whatever the dialog wrote (the title goes first, even when the passwords then differ).
-    treeAboutToChange();
     if (m_workspace->dm().ItemsTable.locate(node->record->ID))
         node->record->Title = m_workspace->dm().ItemsTable.text(QStringLiteral("Title"));
-    treeChanged();
+    nodeChanged(node);
     captionChanged(node->record->Title + QStringLiteral(" - ") + applicationTitle());
 }
 
@@ -930,13 +868,6 @@ void TMainForm::insertKeyFollows(PageKind kind)
         a->setShortcut(QKeySequence());
     const auto it = m_addActions.find(kind);
     (it != m_addActions.end() ? it->second : AddNoteAction)->setShortcut(QKeySequence(Qt::Key_Insert));
-}
-
-void TMainForm::startRename(TreeNode *node)
-{
-    const QModelIndex index = m_model->indexOf(node);
-    if (index.isValid() && m_workspace->canRename(node))
-        m_treeView->edit(index);
 }
 
 } // namespace kp

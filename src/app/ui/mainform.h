@@ -10,6 +10,7 @@
 #include "storage/databaselist.h"
 #include "storage/session.h"
 #include "organizer/alarms.h"
+#include "tree/ui/itemtreeview.h"
 #include "tree/workspace.h"
 
 #include <QMainWindow>
@@ -44,7 +45,7 @@ class TItemTreeView;
 class AlarmAnnouncer;
 class TAlarmsForm;
 
-class TMainForm : public QMainWindow, private TreeObserver {
+class TMainForm : public QMainWindow, private TreeViewObserver {
     Q_OBJECT
 public:
     // The creation step: paths, version texts, settings, layout, theme, language menu.
@@ -114,12 +115,8 @@ private:
     void restoreFromTray();
     void showAbout();
 
-    // TreeObserver
-    void treeAboutToChange() override;
-    void treeChanged() override;
-    void syncFromView() override;
+    // TreeObserver; the tree view's part comes from TreeViewObserver.
     void showNodePage(TreeNode *node) override;
-    void selectionChanged() override;
     void actionsChanged(const TreeActions &actions) override;
     void listChanged() override;
     void captionChanged(const QString &caption) override;
@@ -127,11 +124,8 @@ private:
     void pageChecked(PageKind kind, bool checked) override;
     void noteEditorAttached(bool attached) override;
     void insertKeyFollows(PageKind kind) override;
-    void startRename(TreeNode *node) override;
     // "Add Folder" and each page's add command, in menu order.
     std::vector<QAction *> treeAddActions() const;
-    // Applies the nodes' expansion, selection and current node to the view.
-    void applyViewState();
     void connectTreeCommands();
     // The properties dialog on the selected item; the tree and caption follow what it wrote.
     void showProperties(bool passwordTab);
@@ -163,7 +157,6 @@ private:
     std::unique_ptr<DatabaseSession> m_session;
 
     TItemTreeView *m_treeView = nullptr;
-    bool m_applyingView = false; // the view follows the nodes; its signals are ours
     // The windows docked for the registered pages, and each page's add and view commands.
     std::vector<std::pair<PageKind, PageView *>> m_pageViews;
     std::map<PageKind, QAction *> m_addActions;

@@ -20,10 +20,14 @@ TreeNode *ItemTreeModel::nodeAt(const QModelIndex &index)
 int ItemTreeModel::rowOf(const TreeNode *node) const
 {
     const auto &sibs = m_tree.siblingsOf(node);
-    for (size_t i = 0; i < sibs.size(); ++i)
+    int &hint = m_rowHints.try_emplace(node, -1).first->second;
+    if (hint >= 0 && size_t(hint) < sibs.size() && sibs[size_t(hint)].get() == node)
+        return hint;
+    hint = -1;
+    for (size_t i = 0; i < sibs.size() && hint < 0; ++i)
         if (sibs[i].get() == node)
-            return int(i);
-    return -1;
+            hint = int(i);
+    return hint;
 }
 
 QModelIndex ItemTreeModel::indexOf(const TreeNode *node) const
@@ -59,6 +63,48 @@ int ItemTreeModel::rowCount(const QModelIndex &parent) const
 
 int ItemTreeModel::columnCount(const QModelIndex &) const { return 1; }
 
+void ItemTreeModel::endRebuild()
+{
+    m_rowHints.clear(); // the nodes are new
+    endResetModel();
+}
+
+void ItemTreeModel::beginInsert(TreeNode *parent, int first, int last)
+{
+    beginInsertRows(indexOf(parent), first, last);
+}
+
+void ItemTreeModel::beginRemove(TreeNode *parent, int first, int last)
+{
+    beginRemoveRows(indexOf(parent), first, last);
+}
+
+void ItemTreeModel::beginMove(TreeNode *from, int row, TreeNode *to, int toRow)
+{
+    // Qt counts the destination row before the node leaves its place.
+    const int before = from == to && toRow > row ? toRow + 1 : toRow;
+    m_moveIsReset = !beginMoveRows(indexOf(from), row, row, indexOf(to), before);
+    if (m_moveIsReset)
+        beginResetModel();
+}
+
+ItemTreeModel::Moved ItemTreeModel::endMove()
+{
+    if (m_moveIsReset) {
+        endRebuild();
+        return Moved::Reset;
+    }
+    endMoveRows();
+    return Moved::Rows;
+}
+
+void ItemTreeModel::nodeChanged(const TreeNode *node)
+{
+    const QModelIndex index = indexOf(node);
+    if (index.isValid())
+        emit dataChanged(index, index);
+}
+
 QVariant ItemTreeModel::data(const QModelIndex &index, int role) const
 {
     const TreeNode *node = nodeAt(index);
@@ -86,10 +132,12 @@ Qt::ItemFlags ItemTreeModel::flags(const QModelIndex &index) const
     if (!node)
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    // The view asks for the flags of every shown row whenever it lays the rows out, so they
+    // come from the node alone: reading its record too doubled the time of a layout of
+    // 100 000 rows. Whether a protected item may be renamed just now (its password typed for
+    // this page kind) is asked when an edit starts (TItemTreeView::edit) and again by rename.
     if (m_workspace && node->parent)
-        f |= Qt::ItemIsDragEnabled;
-    if (m_workspace && m_workspace->canRename(node))
-        f |= Qt::ItemIsEditable;
+        f |= Qt::ItemIsDragEnabled | Qt::ItemIsEditable;
     return f;
 }
 

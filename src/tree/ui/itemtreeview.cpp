@@ -31,9 +31,83 @@ void TItemTreeView::setWorkspace(TreeWorkspace *workspace, ItemTreeModel *model)
     setModel(model);
 }
 
+void TItemTreeView::followNodes()
+{
+    beginFollowing(); // opening a node here is neither refused nor reported
+    m_workspace->tree.forEach([this](TreeNode *n) {
+        if (n->expanded)
+            setExpanded(m_model->indexOf(n), true);
+    });
+    endFollowing();
+    followSelection();
+}
+
+void TItemTreeView::followSelection()
+{
+    beginFollowing();
+    const bool autoScroll = hasAutoScroll();
+    setAutoScroll(false);
+    QItemSelection selection;
+    m_workspace->tree.forEach([&](TreeNode *n) {
+        if (n->selected) {
+            const QModelIndex i = m_model->indexOf(n);
+            selection.select(i, i);
+        }
+    });
+    if (TreeNode *current = m_workspace->tree.current()) {
+        const QModelIndex index = m_model->indexOf(current);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        // Scrolling to a node opens its ancestors; only scroll to one that shows.
+        bool shows = true;
+        for (const TreeNode *p = current->parent; p; p = p->parent)
+            shows = shows && p->expanded;
+        if (shows)
+            scrollTo(index);
+    } else {
+        selectionModel()->clearCurrentIndex();
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    setAutoScroll(autoScroll);
+    endFollowing();
+}
+
+void TItemTreeView::followExpansion(TreeNode *node)
+{
+    if (node) {
+        beginFollowing();
+        setExpanded(m_model->indexOf(node), node->expanded);
+        endFollowing();
+        return;
+    }
+    // Shut everything, then open what the nodes say in one layout pass rather than one pass
+    // for each node; the current node stays in sight.
+    beginFollowing();
+    collapseAll();
+    scheduleDelayedItemsLayout();
+    m_workspace->tree.forEach([this](TreeNode *n) {
+        if (n->expanded)
+            expand(m_model->indexOf(n));
+    });
+    endFollowing();
+    followSelection();
+}
+
 TreeNode *TItemTreeView::nodeAt(const QPoint &pos) const
 {
     return ItemTreeModel::nodeAt(indexAt(pos));
+}
+
+bool TItemTreeView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (m_workspace && !m_workspace->canRename(ItemTreeModel::nodeAt(index)))
+        return false;
+    return QTreeView::edit(index, trigger, event);
+}
+
+void TItemTreeView::startRename(TreeNode *node)
+{
+    if (m_workspace && m_workspace->canRename(node))
+        edit(m_model->indexOf(node));
 }
 
 void TItemTreeView::mousePressEvent(QMouseEvent *event)
@@ -96,6 +170,76 @@ void TItemTreeView::dropEvent(QDropEvent *event)
     const std::vector<TreeNode *> nodes = std::move(m_dragged);
     m_dragged.clear();
     m_workspace->drop(nodes, target);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TreeViewObserver
+
+void TreeViewObserver::treeAboutToChange()
+{
+    m_view->itemModel()->beginRebuild();
+    m_view->setUpdatesEnabled(false);
+}
+
+void TreeViewObserver::treeChanged()
+{
+    m_view->itemModel()->endRebuild();
+    m_view->followNodes();
+    m_view->setUpdatesEnabled(true);
+}
+
+// While rows change, the view moves its current row off rows that go and drops them from its
+// selection; the workspace decides what is current and selected, so that is not reported.
+void TreeViewObserver::nodesAboutToBeInserted(TreeNode *parent, int first, int last)
+{
+    m_view->beginFollowing();
+    m_view->itemModel()->beginInsert(parent, first, last);
+}
+
+void TreeViewObserver::nodesInserted()
+{
+    m_view->itemModel()->endInsert();
+    m_view->endFollowing();
+}
+
+void TreeViewObserver::nodesAboutToBeRemoved(TreeNode *parent, int first, int last)
+{
+    m_view->beginFollowing();
+    m_view->itemModel()->beginRemove(parent, first, last);
+}
+
+void TreeViewObserver::nodesRemoved()
+{
+    m_view->itemModel()->endRemove();
+    m_view->endFollowing();
+}
+
+void TreeViewObserver::nodeAboutToMove(TreeNode *from, int row, TreeNode *to, int toRow)
+{
+    m_view->beginFollowing();
+    m_view->itemModel()->beginMove(from, row, to, toRow);
+}
+
+void TreeViewObserver::nodeMoved()
+{
+    if (m_view->itemModel()->endMove() == ItemTreeModel::Moved::Reset)
+        m_view->followNodes();
+    m_view->endFollowing();
+}
+
+void TreeViewObserver::nodeChanged(TreeNode *node)
+{
+    m_view->itemModel()->nodeChanged(node);
+}
+
+void TreeViewObserver::expansionChanged(TreeNode *node)
+{
+    m_view->followExpansion(node);
+}
+
+void TreeViewObserver::startRename(TreeNode *node)
+{
+    m_view->startRename(node);
 }
 
 } // namespace kp

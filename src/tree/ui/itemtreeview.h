@@ -1,6 +1,9 @@
 #pragma once
 // The tree view: in-place renaming, drag and drop of nodes, and expanding only what may be
-// expanded, each decided by the workspace.
+// expanded, each decided by the workspace. The nodes are the truth: the view follows their
+// expansion, selection and current node whenever the workspace changes them.
+#include "tree/workspace.h"
+
 #include <QTreeView>
 
 #include <vector>
@@ -8,7 +11,6 @@
 namespace kp {
 
 class ItemTreeModel;
-class TreeWorkspace;
 struct TreeNode;
 
 class TItemTreeView : public QTreeView {
@@ -16,11 +18,29 @@ class TItemTreeView : public QTreeView {
 public:
     explicit TItemTreeView(QWidget *parent = nullptr);
     void setWorkspace(TreeWorkspace *workspace, ItemTreeModel *model);
+    ItemTreeModel *itemModel() const { return m_model; }
+    using QTreeView::edit;
+    // Opens the in-place editor on the node's title, where renaming is allowed.
+    void startRename(TreeNode *node);
 
     // Whether Shift was held at the last mouse press (drops onto the own parent need it).
     bool shiftAtPress() const { return m_shiftAtPress; }
 
+    // The view takes the nodes' expansion, selection and current node (after a rebuild).
+    void followNodes();
+    // The view takes the nodes' selection and current node.
+    void followSelection();
+    // The view takes one node's expansion, or every node's when none is given.
+    void followExpansion(TreeNode *node);
+    // While the view follows the nodes (and while the model changes under it) the changes of
+    // its expansion, selection and current node are the nodes' own: nothing to report back.
+    bool followingNodes() const { return m_following > 0; }
+    void beginFollowing() { ++m_following; }
+    void endFollowing() { --m_following; }
+
 protected:
+    // An in-place editor opens only where the workspace allows renaming.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -33,6 +53,33 @@ private:
     ItemTreeModel *m_model = nullptr;
     std::vector<TreeNode *> m_dragged;
     bool m_shiftAtPress = false;
+    int m_following = 0;
+};
+
+// The part of a window's tree observer that keeps a tree view and its model in step with the
+// nodes: a whole rebuild resets the model, every other change reaches it row by row. The
+// main window is one; benchmarks and tests use it alone.
+class TreeViewObserver : public TreeObserver {
+public:
+    void setTreeView(TItemTreeView *view) { m_view = view; }
+
+    void treeAboutToChange() override;
+    void treeChanged() override;
+    void nodesAboutToBeInserted(TreeNode *parent, int first, int last) override;
+    void nodesInserted() override;
+    void nodesAboutToBeRemoved(TreeNode *parent, int first, int last) override;
+    void nodesRemoved() override;
+    void nodeAboutToMove(TreeNode *from, int row, TreeNode *to, int toRow) override;
+    void nodeMoved() override;
+    void nodeChanged(TreeNode *node) override;
+    void expansionChanged(TreeNode *node) override;
+    void selectionChanged() override { m_view->followSelection(); }
+    // Expansion and selection reach the nodes through the view's signals as they change.
+    void syncFromView() override {}
+    void startRename(TreeNode *node) override;
+
+private:
+    TItemTreeView *m_view = nullptr;
 };
 
 } // namespace kp
