@@ -2,6 +2,7 @@
 // prompts answering; results checked in the file and in the tree.
 #include "appfixture.h"
 #include "app/ui/mainform.h"
+#include "core/ui/guard.h"
 #include "core/paths.h"
 #include "core/scriptedprompts.h"
 #include "storage/datamodule.h"
@@ -669,7 +670,12 @@ const FailureCase failureCases[] = {
     {"DroppingTwoTheSecondFailing",
      "create trigger fail before update on Items when old.ID = 4 begin select raise(abort, 'disk full'); end",
      selectMemo,
-     [](TreeCommandFailure &t) { t.ws().drop({t.node(QStringLiteral("Memo")), t.node(QStringLiteral("Ann"))}, t.node(QStringLiteral("F"))); }},
+     [](TreeCommandFailure &t) {
+         // As the view's drop handler runs it.
+         guarded(t.window().treeView(), [&] {
+             t.ws().drop({t.node(QStringLiteral("Memo")), t.node(QStringLiteral("Ann"))}, t.node(QStringLiteral("F")));
+         });
+     }},
     {"AddingAFolder", "create trigger fail before insert on Items begin select raise(abort, 'disk full'); end",
      [](TreeCommandFailure &t) { t.click(QStringLiteral("F")); },
      [](TreeCommandFailure &t) { t.window().AddFolderAction->trigger(); }},

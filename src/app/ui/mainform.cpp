@@ -1,5 +1,7 @@
 #include "app/ui/mainform.h"
 
+#include "core/ui/guard.h"
+
 #include "app/language.h"
 #include "app/themes.h"
 #include "app/ui/aboutform.h"
@@ -157,11 +159,11 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_tray->setObjectName(QStringLiteral("TrayIcon"));
     m_tray->setToolTip(applicationTitle());
     m_tray->setContextMenu(TrayMenu);
-    connect(TrayMenu, &QMenu::aboutToShow, this, [this] {
+    connectGuarded(TrayMenu, &QMenu::aboutToShow, this, [this] {
         if (!isMinimized())
             activateWindow();
     });
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+    connectGuarded(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::Trigger)
             restoreFromTray();
     });
@@ -171,7 +173,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer"));
     m_timer->setInterval(1);
-    connect(m_timer, &QTimer::timeout, this, &TMainForm::timerTick);
+    connectGuarded(m_timer, &QTimer::timeout, this, &TMainForm::timerTick);
     m_timer->start();
 
     m_aboutForm = new TAboutForm(this);
@@ -180,15 +182,15 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_optionsForm = new TOptionsForm(*this);
     m_tipForm = new TTipForm(*this);
     OptionsAction->setEnabled(true);
-    connect(OptionsAction, &QAction::triggered, this, [this] {
+    connectGuarded(OptionsAction, &QAction::triggered, this, [this] {
         Prompts::current().runDialog(m_optionsForm->objectName(),
                                      [this] { return m_optionsForm->exec() == QDialog::Accepted; });
     });
     TipOfTheDayAction->setEnabled(true);
-    connect(TipOfTheDayAction, &QAction::triggered, this, &TMainForm::showTipOfTheDay);
+    connectGuarded(TipOfTheDayAction, &QAction::triggered, this, &TMainForm::showTipOfTheDay);
 
     // Logging off or shutting down closes the window as its close button does.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { close(); });
+    connectGuarded(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { close(); });
 }
 
 TMainForm::~TMainForm()
@@ -232,7 +234,7 @@ void TMainForm::setDataModule(TDM &dm)
     for (const auto &[kind, view] : m_pageViews)
         m_workspace->pages().setView(kind, view);
     NotesForm->setTable(&dm.NotesTable);
-    connect(m_treeView, &QTreeView::expanded, this, [this](const QModelIndex &i) {
+    connectGuarded(m_treeView, &QTreeView::expanded, this, [this](const QModelIndex &i) {
         TreeNode *n = ItemTreeModel::nodeAt(i);
         if (!n)
             return;
@@ -242,11 +244,11 @@ void TMainForm::setDataModule(TDM &dm)
         }
         n->expanded = true;
     });
-    connect(m_treeView, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
+    connectGuarded(m_treeView, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
         if (TreeNode *n = ItemTreeModel::nodeAt(i); n && !m_treeView->followingNodes())
             n->expanded = false;
     });
-    connect(m_treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connectGuarded(m_treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &, const QItemSelection &) {
                 if (m_treeView->followingNodes())
                     return;
@@ -256,7 +258,7 @@ void TMainForm::setDataModule(TDM &dm)
                     if (TreeNode *n = ItemTreeModel::nodeAt(i))
                         n->selected = true;
             });
-    connect(m_treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connectGuarded(m_treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (m_treeView->followingNodes() || m_workspace->loading || m_session->ClosingDatabase())
                     return;
@@ -269,7 +271,7 @@ void TMainForm::setDataModule(TDM &dm)
 
 void TMainForm::connectTreeCommands()
 {
-    auto run = [this](QAction *a, auto f) { connect(a, &QAction::triggered, this, f); };
+    auto run = [this](QAction *a, auto f) { connectGuarded(a, &QAction::triggered, this, f); };
     run(AddFolderAction, [this] { m_workspace->addFolder(); });
     for (const auto &[kind, action] : m_addActions)
         run(action, [this, kind = kind] { m_workspace->addItem(kind); });
@@ -285,7 +287,7 @@ void TMainForm::connectTreeCommands()
     run(MoveDownAction, [this] { m_workspace->moveDown(); });
     run(CollapseAllAction, [this] { m_workspace->collapseAll(); });
     run(ExpandAllAction, [this] { m_workspace->expandAll(); });
-    connect(AutosortAction, &QAction::toggled, this, [this](bool on) {
+    connectGuarded(AutosortAction, &QAction::toggled, this, [this](bool on) {
         try {
             m_workspace->setAutosort(on);
         } catch (...) {
@@ -295,7 +297,7 @@ void TMainForm::connectTreeCommands()
             throw;
         }
     });
-    connect(m_listView, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+    connectGuarded(m_listView, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         const int row = m_listView->row(item);
         if (row >= 0 && size_t(row) < m_workspace->listEntries.size())
             m_workspace->ListViewDblClick(m_workspace->listEntries[size_t(row)]);
@@ -379,15 +381,15 @@ void TMainForm::buildActions()
     SearchAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
 
     ExitAction->setEnabled(true);
-    connect(ExitAction, &QAction::triggered, this, &TMainForm::exitProgram);
+    connectGuarded(ExitAction, &QAction::triggered, this, &TMainForm::exitProgram);
     AboutAction->setEnabled(true);
-    connect(AboutAction, &QAction::triggered, this, &TMainForm::showAbout);
+    connectGuarded(AboutAction, &QAction::triggered, this, &TMainForm::showAbout);
     HomePageAction->setEnabled(true);
-    connect(HomePageAction, &QAction::triggered, this,
+    connectGuarded(HomePageAction, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePage))); });
     const QString help = paths::dataFolder() + QStringLiteral("/Help/index.html");
     HelpContentsAction->setEnabled(QFileInfo::exists(help));
-    connect(HelpContentsAction, &QAction::triggered, this,
+    connectGuarded(HelpContentsAction, &QAction::triggered, this,
             [help] { QDesktopServices::openUrl(QUrl::fromLocalFile(help)); });
 }
 
@@ -517,7 +519,7 @@ void TMainForm::buildLayout()
     m_treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_treeView->setUniformRowHeights(true);
     m_treeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_treeView, &QWidget::customContextMenuRequested, this,
+    connectGuarded(m_treeView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { TreePopupMenu->popup(m_treeView->viewport()->mapToGlobal(p)); });
     leftLayout->addWidget(m_treeView);
 
@@ -598,7 +600,7 @@ void TMainForm::fillLanguageMenu()
         const QString name = file.left(file.size() - 4);
         QAction *a = m_languageMenu->addAction(name);
         a->setObjectName(QStringLiteral("Language") + name + QStringLiteral("Item"));
-        connect(a, &QAction::triggered, this, [this, name] { applyLanguage(name); });
+        connectGuarded(a, &QAction::triggered, this, [this, name] { applyLanguage(name); });
     }
 }
 
@@ -779,10 +781,10 @@ void TMainForm::buildOrganizer(TDM &dm)
         if (form)
             form->m_alarmList.planStored(organizer::readPlanRow(plans));
     });
-    connect(m_alarmsForm.get(), &TAlarmsForm::planDeleted, this,
+    connectGuarded(m_alarmsForm.get(), &TAlarmsForm::planDeleted, this,
             [this](qint64 id) { m_alarmList.planDeleted(id); });
     CalendarAction->setEnabled(true);
-    connect(CalendarAction, &QAction::triggered, this, [this] {
+    connectGuarded(CalendarAction, &QAction::triggered, this, [this] {
         m_alarmsForm->showNormal();
         m_alarmsForm->raise();
         m_alarmsForm->activateWindow();

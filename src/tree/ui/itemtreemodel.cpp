@@ -1,5 +1,7 @@
 #include "tree/ui/itemtreemodel.h"
 
+#include "core/ui/guard.h"
+
 #include "tree/itemrecord.h"
 #include "tree/itemtree.h"
 #include "tree/ui/images.h"
@@ -149,7 +151,10 @@ bool ItemTreeModel::setData(const QModelIndex &index, const QVariant &value, int
     const QString text = value.toString();
     if (text == node->record->Title)
         return false; // an unchanged text is no rename
-    return m_workspace->rename(node, text);
+    // Called by the view's editor, outside any handler of ours: a failed write ends here.
+    bool renamed = false;
+    guarded(this, [&] { renamed = m_workspace->rename(node, text); });
+    return renamed;
 }
 
 } // namespace kp

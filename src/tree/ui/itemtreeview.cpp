@@ -1,5 +1,7 @@
 #include "tree/ui/itemtreeview.h"
 
+#include "core/ui/guard.h"
+
 #include "tree/ui/itemtreemodel.h"
 #include "tree/workspace.h"
 
@@ -169,7 +171,7 @@ void TItemTreeView::dropEvent(QDropEvent *event)
     event->accept();
     const std::vector<TreeNode *> nodes = std::move(m_dragged);
     m_dragged.clear();
-    m_workspace->drop(nodes, target);
+    guarded(this, [&] { m_workspace->drop(nodes, target); });
 }
 
 // ---------------------------------------------------------------------------------------------
