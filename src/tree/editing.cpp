@@ -58,22 +58,13 @@ bool isInside(const TreeNode *node, const TreeNode *ancestor)
 
 } // namespace
 
-bool TreeWorkspace::isInBin(const TreeNode *node) const
+TreeWorkspace::TreeWorkspace(TDM &dm, const InterfaceTexts &texts) : m_dm(dm), m_texts(texts)
 {
-    const TreeNode *top = node;
-    while (top && top->parent)
-        top = top->parent;
-    return top && top == binNode && node != binNode;
-}
-
-std::vector<TreeNode *> TreeWorkspace::selectedNodes() const
-{
-    std::vector<TreeNode *> result;
-    tree.forEach([&](TreeNode *n) {
-        if (n->selected)
-            result.push_back(n);
+    // Sorted by title on loading: moving by hand means nothing.
+    m_state.setSortedHook([this] {
+        actions.moveUp = actions.moveDown = false;
+        publishActions();
     });
-    return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -85,7 +76,7 @@ void TreeWorkspace::switchPage(PageKind oldKind, PageKind newKind)
         return;
     actions.autosort = actions.rename = actions.properties = true;
     actions.collapseAll = actions.expandAll = true;
-    actions.moveUp = actions.moveDown = !autosort;
+    actions.moveUp = actions.moveDown = !m_state.autosort();
     actions.setPassword = true;
     publishActions();
 }
@@ -119,7 +110,7 @@ bool TreeWorkspace::passwordCheck(TItemRecord &record)
         return true;
     const QString typed = Prompts::current().password();
     if (passwords::matches(typed, stored)) {
-        unlocked.push_back({pageKind(), record.ID, record.LinkID});
+        m_state.unlock({pageKind(), record.ID, record.LinkID});
         return true;
     }
     if (!typed.isEmpty())
@@ -149,13 +140,13 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     }
     if (folder)
         fillList(node);
-    if (node == rootNode || node == binNode) {
-        const bool root = node == rootNode;
+    if (node == m_state.rootNode() || node == m_state.binNode()) {
+        const bool root = node == m_state.rootNode();
         actions.addFolder = actions.addItem = root;
         actions.remove = actions.properties = actions.rename = actions.setPassword = false;
         actions.moveUp = actions.moveDown = false;
         actions.emptyBinVisible = !root;
-        actions.emptyBinEnabled = !root && binNode->hasChildren();
+        actions.emptyBinEnabled = !root && m_state.binNode()->hasChildren();
         publishActions();
         return;
     }
@@ -193,16 +184,16 @@ void TreeWorkspace::selectNode(TreeNode *node)
 {
     if (!node)
         return;
-    tree.forEach([](TreeNode *n) { n->selected = false; });
+    m_state.tree().forEach([](TreeNode *n) { n->selected = false; });
     node->selected = true;
-    tree.setCurrent(node);
+    m_state.tree().setCurrent(node);
     m_observer->selectionChanged();
     TreeViewChange(node);
 }
 
 void TreeWorkspace::ListViewDblClick(const ListEntry &entry)
 {
-    if (entry.target && entry.target != tree.current())
+    if (entry.target && entry.target != m_state.tree().current())
         selectNode(entry.target);
 }
 
@@ -211,7 +202,7 @@ void TreeWorkspace::ListViewDblClick(const ListEntry &entry)
 
 TreeNode *TreeWorkspace::placeNew(TItemRecord *&parentRecord, int &ownerId)
 {
-    TreeNode *current = tree.current();
+    TreeNode *current = m_state.tree().current();
     if (!current)
         return nullptr;
     TreeNode *parent = isFolderNode(current) ? current : current->parent;
@@ -224,7 +215,7 @@ TreeNode *TreeWorkspace::placeNew(TItemRecord *&parentRecord, int &ownerId)
 
 TreeNode *TreeWorkspace::finishAdd(TreeNode *parent, const TItemRecord &record, int imageIndex)
 {
-    TItemRecord &stored = items.append(record);
+    TItemRecord &stored = m_state.items().append(record);
     const int row = int(parent->children.size());
     m_observer->nodesAboutToBeInserted(parent, row, row);
     TreeNode *node = parent->addChild(&stored);
@@ -301,7 +292,7 @@ bool TreeWorkspace::rename(TreeNode *node, const QString &text)
     if (PageView *page = m_switcher.view())
         page->titleChanged(text);
     m_observer->nodeChanged(node);
-    if (autosort)
+    if (m_state.autosort())
         placeSorted(node);
     return true;
 }
@@ -327,12 +318,12 @@ void TreeWorkspace::deleteRows(const std::vector<TItemRecord *> &records, const 
         return std::make_unique<engine::Command>(
             m_dm.Connection, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID = ?"));
     };
-    const auto items = deleteFrom(m_dm.ItemsTable.tableName());
+    const auto itemRows = deleteFrom(m_dm.ItemsTable.tableName());
     std::map<PageKind, std::unique_ptr<engine::Command>> details;
     for (TItemRecord *r : records) {
         if (r == except)
             continue;
-        items->run({r->ID});
+        itemRows->run({r->ID});
         if (r->LinkID == 0 || r->isFolder())
             continue;
         const PageKind kind = mode::pageKind(r->Mode);
@@ -390,7 +381,7 @@ void TreeWorkspace::deleteSelected()
     {
         const TreeNode *lowest = selected.back();
         for (const TreeNode *n = lowest; n && !after; n = n->parent) {
-            const auto &sibs = tree.siblingsOf(n);
+            const auto &sibs = m_state.tree().siblingsOf(n);
             const auto it = std::find_if(sibs.begin(), sibs.end(), [n](const auto &p) { return p.get() == n; });
             if (it + 1 != sibs.end())
                 after = (it + 1)->get()->record;
@@ -430,19 +421,19 @@ void TreeWorkspace::deleteSelected()
     for (auto &[node, inBin] : work) {
         if (inBin) {
             const std::vector<TItemRecord *> gone = gatherBranch(node->record);
-            if (isInside(tree.current(), node))
-                tree.setCurrent(nullptr);
+            if (isInside(m_state.tree().current(), node))
+                m_state.tree().setCurrent(nullptr);
             removeNode(node);
             for (TItemRecord *r : gone)
                 r->Node = nullptr;
         } else {
             node->record->OwnerID = RecycleBinID;
             node->selected = false;
-            moveNode(node, binNode, int(binNode->children.size()));
+            moveNode(node, m_state.binNode(), int(m_state.binNode()->children.size()));
         }
     }
     // Nodes deleted for good are gone now; the fixed ones are never deleted.
-    rootNode->selected = binNode->selected = false;
+    m_state.rootNode()->selected = m_state.binNode()->selected = false;
     if (after && after->Node)
         selectNode(after->Node);
     else
@@ -451,23 +442,23 @@ void TreeWorkspace::deleteSelected()
 
 void TreeWorkspace::emptyRecycleBin()
 {
-    if (!binNode || !binNode->hasChildren())
+    if (!m_state.binNode() || !m_state.binNode()->hasChildren())
         return;
-    const std::vector<TItemRecord *> gathered = gatherBranch(&binRecord);
+    const std::vector<TItemRecord *> gathered = gatherBranch(&m_state.binRecord());
     {
         engine::Transaction transaction(m_dm.Connection);
-        deleteRows(gathered, &binRecord);
+        deleteRows(gathered, &m_state.binRecord());
         transaction.commit();
     }
-    if (isInBin(tree.current()))
-        tree.setCurrent(nullptr);
-    m_observer->nodesAboutToBeRemoved(binNode, 0, int(binNode->children.size()) - 1);
-    binNode->children.clear();
+    if (isInBin(m_state.tree().current()))
+        m_state.tree().setCurrent(nullptr);
+    m_observer->nodesAboutToBeRemoved(m_state.binNode(), 0, int(m_state.binNode()->children.size()) - 1);
+    m_state.binNode()->children.clear();
     m_observer->nodesRemoved();
     for (TItemRecord *r : gathered)
-        if (r != &binRecord)
+        if (r != &m_state.binRecord())
             r->Node = nullptr;
-    selectNode(binNode);
+    selectNode(m_state.binNode());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -475,7 +466,7 @@ void TreeWorkspace::emptyRecycleBin()
 
 void TreeWorkspace::moveUp()
 {
-    TreeNode *n = tree.current();
+    TreeNode *n = m_state.tree().current();
     if (!n || isTopLevel(n))
         return;
     auto &sibs = n->parent->children;
@@ -487,7 +478,7 @@ void TreeWorkspace::moveUp()
 
 void TreeWorkspace::moveDown()
 {
-    TreeNode *n = tree.current();
+    TreeNode *n = m_state.tree().current();
     if (!n || isTopLevel(n))
         return;
     auto &sibs = n->parent->children;
@@ -499,7 +490,7 @@ void TreeWorkspace::moveDown()
 
 bool TreeWorkspace::canDrop(const std::vector<TreeNode *> &dragged, TreeNode *target, bool shift) const
 {
-    const TreeNode *selected = tree.current();
+    const TreeNode *selected = m_state.tree().current();
     if (!target || !selected)
         return false;
     if (isTopLevel(selected))
@@ -583,19 +574,19 @@ void TreeWorkspace::placeSorted(TreeNode *node)
 
 void TreeWorkspace::setAutosort(bool on)
 {
-    if (on == autosort)
+    if (on == m_state.autosort())
         return;
     if (on) {
-        autosort = true;
+        m_state.setAutosort(true);
         m_observer->treeAboutToChange();
-        sortSiblings();
+        m_state.sortSiblings();
         m_observer->treeChanged();
         actions.moveUp = actions.moveDown = false;
         publishActions();
         return;
     }
     saveTreeState(); // with sorting still on: state changes only, at their sorted place
-    autosort = false;
+    m_state.setAutosort(false);
     if (!m_session || m_session->DatabaseOpen())
         loadTree();
     // Moving is possible again where a page switch would have allowed it.
@@ -614,17 +605,17 @@ bool TreeWorkspace::canExpand(const TreeNode *node) const
 
 void TreeWorkspace::collapseAll()
 {
-    if (!rootNode)
+    if (!m_state.rootNode())
         return;
-    tree.forEach([](TreeNode *n) { n->expanded = false; });
-    rootNode->expanded = true;
+    m_state.tree().forEach([](TreeNode *n) { n->expanded = false; });
+    m_state.rootNode()->expanded = true;
     m_observer->expansionChanged(nullptr);
-    selectNode(rootNode);
+    selectNode(m_state.rootNode());
 }
 
 void TreeWorkspace::expandAll()
 {
-    tree.forEach([this](TreeNode *n) {
+    m_state.tree().forEach([this](TreeNode *n) {
         if (n->hasChildren() && canExpand(n))
             n->expanded = true;
     });

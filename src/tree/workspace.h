@@ -1,12 +1,12 @@
 #pragma once
-// The in-memory state the main window owns for the open database: the item list, the tree of
-// nodes, the unlocked list, the loading flag and the automatic sorting. Loading and saving the
-// tree live here, free of widgets, so the window and the command-line tool share them.
+// What the main window owns for the open database: the tree's state, the page switcher and the
+// tree's commands over them, free of widgets, so the window and the command-line tool share them.
 #include "storage/session.h"
 #include "tree/itemrecord.h"
 #include "tree/itemtree.h"
 #include "tree/pages.h"
 #include "tree/pageswitch.h"
+#include "tree/treestate.h"
 
 #include <QCollator>
 #include <QString>
@@ -105,22 +105,27 @@ public:
     {
         m_observer = observer;
         m_switcher.setObserver(observer);
+        m_state.setObserver(observer);
     }
     void setSession(const DatabaseSession *session)
     {
         m_session = session;
         m_switcher.setSession(session);
+        m_state.setSession(session);
     }
 
-    // Builds the tree from Items: the root (titled after the open file), the recycle bin and
-    // every item whose owners lead up to one of them.
-    void loadTree() override;
-    // Writes State (and Flags, unless sorting automatically) of every shown item that changed.
-    void saveTreeState() override;
-    void clearTree() override;
-    void forgetUnlockedItems() override { unlocked.clear(); }
+    // The tree in memory, its loading and its saving.
+    TreeState &state() { return m_state; }
+    const TreeState &state() const { return m_state; }
+    void loadTree() override { m_state.load(); }
+    void saveTreeState() override { m_state.save(); }
+    void clearTree() override { m_state.clear(); }
+    void forgetUnlockedItems() override { m_state.forgetUnlocked(); }
 
-    bool isUnlocked(const TItemRecord &record, PageKind pageKind) const;
+    bool isUnlocked(const TItemRecord &record, PageKind pageKind) const
+    {
+        return m_state.isUnlocked(record, pageKind);
+    }
     // Stores the page being edited: its pending changes reach its row, and the row is posted.
     void storePage() { m_switcher.store(); }
 
@@ -159,8 +164,8 @@ public:
     bool canExpand(const TreeNode *node) const;
 
     // The nodes that are selected, in tree order.
-    std::vector<TreeNode *> selectedNodes() const;
-    bool isInBin(const TreeNode *node) const;
+    std::vector<TreeNode *> selectedNodes() const { return m_state.selectedNodes(); }
+    bool isInBin(const TreeNode *node) const { return m_state.isInBin(node); }
     bool isTopLevel(const TreeNode *node) const { return node && !node->parent; }
     engine::Table *tableForKind(PageKind kind) const { return m_switcher.tableFor(kind); }
     // The pages this workspace knows (the program's by default), with the windows docked for
@@ -177,25 +182,9 @@ public:
     bool inChange = false;
     bool starting = false; // the window's start-up; selection is not handled meanwhile
 
-    // The root's title: the file name without its folder and without a final ".mdb".
-    static QString rootTitle(const QString &filePath);
-
     TDM &dm() const { return m_dm; }
 
-    TItemList items;
-    TItemRecord rootRecord;
-    TItemRecord binRecord;
-    std::vector<TUnlockedEntry> unlocked;
-    ItemTree tree;
-    TreeNode *rootNode = nullptr;
-    TreeNode *binNode = nullptr;
-
-    bool loading = false;
-    bool autosort = true;
-
 private:
-    TreeNode *buildTree(); // returns the node whose page to show, if any
-    void sortSiblings();
     // After a rename: the node (and any sibling out of order) takes its place by title.
     void placeSorted(TreeNode *node);
     bool passwordCheck(TItemRecord &record);
@@ -210,7 +199,7 @@ private:
     // ends at toRow among its new siblings; a removed node's branch goes with it.
     std::vector<std::unique_ptr<TreeNode>> &childrenOf(TreeNode *parent)
     {
-        return parent ? parent->children : tree.topLevel();
+        return parent ? parent->children : m_state.tree().topLevel();
     }
     void moveNode(TreeNode *node, TreeNode *to, int toRow);
     void removeNode(TreeNode *node);
@@ -221,20 +210,7 @@ private:
     TreeObserver m_noObserver;
     TreeObserver *m_observer = &m_noObserver;
     PageSwitcher m_switcher{m_dm};
+    TreeState m_state{m_dm, m_texts, m_switcher};
 };
-
-// Compares titles as the tree sorts them: the user's locale order, letter case breaking ties.
-QCollator titleCollator();
-
-// Gives each record a node under its owner in one pass over the list (a map from ID to
-// record): the result is the one of repeating "attach what has an attached owner" until
-// nothing changes. Records whose owners never lead to the root (0) or the bin (-1), through
-// missing rows or cycles, get no node.
-void attachRecords(TItemList &items, TreeNode *root, TreeNode *bin);
-
-// The same result by the plain method: as many passes over the list as it has records, each
-// looking owners up by a linear search. Quadratic or worse; kept as the reference that tests
-// and benchmarks compare attachRecords with.
-void attachRecordsByPasses(TItemList &items, TreeNode *root, TreeNode *bin);
 
 } // namespace kp

@@ -219,13 +219,13 @@ void TMainForm::setDataModule(TDM &dm)
     m_dm = &dm;
     buildOrganizer(dm);
     m_workspace = std::make_unique<TreeWorkspace>(dm, m_texts);
-    m_workspace->autosort = m_settings.autosort;
+    m_workspace->state().setAutosort(m_settings.autosort);
     m_workspace->setObserver(this);
     m_hooks = std::make_unique<Hooks>(*this);
     m_session = std::make_unique<DatabaseSession>(dm, *m_hooks, m_texts);
     m_workspace->setSession(m_session.get());
     m_workspace->starting = m_starting;
-    m_model = new ItemTreeModel(m_workspace->tree, this);
+    m_model = new ItemTreeModel(m_workspace->state().tree(), this);
     m_model->setWorkspace(m_workspace.get());
     m_treeView->setWorkspace(m_workspace.get(), m_model);
     setTreeView(m_treeView);
@@ -251,17 +251,17 @@ void TMainForm::setDataModule(TDM &dm)
                 if (m_treeView->followingNodes())
                     return;
                 // Recount from the view: a model reset drops selections without telling.
-                m_workspace->tree.forEach([](TreeNode *n) { n->selected = false; });
+                m_workspace->state().tree().forEach([](TreeNode *n) { n->selected = false; });
                 for (const QModelIndex &i : m_treeView->selectionModel()->selectedIndexes())
                     if (TreeNode *n = ItemTreeModel::nodeAt(i))
                         n->selected = true;
             });
     connect(m_treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
-                if (m_treeView->followingNodes() || m_workspace->loading || m_session->ClosingDatabase())
+                if (m_treeView->followingNodes() || m_workspace->state().loading() || m_session->ClosingDatabase())
                     return;
                 TreeNode *n = ItemTreeModel::nodeAt(current);
-                m_workspace->tree.setCurrent(n);
+                m_workspace->state().tree().setCurrent(n);
                 m_workspace->TreeViewChange(n);
             });
     connectTreeCommands();
@@ -275,7 +275,7 @@ void TMainForm::connectTreeCommands()
         run(action, [this, kind = kind] { m_workspace->addItem(kind); });
     run(DeleteAction, [this] { m_workspace->deleteSelected(); });
     run(RenameAction, [this] {
-        if (TreeNode *n = m_workspace->tree.current())
+        if (TreeNode *n = m_workspace->state().tree().current())
             startRename(n);
     });
     run(EmptyRecycleBinAction, [this] { m_workspace->emptyRecycleBin(); });
@@ -291,7 +291,7 @@ void TMainForm::connectTreeCommands()
         } catch (...) {
             // Not switched: the check mark goes back to what the tree does.
             const QSignalBlocker blocker(AutosortAction);
-            AutosortAction->setChecked(m_workspace->autosort);
+            AutosortAction->setChecked(m_workspace->state().autosort());
             throw;
         }
     });
@@ -693,8 +693,8 @@ void TMainForm::firstShow()
     m_starting = false;
     if (m_workspace)
         m_workspace->starting = false;
-    if (m_workspace && m_workspace->tree.current())
-        showNodePage(m_workspace->tree.current());
+    if (m_workspace && m_workspace->state().tree().current())
+        showNodePage(m_workspace->state().tree().current());
     // 7. 8.
     giveOrganizerTaskbarButton();
     trimWorkingSet();
@@ -752,7 +752,7 @@ void TMainForm::showAbout()
 
 void TMainForm::timerTick()
 {
-    if (m_starting || tipWindowOpen() || (m_workspace && (m_workspace->loading || m_workspace->inChange)))
+    if (m_starting || tipWindowOpen() || (m_workspace && (m_workspace->state().loading() || m_workspace->inChange)))
         return;
     const organizer::AlarmMonitor::Tick tick =
         m_alarmMonitor.tick(m_alarmList, m_session && m_session->DatabaseOpen(), Clock::current().now(),
@@ -796,7 +796,7 @@ void TMainForm::showNodePage(TreeNode *node)
 
 void TMainForm::showProperties(bool passwordTab)
 {
-    TreeNode *node = m_workspace->tree.current();
+    TreeNode *node = m_workspace->state().tree().current();
     if (!node)
         return;
     m_propertiesForm->showFor(*m_workspace, node, passwordTab);

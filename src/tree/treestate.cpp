@@ -1,7 +1,10 @@
-#include "tree/workspace.h"
+#include "tree/treestate.h"
 
 #include "core/interfacetexts.h"
 #include "storage/datamodule.h"
+#include "storage/session.h"
+#include "tree/pageswitch.h"
+#include "tree/workspace.h"
 
 #include <QCollator>
 #include <QFileInfo>
@@ -12,7 +15,25 @@
 
 namespace kp {
 
-TreeWorkspace::TreeWorkspace(TDM &dm, const InterfaceTexts &texts) : m_dm(dm), m_texts(texts) {}
+namespace {
+
+TreeObserver &noObserver()
+{
+    static TreeObserver none;
+    return none;
+}
+
+} // namespace
+
+TreeState::TreeState(TDM &dm, const InterfaceTexts &texts, PageSwitcher &switcher)
+    : m_dm(dm), m_texts(texts), m_switcher(switcher), m_observer(&noObserver())
+{
+}
+
+void TreeState::setObserver(TreeObserver *observer)
+{
+    m_observer = observer ? observer : &noObserver();
+}
 
 QCollator titleCollator()
 {
@@ -25,14 +46,14 @@ QCollator titleCollator()
     return QCollator(locale);
 }
 
-bool TreeWorkspace::isUnlocked(const TItemRecord &record, PageKind kind) const
+bool TreeState::isUnlocked(const TItemRecord &record, PageKind kind) const
 {
-    return std::any_of(unlocked.begin(), unlocked.end(), [&](const TUnlockedEntry &e) {
+    return std::any_of(m_unlocked.begin(), m_unlocked.end(), [&](const TUnlockedEntry &e) {
         return e.ID == record.ID && e.PageKind == kind;
     });
 }
 
-QString TreeWorkspace::rootTitle(const QString &filePath)
+QString TreeState::rootTitle(const QString &filePath)
 {
     QString name = QFileInfo(filePath).fileName();
     if (name.size() >= 4 && name.right(4).compare(QLatin1String(".mdb"), Qt::CaseInsensitive) == 0)
@@ -40,14 +61,37 @@ QString TreeWorkspace::rootTitle(const QString &filePath)
     return name;
 }
 
-void TreeWorkspace::clearTree()
+void TreeState::forgetNodes()
+{
+    for (TItemRecord &r : m_items)
+        r.Node = nullptr;
+    m_tree.clear();
+    m_rootNode = m_binNode = nullptr;
+}
+
+void TreeState::clear()
 {
     m_observer->treeAboutToChange();
-    for (TItemRecord &r : items)
-        r.Node = nullptr;
-    tree.clear();
-    rootNode = binNode = nullptr;
+    forgetNodes();
     m_observer->treeChanged();
+}
+
+bool TreeState::isInBin(const TreeNode *node) const
+{
+    const TreeNode *top = node;
+    while (top && top->parent)
+        top = top->parent;
+    return top && top == m_binNode && node != m_binNode;
+}
+
+std::vector<TreeNode *> TreeState::selectedNodes() const
+{
+    std::vector<TreeNode *> result;
+    m_tree.forEach([&](TreeNode *n) {
+        if (n->selected)
+            result.push_back(n);
+    });
+    return result;
 }
 
 void attachRecords(TItemList &items, TreeNode *root, TreeNode *bin)
@@ -144,21 +188,21 @@ void attachRecordsByPasses(TItemList &items, TreeNode *root, TreeNode *bin)
     }
 }
 
-void TreeWorkspace::sortSiblings()
+void TreeState::sortSiblings()
 {
     // Ties keep load order, so the result never depends on the sort's stability.
     std::vector<std::vector<std::unique_ptr<TreeNode>> *> lists;
-    lists.push_back(&tree.topLevel());
-    tree.forEach([&](TreeNode *n) {
+    lists.push_back(&m_tree.topLevel());
+    m_tree.forEach([&](TreeNode *n) {
         if (n->children.size() > 1)
             lists.push_back(&n->children);
     });
 
-    if (autosort) {
+    if (m_autosort) {
         // Sort keys once per node: comparing keys is cheap, comparing titles is not.
         const QCollator collator = titleCollator();
         std::vector<QCollatorSortKey> keys;
-        tree.forEach([&](TreeNode *n) {
+        m_tree.forEach([&](TreeNode *n) {
             n->sortIndex = int(keys.size()); // also the load order that breaks ties
             keys.push_back(collator.sortKey(n->record->Title));
         });
@@ -175,24 +219,21 @@ void TreeWorkspace::sortSiblings()
     }
 }
 
-void TreeWorkspace::loadTree()
+void TreeState::load()
 {
-    loading = true;
+    m_loading = true;
     struct Lower {
         bool &flag;
         ~Lower() { flag = false; }
-    } lower{loading};
+    } lower{m_loading};
 
     m_observer->treeAboutToChange();
     TreeNode *shown = nullptr;
     try {
-        shown = buildTree();
+        shown = build();
     } catch (...) {
         // A file that fails half way leaves an empty tree, never a half-built one.
-        for (TItemRecord &r : items)
-            r.Node = nullptr;
-        tree.clear();
-        rootNode = binNode = nullptr;
+        forgetNodes();
         m_observer->treeChanged();
         throw;
     }
@@ -201,31 +242,31 @@ void TreeWorkspace::loadTree()
         m_observer->showNodePage(shown);
 }
 
-TreeNode *TreeWorkspace::buildTree()
+TreeNode *TreeState::build()
 {
-    items.clear();
-    tree.clear();
-    rootNode = binNode = nullptr;
+    m_items.clear();
+    m_tree.clear();
+    m_rootNode = m_binNode = nullptr;
 
     const QString filePath = m_session ? m_session->openFilePath() : m_dm.Connection.dataSource();
-    rootRecord = TItemRecord{};
-    rootRecord.ID = RootID;
-    rootRecord.OwnerID = 0;
-    rootRecord.Mode = mode::Folder;
-    rootRecord.State = rootRecord.LoadedState = 1;
-    rootRecord.Flags = 0;
-    rootRecord.Title = rootTitle(filePath);
-    binRecord = TItemRecord{};
-    binRecord.ID = RecycleBinID;
-    binRecord.OwnerID = 0;
-    binRecord.Mode = mode::Folder;
-    binRecord.State = binRecord.LoadedState = 1;
-    binRecord.Flags = -1;
-    binRecord.Title = m_texts.text(QStringLiteral("RecycleBinString"));
-    rootNode = tree.addTopLevel(&rootRecord);
-    rootNode->imageIndex = image::Database;
-    binNode = tree.addTopLevel(&binRecord);
-    binNode->imageIndex = image::RecycleBin;
+    m_rootRecord = TItemRecord{};
+    m_rootRecord.ID = RootID;
+    m_rootRecord.OwnerID = 0;
+    m_rootRecord.Mode = mode::Folder;
+    m_rootRecord.State = m_rootRecord.LoadedState = 1;
+    m_rootRecord.Flags = 0;
+    m_rootRecord.Title = rootTitle(filePath);
+    m_binRecord = TItemRecord{};
+    m_binRecord.ID = RecycleBinID;
+    m_binRecord.OwnerID = 0;
+    m_binRecord.Mode = mode::Folder;
+    m_binRecord.State = m_binRecord.LoadedState = 1;
+    m_binRecord.Flags = -1;
+    m_binRecord.Title = m_texts.text(QStringLiteral("RecycleBinString"));
+    m_rootNode = m_tree.addTopLevel(&m_rootRecord);
+    m_rootNode->imageIndex = image::Database;
+    m_binNode = m_tree.addTopLevel(&m_binRecord);
+    m_binNode->imageIndex = image::RecycleBin;
 
     engine::Query &q = m_dm.ItemsQuery;
     q.close();
@@ -249,25 +290,25 @@ TreeNode *TreeWorkspace::buildTree()
         r.Title = q.text(6);
         r.FileName = q.text(7);
         r.HasPassword = !q.text(8).isEmpty();
-        items.append(r);
+        m_items.append(r);
         q.next();
     }
     q.close();
 
-    attachRecords(items, rootNode, binNode);
+    attachRecords(m_items, m_rootNode, m_binNode);
 
     TreeNode *toSelect = nullptr;
-    for (TItemRecord &r : items) {
+    for (TItemRecord &r : m_items) {
         if (!r.Node)
             continue;
-        r.Node->imageIndex = pages().imageFor(r.Mode);
-        if ((r.State & 1) && (!r.HasPassword || isUnlocked(r, pageKind())))
+        r.Node->imageIndex = m_switcher.pages().imageFor(r.Mode);
+        if ((r.State & 1) && (!r.HasPassword || isUnlocked(r, m_switcher.kind())))
             r.Node->expanded = true;
         if (r.State & 2)
             toSelect = r.Node;
     }
     if (!toSelect)
-        toSelect = rootNode;
+        toSelect = m_rootNode;
 
     // A selection inside a protected branch falls back to the topmost protected ancestor.
     TreeNode *topmostProtected = nullptr;
@@ -280,29 +321,27 @@ TreeNode *TreeWorkspace::buildTree()
     }
 
     sortSiblings();
-    if (autosort) {
-        actions.moveUp = actions.moveDown = false;
-        publishActions();
-    }
-    rootNode->expanded = true;
+    if (m_autosort && m_sorted)
+        m_sorted();
+    m_rootNode->expanded = true;
 
-    tree.setCurrent(toSelect);
+    m_tree.setCurrent(toSelect);
     toSelect->selected = true;
     return toSelect;
 }
 
-void TreeWorkspace::saveTreeState()
+void TreeState::save()
 {
     if (m_session && !m_session->DatabaseOpen())
         return;
-    storePage();
+    m_switcher.store();
     m_observer->syncFromView();
 
     engine::Table &table = m_dm.ItemsTable;
     engine::Transaction transaction(m_dm.Connection);
     // Index among siblings for every node in one pass.
     std::unordered_map<const TreeNode *, int> indexOf;
-    tree.forEach([&](TreeNode *n) {
+    m_tree.forEach([&](TreeNode *n) {
         for (size_t i = 0; i < n->children.size(); ++i)
             indexOf.emplace(n->children[i].get(), int(i));
     });
@@ -311,12 +350,12 @@ void TreeWorkspace::saveTreeState()
         int state, index;
     };
     std::vector<Written> written;
-    for (TItemRecord &r : items) {
+    for (TItemRecord &r : m_items) {
         if (!r.Node)
             continue;
         const int state = (r.Node->selected ? 2 : 0) + (r.Node->expanded ? 1 : 0);
         const int index = indexOf.at(r.Node);
-        if (state == r.LoadedState && (autosort || index == r.Flags))
+        if (state == r.LoadedState && (m_autosort || index == r.Flags))
             continue;
         if (!table.locate(r.ID))
             continue; // the row went away under us; nothing to write
