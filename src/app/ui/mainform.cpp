@@ -224,7 +224,7 @@ void TMainForm::setDataModule(TDM &dm)
     m_hooks = std::make_unique<Hooks>(*this);
     m_session = std::make_unique<DatabaseSession>(dm, *m_hooks, m_texts);
     m_workspace->setSession(m_session.get());
-    m_workspace->starting = m_starting;
+    m_workspace->commands().starting = m_starting;
     m_model = new ItemTreeModel(m_workspace->state().tree(), this);
     m_model->setWorkspace(m_workspace.get());
     m_treeView->setWorkspace(m_workspace.get(), m_model);
@@ -297,8 +297,8 @@ void TMainForm::connectTreeCommands()
     });
     connect(m_listView, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         const int row = m_listView->row(item);
-        if (row >= 0 && size_t(row) < m_workspace->listEntries.size())
-            m_workspace->ListViewDblClick(m_workspace->listEntries[size_t(row)]);
+        if (row >= 0 && size_t(row) < m_workspace->commands().listEntries.size())
+            m_workspace->ListViewDblClick(m_workspace->commands().listEntries[size_t(row)]);
     });
     // Delete acts on the tree only while it has the focus (not while a title is being edited).
     DeleteAction->setShortcut(QKeySequence::Delete);
@@ -692,7 +692,7 @@ void TMainForm::firstShow()
     // 6.
     m_starting = false;
     if (m_workspace)
-        m_workspace->starting = false;
+        m_workspace->commands().starting = false;
     if (m_workspace && m_workspace->state().tree().current())
         showNodePage(m_workspace->state().tree().current());
     // 7. 8.
@@ -752,7 +752,7 @@ void TMainForm::showAbout()
 
 void TMainForm::timerTick()
 {
-    if (m_starting || tipWindowOpen() || (m_workspace && (m_workspace->state().loading() || m_workspace->inChange)))
+    if (m_starting || tipWindowOpen() || (m_workspace && (m_workspace->state().loading() || m_workspace->commands().inChange)))
         return;
     const organizer::AlarmMonitor::Tick tick =
         m_alarmMonitor.tick(m_alarmList, m_session && m_session->DatabaseOpen(), Clock::current().now(),
@@ -825,7 +825,7 @@ void TMainForm::actionsChanged(const TreeActions &a)
 void TMainForm::listChanged()
 {
     m_listView->clear();
-    for (const ListEntry &e : m_workspace->listEntries)
+    for (const ListEntry &e : m_workspace->commands().listEntries)
         new QListWidgetItem(images::icon(e.imageIndex), e.title, m_listView);
 }
 

@@ -1,14 +1,18 @@
 // Selecting, adding, renaming, deleting and reordering items: the tree's commands, free of
 // widgets. Each change reaches the database at once; positions and expansion wait for the
 // tree-state save.
-#include "tree/workspace.h"
+#include "tree/treecommands.h"
 
 #include "core/interfacetexts.h"
 #include "core/paths.h"
 #include "core/prompts.h"
 #include "storage/datamodule.h"
+#include "storage/session.h"
 #include "tree/itemwriter.h"
+#include "tree/pageswitch.h"
 #include "tree/passwords.h"
+#include "tree/treestate.h"
+#include "tree/workspace.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -48,6 +52,14 @@ int rowIn(const std::vector<std::unique_ptr<TreeNode>> &list, const TreeNode *no
     return int(it - list.begin());
 }
 
+bool isTopLevel(const TreeNode *node) { return node && !node->parent; }
+
+TreeObserver &noObserver()
+{
+    static TreeObserver none;
+    return none;
+}
+
 bool isInside(const TreeNode *node, const TreeNode *ancestor)
 {
     for (const TreeNode *p = node; p; p = p->parent)
@@ -58,7 +70,8 @@ bool isInside(const TreeNode *node, const TreeNode *ancestor)
 
 } // namespace
 
-TreeWorkspace::TreeWorkspace(TDM &dm, const InterfaceTexts &texts) : m_dm(dm), m_texts(texts)
+TreeCommands::TreeCommands(TDM &dm, const InterfaceTexts &texts, TreeState &state, PageSwitcher &switcher)
+    : m_dm(dm), m_texts(texts), m_state(state), m_switcher(switcher), m_observer(&noObserver())
 {
     // Sorted by title on loading: moving by hand means nothing.
     m_state.setSortedHook([this] {
@@ -67,10 +80,25 @@ TreeWorkspace::TreeWorkspace(TDM &dm, const InterfaceTexts &texts) : m_dm(dm), m
     });
 }
 
+void TreeCommands::setObserver(TreeObserver *observer)
+{
+    m_observer = observer ? observer : &noObserver();
+}
+
+void TreeCommands::publishActions()
+{
+    m_observer->actionsChanged(actions);
+}
+
+std::vector<std::unique_ptr<TreeNode>> &TreeCommands::childrenOf(TreeNode *parent)
+{
+    return parent ? parent->children : m_state.tree().topLevel();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Selection and pages
 
-void TreeWorkspace::switchPage(PageKind oldKind, PageKind newKind)
+void TreeCommands::switchPage(PageKind oldKind, PageKind newKind)
 {
     if (starting || !m_switcher.switchPage(oldKind, newKind) || newKind == PageKind::None)
         return;
@@ -81,7 +109,7 @@ void TreeWorkspace::switchPage(PageKind oldKind, PageKind newKind)
     publishActions();
 }
 
-void TreeWorkspace::fillList(TreeNode *node)
+void TreeCommands::fillList(TreeNode *node)
 {
     listEntries.clear();
     listEntries.push_back({QStringLiteral(".."), node->imageIndex, node->parent ? node->parent : node});
@@ -90,7 +118,7 @@ void TreeWorkspace::fillList(TreeNode *node)
     m_observer->listChanged();
 }
 
-void TreeWorkspace::refuseAccess()
+void TreeCommands::refuseAccess()
 {
     if (PageView *page = m_switcher.view())
         page->hidePage();
@@ -102,15 +130,15 @@ void TreeWorkspace::refuseAccess()
     m_observer->listChanged();
 }
 
-bool TreeWorkspace::passwordCheck(TItemRecord &record)
+bool TreeCommands::passwordCheck(TItemRecord &record)
 {
     // The Items table stands on the item's row.
     const QString stored = m_dm.ItemsTable.text(QStringLiteral("Password"));
-    if (stored.isEmpty() || isUnlocked(record, pageKind()))
+    if (stored.isEmpty() || m_state.isUnlocked(record, m_switcher.kind()))
         return true;
     const QString typed = Prompts::current().password();
     if (passwords::matches(typed, stored)) {
-        m_state.unlock({pageKind(), record.ID, record.LinkID});
+        m_state.unlock({m_switcher.kind(), record.ID, record.LinkID});
         return true;
     }
     if (!typed.isEmpty())
@@ -121,18 +149,18 @@ bool TreeWorkspace::passwordCheck(TItemRecord &record)
     return false;
 }
 
-void TreeWorkspace::TreeViewChange(TreeNode *node)
+void TreeCommands::TreeViewChange(TreeNode *node)
 {
     const bool closing = m_session && m_session->ClosingDatabase();
     if (starting || inChange || closing || !node)
         return;
     Raise raised(inChange);
-    storePage();
+    m_switcher.store();
 
     TItemRecord &record = *node->record;
     const bool top = isTopLevel(node);
     const bool folder = isFolderNode(node);
-    switchPage(pageKind(), folder ? PageKind::None : mode::pageKind(record.Mode));
+    switchPage(m_switcher.kind(), folder ? PageKind::None : mode::pageKind(record.Mode));
 
     if (folder && !top) {
         if (!m_dm.ItemsTable.locate(record.ID) || !passwordCheck(record))
@@ -166,7 +194,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
         return;
 
     PageView *page = m_switcher.view();
-    if (pageTable() && pageTable()->locate(record.LinkID)) {
+    if (m_switcher.table() && m_switcher.table()->locate(record.LinkID)) {
         if (page) {
             page->loadFromRow(record);
             page->showPage();
@@ -180,7 +208,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     }
 }
 
-void TreeWorkspace::selectNode(TreeNode *node)
+void TreeCommands::selectNode(TreeNode *node)
 {
     if (!node)
         return;
@@ -191,7 +219,7 @@ void TreeWorkspace::selectNode(TreeNode *node)
     TreeViewChange(node);
 }
 
-void TreeWorkspace::ListViewDblClick(const ListEntry &entry)
+void TreeCommands::ListViewDblClick(const ListEntry &entry)
 {
     if (entry.target && entry.target != m_state.tree().current())
         selectNode(entry.target);
@@ -200,7 +228,7 @@ void TreeWorkspace::ListViewDblClick(const ListEntry &entry)
 // ---------------------------------------------------------------------------------------------
 // Adding, renaming, deleting
 
-TreeNode *TreeWorkspace::placeNew(TItemRecord *&parentRecord, int &ownerId)
+TreeNode *TreeCommands::placeNew(TItemRecord *&parentRecord, int &ownerId)
 {
     TreeNode *current = m_state.tree().current();
     if (!current)
@@ -213,7 +241,7 @@ TreeNode *TreeWorkspace::placeNew(TItemRecord *&parentRecord, int &ownerId)
     return parent;
 }
 
-TreeNode *TreeWorkspace::finishAdd(TreeNode *parent, const TItemRecord &record, int imageIndex)
+TreeNode *TreeCommands::finishAdd(TreeNode *parent, const TItemRecord &record, int imageIndex)
 {
     TItemRecord &stored = m_state.items().append(record);
     const int row = int(parent->children.size());
@@ -227,7 +255,7 @@ TreeNode *TreeWorkspace::finishAdd(TreeNode *parent, const TItemRecord &record, 
     return node;
 }
 
-TreeNode *TreeWorkspace::addFolder()
+TreeNode *TreeCommands::addFolder()
 {
     TItemRecord *parentRecord = nullptr;
     int ownerId = 0;
@@ -236,25 +264,25 @@ TreeNode *TreeWorkspace::addFolder()
         return nullptr;
     TItemRecord r;
     r.OwnerID = ownerId;
-    r.Mode = mode::folderFor(pageKind());
+    r.Mode = mode::folderFor(m_switcher.kind());
     r.Title = QStringLiteral("New");
     r.Flags = int(parent->children.size());
     r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, nullptr, {}});
     return finishAdd(parent, r, image::Folder);
 }
 
-TreeNode *TreeWorkspace::addItem(PageKind kind)
+TreeNode *TreeCommands::addItem(PageKind kind)
 {
     TItemRecord *parentRecord = nullptr;
     int ownerId = 0;
     TreeNode *parent = placeNew(parentRecord, ownerId);
     if (!parent)
         return nullptr;
-    engine::Table *detail = tableForKind(kind);
+    engine::Table *detail = m_switcher.tableFor(kind);
     if (!detail)
         return nullptr;
     // The page being left keeps nothing pending.
-    storePage();
+    m_switcher.store();
 
     TItemRecord r;
     r.OwnerID = ownerId;
@@ -267,17 +295,17 @@ TreeNode *TreeWorkspace::addItem(PageKind kind)
     m_switcher.useTable(detail);
     m_observer->insertKeyFollows(kind);
     parent->expanded = parent->expanded || canExpand(parent);
-    return finishAdd(parent, r, pages().imageFor(r.Mode));
+    return finishAdd(parent, r, m_switcher.pages().imageFor(r.Mode));
 }
 
-bool TreeWorkspace::canRename(const TreeNode *node) const
+bool TreeCommands::canRename(const TreeNode *node) const
 {
     if (!node || isTopLevel(node))
         return false;
-    return !node->record->HasPassword || isUnlocked(*node->record, pageKind());
+    return !node->record->HasPassword || m_state.isUnlocked(*node->record, m_switcher.kind());
 }
 
-bool TreeWorkspace::rename(TreeNode *node, const QString &text)
+bool TreeCommands::rename(TreeNode *node, const QString &text)
 {
     if (!canRename(node) || !m_dm.ItemsTable.locate(node->record->ID))
         return false;
@@ -297,7 +325,7 @@ bool TreeWorkspace::rename(TreeNode *node, const QString &text)
     return true;
 }
 
-std::vector<TItemRecord *> TreeWorkspace::gatherBranch(TItemRecord *top) const
+std::vector<TItemRecord *> TreeCommands::gatherBranch(TItemRecord *top) const
 {
     std::vector<TItemRecord *> gathered;
     if (top->Node)
@@ -305,7 +333,7 @@ std::vector<TItemRecord *> TreeWorkspace::gatherBranch(TItemRecord *top) const
     return gathered;
 }
 
-void TreeWorkspace::deleteRows(const std::vector<TItemRecord *> &records, const TItemRecord *except)
+void TreeCommands::deleteRows(const std::vector<TItemRecord *> &records, const TItemRecord *except)
 {
     m_observer->noteEditorAttached(false);
     struct Reattach {
@@ -329,15 +357,15 @@ void TreeWorkspace::deleteRows(const std::vector<TItemRecord *> &records, const 
         const PageKind kind = mode::pageKind(r->Mode);
         auto &detail = details[kind];
         if (!detail)
-            if (engine::Table *table = tableForKind(kind))
+            if (engine::Table *table = m_switcher.tableFor(kind))
                 detail = deleteFrom(table->tableName());
         if (detail)
             detail->run({r->LinkID});
     }
     // The tables may have stood on rows that are gone now.
     std::vector<engine::Table *> tables = {&m_dm.ItemsTable};
-    for (const PageType &page : pages().pages())
-        tables.push_back(tableForKind(page.kind));
+    for (const PageType &page : m_switcher.pages().pages())
+        tables.push_back(m_switcher.tableFor(page.kind));
     for (engine::Table *t : tables)
         if (t && t->isOpen() && !t->isEditing())
             t->first();
@@ -345,7 +373,7 @@ void TreeWorkspace::deleteRows(const std::vector<TItemRecord *> &records, const 
 
 // The changes of the nodes' children below each tell the observer just before and after.
 
-void TreeWorkspace::removeNode(TreeNode *node)
+void TreeCommands::removeNode(TreeNode *node)
 {
     auto &list = childrenOf(node->parent);
     const int row = rowIn(list, node);
@@ -354,7 +382,7 @@ void TreeWorkspace::removeNode(TreeNode *node)
     m_observer->nodesRemoved();
 }
 
-void TreeWorkspace::moveNode(TreeNode *node, TreeNode *to, int toRow)
+void TreeCommands::moveNode(TreeNode *node, TreeNode *to, int toRow)
 {
     TreeNode *from = node->parent;
     auto &source = childrenOf(from);
@@ -370,9 +398,9 @@ void TreeWorkspace::moveNode(TreeNode *node, TreeNode *to, int toRow)
     m_observer->nodeMoved();
 }
 
-void TreeWorkspace::deleteSelected()
+void TreeCommands::deleteSelected()
 {
-    std::vector<TreeNode *> selected = selectedNodes();
+    std::vector<TreeNode *> selected = m_state.selectedNodes();
     if (selected.empty())
         return;
 
@@ -399,7 +427,7 @@ void TreeWorkspace::deleteSelected()
         for (const TreeNode *p = n->parent; p; p = p->parent)
             coveredByAncestor = coveredByAncestor || selectedSet.count(p);
         if (!coveredByAncestor)
-            work.emplace_back(n, isInBin(n));
+            work.emplace_back(n, m_state.isInBin(n));
     }
     if (work.empty())
         return;
@@ -440,7 +468,7 @@ void TreeWorkspace::deleteSelected()
         m_observer->selectionChanged();
 }
 
-void TreeWorkspace::emptyRecycleBin()
+void TreeCommands::emptyRecycleBin()
 {
     if (!m_state.binNode() || !m_state.binNode()->hasChildren())
         return;
@@ -450,7 +478,7 @@ void TreeWorkspace::emptyRecycleBin()
         deleteRows(gathered, &m_state.binRecord());
         transaction.commit();
     }
-    if (isInBin(m_state.tree().current()))
+    if (m_state.isInBin(m_state.tree().current()))
         m_state.tree().setCurrent(nullptr);
     m_observer->nodesAboutToBeRemoved(m_state.binNode(), 0, int(m_state.binNode()->children.size()) - 1);
     m_state.binNode()->children.clear();
@@ -464,7 +492,7 @@ void TreeWorkspace::emptyRecycleBin()
 // ---------------------------------------------------------------------------------------------
 // Reordering
 
-void TreeWorkspace::moveUp()
+void TreeCommands::moveUp()
 {
     TreeNode *n = m_state.tree().current();
     if (!n || isTopLevel(n))
@@ -476,7 +504,7 @@ void TreeWorkspace::moveUp()
     moveNode(n, n->parent, int(it - sibs.begin()) - 1);
 }
 
-void TreeWorkspace::moveDown()
+void TreeCommands::moveDown()
 {
     TreeNode *n = m_state.tree().current();
     if (!n || isTopLevel(n))
@@ -488,7 +516,7 @@ void TreeWorkspace::moveDown()
     moveNode(n, n->parent, int(it - sibs.begin()) + 1);
 }
 
-bool TreeWorkspace::canDrop(const std::vector<TreeNode *> &dragged, TreeNode *target, bool shift) const
+bool TreeCommands::canDrop(const std::vector<TreeNode *> &dragged, TreeNode *target, bool shift) const
 {
     const TreeNode *selected = m_state.tree().current();
     if (!target || !selected)
@@ -511,7 +539,7 @@ bool TreeWorkspace::canDrop(const std::vector<TreeNode *> &dragged, TreeNode *ta
     return true;
 }
 
-void TreeWorkspace::drop(const std::vector<TreeNode *> &dragged, TreeNode *target)
+void TreeCommands::drop(const std::vector<TreeNode *> &dragged, TreeNode *target)
 {
     if (dragged.empty() || !target)
         return;
@@ -539,7 +567,7 @@ void TreeWorkspace::drop(const std::vector<TreeNode *> &dragged, TreeNode *targe
         selectNode(last);
 }
 
-void TreeWorkspace::placeSorted(TreeNode *node)
+void TreeCommands::placeSorted(TreeNode *node)
 {
     // The siblings in title order, ties in their present order. Usually the others are in
     // order already and the renamed node alone moves: its place is found by halving.
@@ -572,7 +600,7 @@ void TreeWorkspace::placeSorted(TreeNode *node)
             moveNode(order[i], node->parent, int(i));
 }
 
-void TreeWorkspace::setAutosort(bool on)
+void TreeCommands::setAutosort(bool on)
 {
     if (on == m_state.autosort())
         return;
@@ -585,25 +613,25 @@ void TreeWorkspace::setAutosort(bool on)
         publishActions();
         return;
     }
-    saveTreeState(); // with sorting still on: state changes only, at their sorted place
+    m_state.save(); // with sorting still on: state changes only, at their sorted place
     m_state.setAutosort(false);
     if (!m_session || m_session->DatabaseOpen())
-        loadTree();
+        m_state.load();
     // Moving is possible again where a page switch would have allowed it.
-    if (pageKind() != PageKind::None) {
+    if (m_switcher.kind() != PageKind::None) {
         actions.moveUp = actions.moveDown = true;
         publishActions();
     }
 }
 
-bool TreeWorkspace::canExpand(const TreeNode *node) const
+bool TreeCommands::canExpand(const TreeNode *node) const
 {
     if (!node || isTopLevel(node))
         return true;
-    return !node->record->HasPassword || isUnlocked(*node->record, pageKind());
+    return !node->record->HasPassword || m_state.isUnlocked(*node->record, m_switcher.kind());
 }
 
-void TreeWorkspace::collapseAll()
+void TreeCommands::collapseAll()
 {
     if (!m_state.rootNode())
         return;
@@ -613,7 +641,7 @@ void TreeWorkspace::collapseAll()
     selectNode(m_state.rootNode());
 }
 
-void TreeWorkspace::expandAll()
+void TreeCommands::expandAll()
 {
     m_state.tree().forEach([this](TreeNode *n) {
         if (n->hasChildren() && canExpand(n))
