@@ -27,7 +27,7 @@ struct Opened {
         QFile::remove(path);
         QFile::copy(source, path);
         ws.setSession(&session);
-        ws.autosort = autosort;
+        ws.state().setAutosort(autosort);
         if (observer)
             ws.setObserver(observer);
         session.OpenDatabase(path);
@@ -40,7 +40,7 @@ struct Opened {
     // The first node with this title among the root's children.
     TreeNode *topLevelItem(const QString &title)
     {
-        for (const auto &c : ws.rootNode->children)
+        for (const auto &c : ws.state().rootNode()->children)
             if (c->record->Title == title)
                 return c.get();
         return nullptr;

@@ -22,7 +22,7 @@ void BM_DeleteBigFolderIntoBin(benchmark::State &state)
         Opened o(source, true);
         o.ws.selectNode(big(o));
         state.SetIterationTime(seconds([&] { o.ws.deleteSelected(); }));
-        if (big(o) || o.ws.binNode->children.size() != 1)
+        if (big(o) || o.ws.state().binNode()->children.size() != 1)
             state.SkipWithError("the folder did not reach the bin");
     }
     state.SetComplexityN(state.range(0));
@@ -36,7 +36,7 @@ void BM_EmptyBinOfBigFolder(benchmark::State &state)
         o.ws.selectNode(big(o));
         o.ws.deleteSelected();
         state.SetIterationTime(seconds([&] { o.ws.emptyRecycleBin(); }));
-        if (o.ws.binNode->hasChildren())
+        if (o.ws.state().binNode()->hasChildren())
             state.SkipWithError("the bin is not empty");
     }
     state.SetComplexityN(state.range(0));

@@ -34,7 +34,7 @@ void OpenAndLoadTree(benchmark::State &state, bool autosort)
     TreeWorkspace ws(dm, texts);
     DatabaseSession session(dm, ws, texts);
     ws.setSession(&session);
-    ws.autosort = autosort;
+    ws.state().setAutosort(autosort);
     for (auto _ : state) {
         session.OpenDatabase(path);
         if (!session.DatabaseOpen())

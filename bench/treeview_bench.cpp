@@ -23,7 +23,7 @@ namespace {
 
 struct Viewed {
     Opened file;
-    ItemTreeModel model{file.ws.tree};
+    ItemTreeModel model{file.ws.state().tree()};
     TItemTreeView view;
     TreeViewObserver rows;
     TreeObserver quiet; // tells the view nothing (the "reset" runs)
@@ -83,7 +83,7 @@ struct Viewed {
     // Children of the root: a note near the middle, and the open folder with most children.
     TreeNode *middleNote()
     {
-        const auto &list = ws().rootNode->children;
+        const auto &list = ws().state().rootNode()->children;
         for (size_t i = list.size() / 2; i < list.size(); ++i)
             if (!list[i]->record->isFolder())
                 return list[i].get();
@@ -92,7 +92,7 @@ struct Viewed {
     TreeNode *biggestOpenFolder()
     {
         TreeNode *best = nullptr;
-        for (const auto &c : ws().rootNode->children)
+        for (const auto &c : ws().state().rootNode()->children)
             if (c->record->isFolder() && c->expanded && (!best || c->children.size() > best->children.size()))
                 best = c.get();
         return best;
@@ -101,7 +101,7 @@ struct Viewed {
     int shownRows() const
     {
         int n = 0;
-        file.ws.tree.forEach([&](const TreeNode *node) {
+        file.ws.state().tree().forEach([&](const TreeNode *node) {
             bool shows = true;
             for (const TreeNode *p = node->parent; p && shows; p = p->parent)
                 shows = p->expanded;
@@ -160,7 +160,7 @@ void BM_DropIntoFolder(benchmark::State &state)
     TreeNode *folder = v.biggestOpenFolder();
     int turn = 0;
     for (auto _ : state) {
-        TreeNode *target = turn++ % 2 == 0 ? folder : v.ws().rootNode;
+        TreeNode *target = turn++ % 2 == 0 ? folder : v.ws().state().rootNode();
         state.PauseTiming();
         v.ws().selectNode(note); // where the drag starts
         Viewed::settle();

@@ -75,14 +75,14 @@ inline QString viewDiffersFromNodes(const QTreeView &view, const TreeWorkspace &
                     rows(i, n->children);
             }
         };
-    rows({}, ws.tree.topLevel());
+    rows({}, ws.state().tree().topLevel());
     if (!out.isEmpty())
         return out;
 
     std::set<const TreeNode *> selectedInView;
     for (const QModelIndex &i : view.selectionModel()->selectedIndexes())
         selectedInView.insert(ItemTreeModel::nodeAt(i));
-    ws.tree.forEach([&](const TreeNode *n) {
+    ws.state().tree().forEach([&](const TreeNode *n) {
         const QModelIndex i = model->indexOf(n);
         if (view.isExpanded(i) != n->expanded)
             say(n->expanded ? QStringLiteral("shut in the view") : QStringLiteral("open in the view"), n);
@@ -90,7 +90,7 @@ inline QString viewDiffersFromNodes(const QTreeView &view, const TreeWorkspace &
             say(n->selected ? QStringLiteral("not selected in the view") : QStringLiteral("selected in the view"), n);
     });
     const TreeNode *current = ItemTreeModel::nodeAt(view.currentIndex());
-    if (current != ws.tree.current())
+    if (current != ws.state().tree().current())
         say(QStringLiteral("the view's current node"), current);
     return out;
 }

@@ -70,7 +70,7 @@ public:
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadOnly))
             return 1;
-        io.out << treeAsText(h.workspace.tree, h.workspace.tree.current());
+        io.out << treeAsText(h.workspace.state().tree(), h.workspace.state().tree().current());
         io.out.flush();
         return 0;
     }

@@ -37,7 +37,7 @@ bool Headless::open(const QString &path, engine::Access access)
     const IniFile ini(paths::settingsFile());
     Settings settings;
     settings.read(ini);
-    workspace.autosort = settings.autosort;
+    workspace.state().setAutosort(settings.autosort);
     session.ActiveDatabasePath = path.isEmpty() ? DatabaseList::load(ini).activePath() : path;
     if (session.ActiveDatabasePath.isEmpty()) {
         prompts.message(texts.error(), QStringLiteral("No database is active"), MessageIcon::Error, Ok);

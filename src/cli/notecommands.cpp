@@ -57,7 +57,7 @@ public:
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadOnly))
             return 1;
-        const TItemRecord *item = findItem(h.workspace.items, id);
+        const TItemRecord *item = findItem(h.workspace.state().items(), id);
         if (!item || item->Mode != mode::Note) {
             io.err << "No note item with ID " << id << Qt::endl;
             return 1;
@@ -106,12 +106,12 @@ public:
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadWrite))
             return 1;
-        if (parent != RootID && !findItem(h.workspace.items, parent)) {
+        if (parent != RootID && !findItem(h.workspace.state().items(), parent)) {
             io.err << "No item with ID " << parent << Qt::endl;
             return 1;
         }
         int last = -1;
-        for (const auto &r : h.workspace.items)
+        for (const auto &r : h.workspace.state().items())
             if (r.OwnerID == parent)
                 last = std::max(last, r.Flags);
         NewItem item;

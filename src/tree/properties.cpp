@@ -187,7 +187,7 @@ bool ItemProperties::accept(const QString &title, const QString &comment,
     if (step == Password::Write) {
         m_record.HasPassword = !typed.isEmpty();
         if (m_record.HasPassword && !m_workspace.isUnlocked(m_record, m_workspace.pageKind()))
-            m_workspace.unlocked.push_back({m_workspace.pageKind(), m_record.ID, m_record.LinkID});
+            m_workspace.state().unlock({m_workspace.pageKind(), m_record.ID, m_record.LinkID});
     }
     return true;
 }

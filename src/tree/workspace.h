@@ -1,12 +1,13 @@
 #pragma once
-// The in-memory state the main window owns for the open database: the item list, the tree of
-// nodes, the unlocked list, the loading flag and the automatic sorting. Loading and saving the
-// tree live here, free of widgets, so the window and the command-line tool share them.
+// What the main window owns for the open database: the tree's state, the page switcher and the
+// tree's commands over them, free of widgets, so the window and the command-line tool share them.
 #include "storage/session.h"
 #include "tree/itemrecord.h"
 #include "tree/itemtree.h"
 #include "tree/pages.h"
 #include "tree/pageswitch.h"
+#include "tree/treecommands.h"
+#include "tree/treestate.h"
 
 #include <QCollator>
 #include <QString>
@@ -19,23 +20,6 @@ namespace kp {
 class TDM;
 class InterfaceTexts;
 namespace engine { class Table; }
-
-// Which tree commands are available; the window mirrors it on its actions.
-struct TreeActions {
-    bool addFolder = false;
-    bool addItem = false; // every registered page's add command
-    bool remove = false, rename = false, properties = false, setPassword = false;
-    bool moveUp = false, moveDown = false;
-    bool autosort = false, collapseAll = false, expandAll = false;
-    bool emptyBinVisible = false, emptyBinEnabled = false;
-};
-
-// An entry of the list that shows a folder's children on the right side.
-struct ListEntry {
-    QString title;
-    int imageIndex = 0;
-    TreeNode *target = nullptr;
-};
 
 // A page of the right side (note, contact, bookmark). Until a kind has its own page the
 // window docks an empty one.
@@ -97,71 +81,69 @@ public:
     virtual void noteEditorAttached(bool) {}
 };
 
+// The owner of the three: the tree's state, the page switcher and the commands over them.
+// The session's hooks reach the state through it.
 class TreeWorkspace : public SessionHooks {
 public:
     TreeWorkspace(TDM &dm, const InterfaceTexts &texts);
 
     void setObserver(TreeObserver *observer)
     {
-        m_observer = observer;
         m_switcher.setObserver(observer);
+        m_state.setObserver(observer);
+        m_commands.setObserver(observer);
     }
     void setSession(const DatabaseSession *session)
     {
-        m_session = session;
         m_switcher.setSession(session);
+        m_state.setSession(session);
+        m_commands.setSession(session);
     }
 
-    // Builds the tree from Items: the root (titled after the open file), the recycle bin and
-    // every item whose owners lead up to one of them.
-    void loadTree() override;
-    // Writes State (and Flags, unless sorting automatically) of every shown item that changed.
-    void saveTreeState() override;
-    void clearTree() override;
-    void forgetUnlockedItems() override { unlocked.clear(); }
+    // The tree in memory, its loading and its saving.
+    TreeState &state() { return m_state; }
+    const TreeState &state() const { return m_state; }
+    void loadTree() override { m_state.load(); }
+    void saveTreeState() override { m_state.save(); }
+    void clearTree() override { m_state.clear(); }
+    void forgetUnlockedItems() override { m_state.forgetUnlocked(); }
 
-    bool isUnlocked(const TItemRecord &record, PageKind pageKind) const;
+    bool isUnlocked(const TItemRecord &record, PageKind pageKind) const
+    {
+        return m_state.isUnlocked(record, pageKind);
+    }
+    // The nodes that are selected, in tree order.
+    std::vector<TreeNode *> selectedNodes() const { return m_state.selectedNodes(); }
+    bool isInBin(const TreeNode *node) const { return m_state.isInBin(node); }
+    bool isTopLevel(const TreeNode *node) const { return node && !node->parent; }
+
+    // The tree's commands; the ones the window calls most are forwarded below.
+    TreeCommands &commands() { return m_commands; }
+    const TreeCommands &commands() const { return m_commands; }
+    void TreeViewChange(TreeNode *node) { m_commands.TreeViewChange(node); }
+    void switchPage(PageKind oldKind, PageKind newKind) { m_commands.switchPage(oldKind, newKind); }
+    void selectNode(TreeNode *node) { m_commands.selectNode(node); }
+    void ListViewDblClick(const ListEntry &entry) { m_commands.ListViewDblClick(entry); }
+    TreeNode *addFolder() { return m_commands.addFolder(); }
+    TreeNode *addItem(PageKind kind) { return m_commands.addItem(kind); }
+    bool canRename(const TreeNode *node) const { return m_commands.canRename(node); }
+    bool rename(TreeNode *node, const QString &text) { return m_commands.rename(node, text); }
+    void deleteSelected() { m_commands.deleteSelected(); }
+    void emptyRecycleBin() { m_commands.emptyRecycleBin(); }
+    void moveUp() { m_commands.moveUp(); }
+    void moveDown() { m_commands.moveDown(); }
+    bool canDrop(const std::vector<TreeNode *> &dragged, TreeNode *target, bool shift) const
+    {
+        return m_commands.canDrop(dragged, target, shift);
+    }
+    void drop(const std::vector<TreeNode *> &dragged, TreeNode *target) { m_commands.drop(dragged, target); }
+    void setAutosort(bool on) { m_commands.setAutosort(on); }
+    void collapseAll() { m_commands.collapseAll(); }
+    void expandAll() { m_commands.expandAll(); }
+    bool canExpand(const TreeNode *node) const { return m_commands.canExpand(node); }
+
     // Stores the page being edited: its pending changes reach its row, and the row is posted.
     void storePage() { m_switcher.store(); }
-
-    // Selecting a node: stores the page being left, switches the page kind, asks for the
-    // password of a protected item, fills the list or positions and shows the page.
-    void TreeViewChange(TreeNode *node);
-    // Switches the current page from one kind to another.
-    void switchPage(PageKind oldKind, PageKind newKind);
-    // Makes node the one selected node (as a click would) and handles the change.
-    void selectNode(TreeNode *node);
-    // The entry of the folder list was double-clicked.
-    void ListViewDblClick(const ListEntry &entry);
-
-    // Adding: a folder, or an item of a registered page's kind, at the selected node.
-    // Returns the new node, or none when nothing is selected or the kind has no page.
-    TreeNode *addFolder();
-    TreeNode *addItem(PageKind kind);
-    // In-place renaming: may it start, and the new text (false when refused).
-    bool canRename(const TreeNode *node) const;
-    bool rename(TreeNode *node, const QString &text);
-    // Deletes the selected nodes: into the bin, or for good inside it.
-    void deleteSelected();
-    void emptyRecycleBin();
-
-    // Reordering.
-    void moveUp();
-    void moveDown();
-    // Whether dropping the dragged nodes on target is accepted (shift: Shift was held at the
-    // mouse press). The selected node is the tree's current one.
-    bool canDrop(const std::vector<TreeNode *> &dragged, TreeNode *target, bool shift) const;
-    void drop(const std::vector<TreeNode *> &dragged, TreeNode *target);
-    void setAutosort(bool on);
-    void collapseAll();
-    void expandAll();
-    // Expanding is refused for a protected item not unlocked for the current page kind.
-    bool canExpand(const TreeNode *node) const;
-
-    // The nodes that are selected, in tree order.
-    std::vector<TreeNode *> selectedNodes() const;
-    bool isInBin(const TreeNode *node) const;
-    bool isTopLevel(const TreeNode *node) const { return node && !node->parent; }
     engine::Table *tableForKind(PageKind kind) const { return m_switcher.tableFor(kind); }
     // The pages this workspace knows (the program's by default), with the windows docked for
     // them.
@@ -172,69 +154,13 @@ public:
     PageKind pageKind() const { return m_switcher.kind(); }
     engine::Table *pageTable() const { return m_switcher.table(); }
 
-    TreeActions actions;
-    std::vector<ListEntry> listEntries;
-    bool inChange = false;
-    bool starting = false; // the window's start-up; selection is not handled meanwhile
-
-    // The root's title: the file name without its folder and without a final ".mdb".
-    static QString rootTitle(const QString &filePath);
-
     TDM &dm() const { return m_dm; }
 
-    TItemList items;
-    TItemRecord rootRecord;
-    TItemRecord binRecord;
-    std::vector<TUnlockedEntry> unlocked;
-    ItemTree tree;
-    TreeNode *rootNode = nullptr;
-    TreeNode *binNode = nullptr;
-
-    bool loading = false;
-    bool autosort = true;
-
 private:
-    TreeNode *buildTree(); // returns the node whose page to show, if any
-    void sortSiblings();
-    // After a rename: the node (and any sibling out of order) takes its place by title.
-    void placeSorted(TreeNode *node);
-    bool passwordCheck(TItemRecord &record);
-    void refuseAccess();
-    void fillList(TreeNode *node);
-    void publishActions() { m_observer->actionsChanged(actions); }
-    TreeNode *placeNew(TItemRecord *&parentRecord, int &ownerId);
-    TreeNode *finishAdd(TreeNode *parent, const TItemRecord &record, int imageIndex);
-    std::vector<TItemRecord *> gatherBranch(TItemRecord *top) const;
-    void deleteRows(const std::vector<TItemRecord *> &records, const TItemRecord *except);
-    // The changes of the nodes' children, each told to the observer around it. A moved node
-    // ends at toRow among its new siblings; a removed node's branch goes with it.
-    std::vector<std::unique_ptr<TreeNode>> &childrenOf(TreeNode *parent)
-    {
-        return parent ? parent->children : tree.topLevel();
-    }
-    void moveNode(TreeNode *node, TreeNode *to, int toRow);
-    void removeNode(TreeNode *node);
-
     TDM &m_dm;
-    const InterfaceTexts &m_texts;
-    const DatabaseSession *m_session = nullptr;
-    TreeObserver m_noObserver;
-    TreeObserver *m_observer = &m_noObserver;
     PageSwitcher m_switcher{m_dm};
+    TreeState m_state;
+    TreeCommands m_commands;
 };
-
-// Compares titles as the tree sorts them: the user's locale order, letter case breaking ties.
-QCollator titleCollator();
-
-// Gives each record a node under its owner in one pass over the list (a map from ID to
-// record): the result is the one of repeating "attach what has an attached owner" until
-// nothing changes. Records whose owners never lead to the root (0) or the bin (-1), through
-// missing rows or cycles, get no node.
-void attachRecords(TItemList &items, TreeNode *root, TreeNode *bin);
-
-// The same result by the plain method: as many passes over the list as it has records, each
-// looking owners up by a linear search. Quadratic or worse; kept as the reference that tests
-// and benchmarks compare attachRecords with.
-void attachRecordsByPasses(TItemList &items, TreeNode *root, TreeNode *bin);
 
 } // namespace kp

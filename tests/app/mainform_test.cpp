@@ -136,7 +136,7 @@ TEST_F(MainFormTest, FirstShowOpensTheActiveDatabaseAndLoadsItsTree)
     EXPECT_FALSE(form->starting());
     ASSERT_TRUE(form->session().DatabaseOpen());
     EXPECT_EQ(form->session().ActiveDatabasePath, other);
-    EXPECT_EQ(treeAsText(form->workspace().tree, form->workspace().tree.current()),
+    EXPECT_EQ(treeAsText(form->workspace().state().tree(), form->workspace().state().tree().current()),
               QStringLiteral("Work [root]\nRecycle Bin [bin]\n"));
     // The view shows the same nodes.
     QAbstractItemModel *model = form->treeView()->model();
@@ -183,7 +183,7 @@ TEST_F(MainFormTest, AnActiveIndexNamingNoEntryOpensNothing)
     form->show();
     EXPECT_FALSE(form->session().DatabaseOpen());
     EXPECT_TRUE(prompts.messages.isEmpty());
-    EXPECT_EQ(form->workspace().tree.topLevel().size(), 0u);
+    EXPECT_EQ(form->workspace().state().tree().topLevel().size(), 0u);
 }
 
 TEST_F(MainFormTest, AMissingActiveDatabaseIsReportedAndTheProgramGoesOn)
@@ -243,15 +243,15 @@ TEST(FirstStart, MakesTheUserFolderWithAWorkingSampleOnce)
     TreeWorkspace ws(dm, texts);
     DatabaseSession session(dm, ws, texts);
     ws.setSession(&session);
-    ws.autosort = false;
+    ws.state().setAutosort(false);
     session.OpenDatabase(QStringLiteral("sample.mdb"));
     ASSERT_TRUE(session.DatabaseOpen());
-    EXPECT_EQ(treeAsText(ws.tree, ws.tree.current()),
+    EXPECT_EQ(treeAsText(ws.state().tree(), ws.state().tree().current()),
               QStringLiteral("sample [root] +\n  Getting started [folder] +\n"
                              "    Welcome to Korvel Pad [note] *\n    Jane Example [contact]\n"
                              "    Qt documentation [bookmark]\nRecycle Bin [bin]\n"));
     // Every item's detail row names it back.
-    for (const TItemRecord &r : ws.items) {
+    for (const TItemRecord &r : ws.state().items()) {
         engine::Table *detail = r.Mode == mode::Note      ? &dm.NotesTable
                                 : r.Mode == mode::Contact ? &dm.ContactsTable
                                 : r.Mode == mode::Bookmark ? &dm.LinksTable
@@ -261,7 +261,7 @@ TEST(FirstStart, MakesTheUserFolderWithAWorkingSampleOnce)
         ASSERT_TRUE(detail->locate(r.LinkID)) << r.Title.toStdString();
         EXPECT_EQ(detail->integer(QStringLiteral("OwnerID")), r.ID);
     }
-    ASSERT_TRUE(dm.NotesTable.locate(ws.items[1].LinkID));
+    ASSERT_TRUE(dm.NotesTable.locate(ws.state().items()[1].LinkID));
     EXPECT_TRUE(dm.NotesTable.blob(QStringLiteral("Memo")).contains("Recycle Bin"));
     session.CloseDatabase();
 }

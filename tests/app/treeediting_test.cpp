@@ -78,12 +78,12 @@ protected:
     void start() { showForm(); }
 
     TreeWorkspace &ws() { return form->workspace(); }
-    QString tree() { return treeAsText(ws().tree, ws().tree.current()); }
+    QString tree() { return treeAsText(ws().state().tree(), ws().state().tree().current()); }
 
     TreeNode *node(const QString &title)
     {
         TreeNode *found = nullptr;
-        ws().tree.forEach([&](TreeNode *n) {
+        ws().state().tree().forEach([&](TreeNode *n) {
             if (!found && n->record->Title == title)
                 found = n;
         });
@@ -142,7 +142,7 @@ TEST_F(TreeEditing, TheRootListsItsChildrenAndOffersOnlyAdding)
     click(QStringLiteral("Work"));
     EXPECT_EQ(listTexts(), QStringList({".."}));
     emit form->listView()->itemDoubleClicked(form->listView()->item(0));
-    EXPECT_EQ(ws().tree.current(), ws().rootNode);
+    EXPECT_EQ(ws().state().tree().current(), ws().state().rootNode());
     EXPECT_EQ(listTexts(), QStringList({"..", "Work", "Memo"}));
 }
 
@@ -286,8 +286,8 @@ TEST_F(TreeEditing, RenamingIsRefusedWhereItMustBeAndWrittenWhereAllowed)
 {
     addItems({{1, 0, Note, 0, 0, "Locked", QStringLiteral("pw")}, {2, 0, Note, 0, 1, "Plain"}});
     start();
-    EXPECT_FALSE(ws().canRename(ws().rootNode));
-    EXPECT_FALSE(ws().canRename(ws().binNode));
+    EXPECT_FALSE(ws().canRename(ws().state().rootNode()));
+    EXPECT_FALSE(ws().canRename(ws().state().binNode()));
     EXPECT_FALSE(ws().rename(node(QStringLiteral("Locked")), QStringLiteral("Changed")));
 
     auto *model = form->treeView()->model();
@@ -330,35 +330,35 @@ TEST_F(TreeEditing, AddingPlacesItemsAndWritesDetailItemDetail)
     EXPECT_TRUE(writes[2].startsWith(QStringLiteral("Notes owner ")) && writes[2] != QStringLiteral("Notes owner 0"));
     dm.NotesTable.afterPost.remove(notesPosted);
     dm.ItemsTable.afterPost.remove(itemsPosted);
-    const TItemRecord &added = *ws().tree.current()->record;
+    const TItemRecord &added = *ws().state().tree().current()->record;
     EXPECT_EQ(added.Title, QStringLiteral("New"));
     EXPECT_EQ(added.OwnerID, 0);
     EXPECT_EQ(added.Flags, 1) << "last at the top level, after F";
-    EXPECT_EQ(ws().tree.current()->parent, ws().rootNode);
+    EXPECT_EQ(ws().state().tree().current()->parent, ws().state().rootNode());
 
     // With a note inside F selected, a folder goes under F and records the note page.
     click(QStringLiteral("N"));
     form->AddFolderAction->trigger();
-    const TItemRecord &folder = *ws().tree.current()->record;
+    const TItemRecord &folder = *ws().state().tree().current()->record;
     EXPECT_EQ(folder.Mode, 0x8001);
     EXPECT_EQ(folder.OwnerID, 1);
 
     // Inside the bin, new items go into the bin.
     click(QStringLiteral("Binned"));
     form->AddNoteAction->trigger();
-    EXPECT_EQ(ws().tree.current()->record->OwnerID, -1);
-    EXPECT_EQ(ws().tree.current()->parent, ws().binNode);
+    EXPECT_EQ(ws().state().tree().current()->record->OwnerID, -1);
+    EXPECT_EQ(ws().state().tree().current()->parent, ws().state().binNode());
 
     // A contact: its hook fills Birthday and clears BirthdayFlag; Insert follows it.
     click(QStringLiteral("F"));
     form->AddContactAction->trigger();
     EXPECT_EQ(form->AddContactAction->shortcut(), QKeySequence(Qt::Key_Insert));
     EXPECT_TRUE(form->AddNoteAction->shortcut().isEmpty());
-    const int linkId = ws().tree.current()->record->LinkID;
+    const int linkId = ws().state().tree().current()->record->LinkID;
     ASSERT_TRUE(dm.ContactsTable.locate(linkId));
     EXPECT_FALSE(dm.ContactsTable.boolean(QStringLiteral("BirthdayFlag")));
     EXPECT_GT(dm.ContactsTable.dateTime(QStringLiteral("Birthday")), 40000.0);
-    EXPECT_EQ(dm.ContactsTable.integer(QStringLiteral("OwnerID")), ws().tree.current()->record->ID);
+    EXPECT_EQ(dm.ContactsTable.integer(QStringLiteral("OwnerID")), ws().state().tree().current()->record->ID);
     form->AddNoteAction->trigger();
     EXPECT_EQ(form->AddNoteAction->shortcut(), QKeySequence(Qt::Key_Insert));
 }
@@ -372,7 +372,7 @@ TEST_F(TreeEditing, DeletingMovesIntoTheBinThenRemovesForGoodAndNothingElse)
 
     click(QStringLiteral("F"));
     form->DeleteAction->trigger();
-    EXPECT_EQ(ws().tree.current(), node(QStringLiteral("keep"))) << "the next sibling is selected";
+    EXPECT_EQ(ws().state().tree().current(), node(QStringLiteral("keep"))) << "the next sibling is selected";
     EXPECT_TRUE(rows().contains(QStringLiteral("1 -1 32768 F")));
     EXPECT_TRUE(rows().contains(QStringLiteral("3 1 32768 G"))) << "children keep their owner";
     EXPECT_EQ(tree(), QStringLiteral("Tree [root] +\n  keep [note] *\n  after [note]\n"
@@ -387,7 +387,7 @@ TEST_F(TreeEditing, DeletingMovesIntoTheBinThenRemovesForGoodAndNothingElse)
         expected.removeAll(gone);
     EXPECT_EQ(rows(), expected);
     EXPECT_EQ(node(QStringLiteral("a")), nullptr);
-    EXPECT_EQ(ws().items.count(), 6) << "records stay in the list";
+    EXPECT_EQ(ws().state().items().count(), 6) << "records stay in the list";
 }
 
 TEST_F(TreeEditing, DeletingSeveralSiblingsSelectsTheOneBelowTheLowest)
@@ -399,9 +399,9 @@ TEST_F(TreeEditing, DeletingSeveralSiblingsSelectsTheOneBelowTheLowest)
     click(QStringLiteral("two"), QItemSelectionModel::Select);
     click(QStringLiteral("three"), QItemSelectionModel::Select);
     form->DeleteAction->trigger();
-    EXPECT_EQ(ws().tree.current(), node(QStringLiteral("four")));
+    EXPECT_EQ(ws().state().tree().current(), node(QStringLiteral("four")));
     for (const char *t : {"one", "two", "three"})
-        EXPECT_EQ(node(QString::fromLatin1(t))->parent, ws().binNode) << t;
+        EXPECT_EQ(node(QString::fromLatin1(t))->parent, ws().state().binNode()) << t;
 }
 
 TEST_F(TreeEditing, AFolderAndItsChildSelectedTogetherBothGoToTheBin)
@@ -423,7 +423,7 @@ TEST_F(TreeEditing, EmptyingTheBinRemovesEveryRowOfEveryItemInIt)
     click(QStringLiteral("Recycle Bin"));
     form->EmptyRecycleBinAction->trigger();
     EXPECT_EQ(rows(), QStringList({"5 0 1 stays", "6 99 1 orphan", "Notes:1005 5", "Notes:1006 6"}));
-    EXPECT_EQ(ws().tree.current(), ws().binNode);
+    EXPECT_EQ(ws().state().tree().current(), ws().state().binNode());
     EXPECT_EQ(listTexts(), QStringList({".."}));
     EXPECT_FALSE(form->EmptyRecycleBinAction->isEnabled());
 }
@@ -458,19 +458,19 @@ TEST_F(TreeEditing, DropsFollowTheRefusalRules)
         std::vector<TreeNode *> dragged;
         for (const char *d : c.dragged)
             dragged.push_back(node(QString::fromLatin1(d)));
-        ws().tree.setCurrent(dragged.front());
+        ws().state().tree().setCurrent(dragged.front());
         TreeNode *target = c.target ? node(QString::fromLatin1(c.target)) : nullptr;
         EXPECT_EQ(ws().canDrop(dragged, target, c.shift), c.accepted) << c.name;
     }
 
     // A drop writes the new owner at once and selects the last node moved.
     click(QStringLiteral("n2"));
-    ws().drop({node(QStringLiteral("n2"))}, ws().rootNode);
+    ws().drop({node(QStringLiteral("n2"))}, ws().state().rootNode());
     EXPECT_TRUE(rows().contains(QStringLiteral("4 0 1 n2")));
     click(QStringLiteral("binned"));
     ws().drop({node(QStringLiteral("binned"))}, node(QStringLiteral("B")));
     EXPECT_TRUE(rows().contains(QStringLiteral("6 5 1 binned")));
-    EXPECT_EQ(ws().tree.current(), node(QStringLiteral("binned")));
+    EXPECT_EQ(ws().state().tree().current(), node(QStringLiteral("binned")));
     EXPECT_TRUE(node(QStringLiteral("B"))->expanded);
 }
 
@@ -517,8 +517,8 @@ TEST_F(TreeEditing, ExpandAllKeepsProtectedFoldersShutAndCollapseAllShowsTheRoot
 
     form->CollapseAllAction->trigger();
     EXPECT_FALSE(node(QStringLiteral("open"))->expanded);
-    EXPECT_TRUE(ws().rootNode->expanded);
-    EXPECT_EQ(ws().tree.current(), ws().rootNode);
+    EXPECT_TRUE(ws().state().rootNode()->expanded);
+    EXPECT_EQ(ws().state().tree().current(), ws().state().rootNode());
     EXPECT_EQ(listTexts(), QStringList({"..", "open", "locked"}));
 }
 
@@ -558,7 +558,7 @@ protected:
     QStringList records()
     {
         QStringList out;
-        for (const TItemRecord &r : ws().items)
+        for (const TItemRecord &r : ws().state().items())
             out << QStringLiteral("%1 %2 %3 %4/%5 %6 %7 %8 %9 %10")
                        .arg(r.ID).arg(r.OwnerID).arg(r.LinkID).arg(r.State).arg(r.LoadedState).arg(r.Flags)
                        .arg(r.Mode).arg(r.Title).arg(r.HasPassword).arg(r.Node ? r.Node->record->Title : QStringLiteral("-"));

@@ -645,7 +645,7 @@ protected:
     void click(const QString &title)
     {
         TreeNode *found = nullptr;
-        form->workspace().tree.forEach([&](TreeNode *n) {
+        form->workspace().state().tree().forEach([&](TreeNode *n) {
             if (!found && n->record->Title == title)
                 found = n;
         });
@@ -691,7 +691,7 @@ TEST_F(NotePageInWindow, RenamingTheNoteRenamesTheSuggestedFile)
 {
     start();
     click(QStringLiteral("A"));
-    TreeNode *a = form->workspace().tree.current();
+    TreeNode *a = form->workspace().state().tree().current();
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(form->workspace().rename(a, QStringLiteral("Plan")));
     EXPECT_EQ(page->NoteFileName, QStringLiteral("Plan.rtf"));

@@ -276,7 +276,7 @@ TEST_F(SessionTest, AFileDamagedBeyondItsHeaderIsReportedAndNotWritten)
     workspace.setSession(&treeSession);
     treeSession.OpenDatabase(QStringLiteral("damaged.mdb"));
     EXPECT_FALSE(treeSession.DatabaseOpen());
-    EXPECT_TRUE(workspace.tree.topLevel().empty());
+    EXPECT_TRUE(workspace.state().tree().topLevel().empty());
     EXPECT_FALSE(dm.Connection.isOpen());
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Cannot connect to \"") + path + QLatin1Char('"'));
@@ -332,14 +332,14 @@ TEST_F(SessionTest, AReadOnlyTreeLeavesTheFileAsItWasWhereClosingWouldSaveTheTre
                                  "(3, 1, 32768, 0, 5, 'Inner', 0)"));
     }
     TreeWorkspace workspace(dm, texts);
-    workspace.autosort = false;
+    workspace.state().setAutosort(false);
     DatabaseSession treeSession(dm, workspace, texts);
     workspace.setSession(&treeSession);
     const FileState before = fileState(path);
 
     treeSession.OpenDatabase(path, engine::Access::ReadOnly);
     ASSERT_TRUE(treeSession.DatabaseOpen());
-    EXPECT_EQ(workspace.items.count(), 3);
+    EXPECT_EQ(workspace.state().items().count(), 3);
     treeSession.CloseDatabase();
     EXPECT_EQ(fileState(path), before);
 

@@ -26,14 +26,14 @@ constexpr int Note = mode::Note;
 // same observer the main window uses.
 struct Shown {
     TreeFixture file;
-    ItemTreeModel model{file.workspace.tree};
+    ItemTreeModel model{file.workspace.state().tree()};
     TItemTreeView view;
     TreeViewObserver observer;
 
     Shown(const std::vector<Row> &rows, bool autosort)
     {
         file.addRows(rows);
-        file.workspace.autosort = autosort;
+        file.workspace.state().setAutosort(autosort);
         model.setWorkspace(&file.workspace);
         view.setWorkspace(&file.workspace, &model);
         view.setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -47,7 +47,7 @@ struct Shown {
     TreeNode *node(const char *title)
     {
         TreeNode *found = nullptr;
-        ws().tree.forEach([&](TreeNode *n) {
+        ws().state().tree().forEach([&](TreeNode *n) {
             if (!found && n->record->Title == QLatin1String(title))
                 found = n;
         });
@@ -244,7 +244,7 @@ TEST(ItemTreeModel, AProtectedItemGetsNoEditorUntilItsPasswordIsTyped)
     EXPECT_FALSE(s.model.setData(locked, QStringLiteral("Changed"), Qt::EditRole));
     EXPECT_EQ(s.node("Locked")->record->Title, QStringLiteral("Locked"));
 
-    s.ws().unlocked.push_back({s.ws().pageKind(), 1, 0});
+    s.ws().state().unlock({s.ws().pageKind(), 1, 0});
     QTest::keyClick(&s.view, Qt::Key_F2);
     EXPECT_TRUE(editorOpen());
 }

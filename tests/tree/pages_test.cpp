@@ -60,7 +60,7 @@ protected:
                                  .toolbarShortcuts = true,
                                  .view = &view});
         f.workspace.setObserver(&observer);
-        f.workspace.autosort = false;
+        f.workspace.state().setAutosort(false);
         f.open();
         clips.open();
     }
@@ -68,7 +68,7 @@ protected:
     TreeNode *node(const QString &title)
     {
         TreeNode *found = nullptr;
-        f.workspace.tree.forEach([&](TreeNode *n) {
+        f.workspace.state().tree().forEach([&](TreeNode *n) {
             if (!found && n->record->Title == title)
                 found = n;
         });
@@ -86,7 +86,7 @@ protected:
     }
     QString text() const
     {
-        return treeAsText(f.workspace.tree, f.workspace.tree.current(), f.workspace.pages());
+        return treeAsText(f.workspace.state().tree(), f.workspace.state().tree().current(), f.workspace.pages());
     }
 
     // The window and the observer outlive the workspace, which closes the file last.
@@ -138,14 +138,14 @@ TEST_F(StandInPage, AddingWritesItsDetailRowAndDeletingForGoodRemovesIt)
     EXPECT_EQ(r.OwnerID, 1);
     EXPECT_EQ(added->imageIndex, ClipImage);
     EXPECT_EQ(clipRows(), QStringList({"30 kept 3", QStringLiteral("%1  %2").arg(r.LinkID).arg(r.ID)}));
-    EXPECT_EQ(f.workspace.tree.current(), added);
+    EXPECT_EQ(f.workspace.state().tree().current(), added);
     EXPECT_EQ(f.workspace.pageTable(), &clips);
     EXPECT_TRUE(observer.calls.contains(QStringLiteral("insert 8")));
     EXPECT_EQ(view.calls.last(), QStringLiteral("show"));
 
     // Into the bin, then out of the file with its detail row; the other clip stays.
     f.workspace.deleteSelected();
-    EXPECT_EQ(added->parent, f.workspace.binNode);
+    EXPECT_EQ(added->parent, f.workspace.state().binNode());
     f.workspace.selectNode(added);
     f.workspace.deleteSelected();
     EXPECT_EQ(clipRows(), QStringList({"30 kept 3"}));
@@ -156,9 +156,9 @@ TEST_F(StandInPage, AddingWritesItsDetailRowAndDeletingForGoodRemovesIt)
 TEST_F(StandInPage, AKindWithoutAPageAddsNothing)
 {
     f.workspace.selectNode(node(QStringLiteral("F")));
-    const int before = f.workspace.items.count();
+    const int before = f.workspace.state().items().count();
     EXPECT_EQ(f.workspace.addItem(PageKind(5)), nullptr);
-    EXPECT_EQ(f.workspace.items.count(), before);
+    EXPECT_EQ(f.workspace.state().items().count(), before);
 }
 
 } // namespace

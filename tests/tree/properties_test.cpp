@@ -88,11 +88,11 @@ protected:
 
     TItemRecord &record(int id)
     {
-        for (TItemRecord &r : f.workspace.items)
+        for (TItemRecord &r : f.workspace.state().items())
             if (r.ID == id)
                 return r;
         ADD_FAILURE() << "no record " << id;
-        return f.workspace.rootRecord;
+        return f.workspace.state().rootRecord();
     }
 
     // What the file holds, read past the table object.
@@ -160,8 +160,8 @@ TEST_F(PropertiesTest, CreationDateLabelUsesTheShortDateAndTheTimeWithSeconds)
 TEST_F(PropertiesTest, TheFixedNodesAndVanishedRowsShowNothing)
 {
     open();
-    EXPECT_FALSE(ItemProperties(f.workspace, f.workspace.rootRecord, f.texts).load());
-    EXPECT_FALSE(ItemProperties(f.workspace, f.workspace.binRecord, f.texts).load());
+    EXPECT_FALSE(ItemProperties(f.workspace, f.workspace.state().rootRecord(), f.texts).load());
+    EXPECT_FALSE(ItemProperties(f.workspace, f.workspace.state().binRecord(), f.texts).load());
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     TItemRecord gone = record(1);
@@ -229,7 +229,7 @@ TEST_P(OkWithoutNewPassword, LeavesThePasswordAsStored)
     EXPECT_TRUE(p.accept(view->title, view->comment, view->password, view->password));
     EXPECT_EQ(storedPassword(c.id), before);
     EXPECT_EQ(record(c.id).HasPassword, hadPassword);
-    EXPECT_TRUE(f.workspace.unlocked.empty());
+    EXPECT_TRUE(f.workspace.state().unlocked().empty());
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
@@ -257,10 +257,10 @@ TEST_F(PropertiesTest, MatchingNewPasswordIsStoredAsAVerifierAndUnlocksAtOnce)
     EXPECT_TRUE(passwords::matches(QStringLiteral("n3w Pass"), v));
     EXPECT_FALSE(v.contains(QLatin1String("n3w")));
     EXPECT_TRUE(record(1).HasPassword);
-    ASSERT_EQ(f.workspace.unlocked.size(), 1u);
-    EXPECT_EQ(f.workspace.unlocked[0].PageKind, PageKind::Notes);
-    EXPECT_EQ(f.workspace.unlocked[0].ID, 1);
-    EXPECT_EQ(f.workspace.unlocked[0].LinkID, 101);
+    ASSERT_EQ(f.workspace.state().unlocked().size(), 1u);
+    EXPECT_EQ(f.workspace.state().unlocked()[0].PageKind, PageKind::Notes);
+    EXPECT_EQ(f.workspace.state().unlocked()[0].ID, 1);
+    EXPECT_EQ(f.workspace.state().unlocked()[0].LinkID, 101);
     EXPECT_TRUE(f.workspace.isUnlocked(record(1), PageKind::Notes));
     EXPECT_FALSE(f.workspace.isUnlocked(record(1), PageKind::Contacts));
     EXPECT_TRUE(prompts.messages.isEmpty());
@@ -269,7 +269,7 @@ TEST_F(PropertiesTest, MatchingNewPasswordIsStoredAsAVerifierAndUnlocksAtOnce)
     f.session.CloseDatabase();
     f.open();
     EXPECT_TRUE(record(1).HasPassword);
-    EXPECT_TRUE(f.workspace.unlocked.empty());
+    EXPECT_TRUE(f.workspace.state().unlocked().empty());
 }
 
 TEST_F(PropertiesTest, ClearingBothBoxesRemovesThePassword)
@@ -283,7 +283,7 @@ TEST_F(PropertiesTest, ClearingBothBoxesRemovesThePassword)
         EXPECT_TRUE(storedPassword(id).isEmpty()) << id;
         EXPECT_FALSE(record(id).HasPassword) << id;
     }
-    EXPECT_TRUE(f.workspace.unlocked.empty());
+    EXPECT_TRUE(f.workspace.state().unlocked().empty());
 }
 
 struct MismatchCase {
@@ -313,7 +313,7 @@ TEST_P(MismatchedBoxes, WarnKeepThePasswordAndStillSaveTheTitle)
     EXPECT_EQ(storedPassword(c.id), before);
     EXPECT_EQ(stored(c.id, QStringLiteral("Title")).toString(), QStringLiteral("Renamed"));
     EXPECT_EQ(record(c.id).Title, QStringLiteral("Renamed"));
-    EXPECT_TRUE(f.workspace.unlocked.empty());
+    EXPECT_TRUE(f.workspace.state().unlocked().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -374,7 +374,7 @@ TEST_F(PropertiesTest, TypingTheCurrentPasswordAgainKeepsTheStoredVerifier)
     EXPECT_TRUE(p.accept(QStringLiteral("Vault"), QString(), QStringLiteral("vault pw"),
                          QStringLiteral("vault pw")));
     EXPECT_EQ(storedPassword(4), v);
-    EXPECT_TRUE(f.workspace.unlocked.empty());
+    EXPECT_TRUE(f.workspace.state().unlocked().empty());
 }
 
 TEST(PlaceholderText, IsNeverAPasswordAndRemainsOfItAreDropped)
@@ -566,7 +566,7 @@ protected:
     QString record1()
     {
         const TItemRecord &r = record(1);
-        return QStringLiteral("%1 %2 %3 %4").arg(r.Title, r.FileName).arg(r.HasPassword).arg(f.workspace.unlocked.size());
+        return QStringLiteral("%1 %2 %3 %4").arg(r.Title, r.FileName).arg(r.HasPassword).arg(f.workspace.state().unlocked().size());
     }
 };
 
@@ -728,8 +728,8 @@ TEST_F(PropertiesFormTest, SetPasswordOpensThePasswordTabAndTheNextOpeningKeepsI
 TEST_F(PropertiesFormTest, ShowForRunsThroughThePromptsAndRefusesTheFixedNodes)
 {
     open();
-    EXPECT_FALSE(form.showFor(f.workspace, f.workspace.rootNode, false));
-    EXPECT_FALSE(form.showFor(f.workspace, f.workspace.binNode, false));
+    EXPECT_FALSE(form.showFor(f.workspace, f.workspace.state().rootNode(), false));
+    EXPECT_FALSE(form.showFor(f.workspace, f.workspace.state().binNode(), false));
     EXPECT_FALSE(form.showFor(f.workspace, nullptr, false));
     EXPECT_TRUE(prompts.dialogs.isEmpty());
     prompts.answerDialog(false);

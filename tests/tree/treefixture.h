@@ -47,7 +47,7 @@ public:
     }
 
     void open() { session.OpenDatabase(path); }
-    QString text() const { return treeAsText(workspace.tree, workspace.tree.current()); }
+    QString text() const { return treeAsText(workspace.state().tree(), workspace.state().tree().current()); }
 
     TempHome home;
     QString path;

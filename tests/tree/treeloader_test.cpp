@@ -28,7 +28,7 @@ TEST_P(TreeLoading, BuildsTheExpectedTree)
     const LoadCase &c = GetParam();
     TreeFixture f;
     f.addRows(c.rows);
-    f.workspace.autosort = c.autosort;
+    f.workspace.state().setAutosort(c.autosort);
     f.open();
     ASSERT_TRUE(f.session.DatabaseOpen());
     EXPECT_EQ(f.text().toStdString(), std::string(c.expected));
@@ -84,18 +84,18 @@ TEST(TreeLoadingUnlocked, ProtectedFolderOpensAsStoredOnlyWhenUnlockedForThePage
 {
     TreeFixture f;
     f.addRows({{1, 0, Folder, 1, 0, "safe", "pw"}, {2, 1, Note, 0, 0, "secret"}});
-    f.workspace.autosort = false;
+    f.workspace.state().setAutosort(false);
     f.open();
     ASSERT_EQ(f.workspace.pageKind(), PageKind::None);
-    f.workspace.unlocked.push_back({PageKind::Notes, 1, 0}); // unlocked while the note page was shown
+    f.workspace.state().unlock({PageKind::Notes, 1, 0}); // unlocked while the note page was shown
     f.workspace.loadTree();
     EXPECT_EQ(f.text(), QStringLiteral("Diary [root] + *\n  safe [folder] #\n    secret [note]\nRecycle Bin [bin]\n"));
-    f.workspace.unlocked.push_back({PageKind::None, 1, 0});
+    f.workspace.state().unlock({PageKind::None, 1, 0});
     f.workspace.loadTree();
     EXPECT_EQ(f.text(), QStringLiteral("Diary [root] + *\n  safe [folder] + #\n    secret [note]\nRecycle Bin [bin]\n"));
     // Opening the database again forgets what was unlocked.
     f.open();
-    EXPECT_TRUE(f.workspace.unlocked.empty());
+    EXPECT_TRUE(f.workspace.state().unlocked().empty());
     EXPECT_EQ(f.text(), QStringLiteral("Diary [root] + *\n  safe [folder] #\n    secret [note]\nRecycle Bin [bin]\n"));
 }
 
@@ -105,17 +105,17 @@ TEST(TreeLoadingRecords, FillsRecordsAndImages)
     f.addRows({{1, 0, 0x8002, 1, 0, "contacts folder"}, {2, 1, Contact, 0, 0, "Ann", "x"},
                {3, 0, 7, 0, 1, "strange kind"}});
     f.open();
-    const TItemList &items = f.workspace.items;
+    const TItemList &items = f.workspace.state().items();
     ASSERT_EQ(items.count(), 3);
     EXPECT_EQ(items[0].Node->imageIndex, image::Folder);
     EXPECT_EQ(items[1].Node->imageIndex, image::Contact);
     EXPECT_TRUE(items[1].HasPassword);
     EXPECT_FALSE(items[0].HasPassword);
     EXPECT_EQ(items[2].Node->imageIndex, 0);
-    EXPECT_EQ(f.workspace.rootNode->imageIndex, image::Database);
-    EXPECT_EQ(f.workspace.binNode->imageIndex, image::RecycleBin);
-    EXPECT_EQ(f.workspace.binRecord.Flags, -1);
-    EXPECT_EQ(f.workspace.binRecord.ID, -1);
+    EXPECT_EQ(f.workspace.state().rootNode()->imageIndex, image::Database);
+    EXPECT_EQ(f.workspace.state().binNode()->imageIndex, image::RecycleBin);
+    EXPECT_EQ(f.workspace.state().binRecord().Flags, -1);
+    EXPECT_EQ(f.workspace.state().binRecord().ID, -1);
 }
 
 TEST(TreeLoadingRootTitle, CutsAFinalMdbInAnyCase)
@@ -126,7 +126,7 @@ TEST(TreeLoadingRootTitle, CutsAFinalMdbInAnyCase)
         {"/x/archive.mdb.bak", "archive.mdb.bak"}, {"sample.mdb", "sample"},
     };
     for (const auto &[path, title] : cases)
-        EXPECT_EQ(TreeWorkspace::rootTitle(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;
+        EXPECT_EQ(TreeState::rootTitle(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;
 }
 
 TEST(TreeLoadingBin, TakesItsTitleFromTheInterfaceTexts)
@@ -134,7 +134,7 @@ TEST(TreeLoadingBin, TakesItsTitleFromTheInterfaceTexts)
     TreeFixture f;
     f.texts.setText(QStringLiteral("RecycleBinString"), QStringLiteral("Papierkorb"));
     f.open();
-    EXPECT_EQ(f.workspace.binRecord.Title, QStringLiteral("Papierkorb"));
+    EXPECT_EQ(f.workspace.state().binRecord().Title, QStringLiteral("Papierkorb"));
 }
 
 // The one-pass attach must give exactly what repeated passes give, on random forests with

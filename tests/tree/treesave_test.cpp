@@ -41,7 +41,7 @@ std::ostream &operator<<(std::ostream &os, const Writes::W &w)
 
 TreeNode *nodeOf(TreeFixture &f, int id)
 {
-    for (TItemRecord &r : f.workspace.items)
+    for (TItemRecord &r : f.workspace.state().items())
         if (r.ID == id)
             return r.Node;
     return nullptr;
@@ -52,7 +52,7 @@ TEST(TreeSave, AnUnchangedTreeWritesNothing)
     for (bool autosort : {true, false}) {
         TreeFixture f;
         f.addRows({{1, 0, Folder, 1, 0, "f"}, {2, 1, Note, 2, 0, "n"}, {3, 0, Note, 0, 1, "m"}});
-        f.workspace.autosort = autosort;
+        f.workspace.state().setAutosort(autosort);
         f.open();
         Writes w(f.dm);
         f.workspace.saveTreeState();
@@ -65,7 +65,7 @@ TEST(TreeSave, WritesStateOfChangedNodesOnly)
     TreeFixture f;
     f.addRows({{1, 0, Folder, 1, 0, "f"}, {2, 1, Note, 2, 0, "n"}, {3, 0, Folder, 0, 1, "g"},
                {4, 3, Note, 0, 0, "x"}});
-    f.workspace.autosort = false;
+    f.workspace.state().setAutosort(false);
     f.open();
     Writes w(f.dm);
     // Collapse f, expand g, move the selection from n to x.
@@ -86,7 +86,7 @@ TEST(TreeSave, EveryNodeOfAMultipleSelectionCountsAsSelected)
 {
     TreeFixture f;
     f.addRows({{1, 0, Note, 2, 0, "a"}, {2, 0, Note, 0, 1, "b"}, {3, 0, Note, 0, 2, "c"}});
-    f.workspace.autosort = false;
+    f.workspace.state().setAutosort(false);
     f.open();
     Writes w(f.dm);
     nodeOf(f, 3)->selected = true;
@@ -101,7 +101,7 @@ TEST(TreeSave, WithoutAutosortPositionsAreRewrittenWhereTheyDiffer)
     // Gaps and a negative position: loading orders them, saving renumbers from 0.
     f.addRows({{1, 0, Note, 0, 0, "a"}, {2, 0, Note, 0, 5, "b"}, {3, 0, Note, 0, -3, "c"},
                {4, 0, Folder, 0, 1, "d"}, {5, 4, Note, 0, 9, "e"}});
-    f.workspace.autosort = false;
+    f.workspace.state().setAutosort(false);
     f.open();
     Writes w(f.dm);
     f.workspace.saveTreeState();
@@ -117,7 +117,7 @@ TEST(TreeSave, WithAutosortPositionsAloneDoNotCauseWrites)
 {
     TreeFixture f;
     f.addRows({{1, 0, Note, 0, 7, "b"}, {2, 0, Note, 0, 3, "a"}});
-    f.workspace.autosort = true;
+    f.workspace.state().setAutosort(true);
     f.open();
     Writes w(f.dm);
     f.workspace.saveTreeState();
@@ -158,7 +158,7 @@ QStringList storedStates(TDM &dm)
 QStringList recordStates(const TreeFixture &f)
 {
     QStringList out;
-    for (const TItemRecord &r : f.workspace.items)
+    for (const TItemRecord &r : f.workspace.state().items())
         out << QStringLiteral("%1 %2/%3 %4").arg(r.ID).arg(r.State).arg(r.LoadedState).arg(r.Flags);
     return out;
 }
@@ -170,13 +170,13 @@ TEST(TreeSave, AFailedSaveWritesNothingAndTheNextOneWritesEverything)
     TreeFixture f;
     f.addRows({{1, 0, Note, 0, 0, "a"}, {2, 0, Note, 0, 1, "b"}, {3, 0, Folder, 0, 2, "c"},
                {4, 3, Note, 0, 0, "d"}});
-    f.workspace.autosort = false;
+    f.workspace.state().setAutosort(false);
     f.open();
     const QStringList fileBefore = storedStates(f.dm);
     const QStringList recordsBefore = recordStates(f);
 
     // Select and move a down (the positions of a and b change), and expand c.
-    f.workspace.tree.setCurrent(nodeOf(f, 1));
+    f.workspace.state().tree().setCurrent(nodeOf(f, 1));
     nodeOf(f, 1)->selected = true;
     f.workspace.moveDown();
     nodeOf(f, 3)->expanded = true;

@@ -221,13 +221,13 @@ void TMainForm::setDataModule(TDM &dm)
     m_dm = &dm;
     buildOrganizer(dm);
     m_workspace = std::make_unique<TreeWorkspace>(dm, m_texts);
-    m_workspace->autosort = m_settings.autosort;
+    m_workspace->state().setAutosort(m_settings.autosort);
     m_workspace->setObserver(this);
     m_hooks = std::make_unique<Hooks>(*this);
     m_session = std::make_unique<DatabaseSession>(dm, *m_hooks, m_texts);
     m_workspace->setSession(m_session.get());
-    m_workspace->starting = m_starting;
-    m_model = new ItemTreeModel(m_workspace->tree, this);
+    m_workspace->commands().starting = m_starting;
+    m_model = new ItemTreeModel(m_workspace->state().tree(), this);
     m_model->setWorkspace(m_workspace.get());
     m_treeView->setWorkspace(m_workspace.get(), m_model);
     setTreeView(m_treeView);
@@ -253,17 +253,17 @@ void TMainForm::setDataModule(TDM &dm)
                 if (m_treeView->followingNodes())
                     return;
                 // Recount from the view: a model reset drops selections without telling.
-                m_workspace->tree.forEach([](TreeNode *n) { n->selected = false; });
+                m_workspace->state().tree().forEach([](TreeNode *n) { n->selected = false; });
                 for (const QModelIndex &i : m_treeView->selectionModel()->selectedIndexes())
                     if (TreeNode *n = ItemTreeModel::nodeAt(i))
                         n->selected = true;
             });
     connectGuarded(m_treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
-                if (m_treeView->followingNodes() || m_workspace->loading || m_session->ClosingDatabase())
+                if (m_treeView->followingNodes() || m_workspace->state().loading() || m_session->ClosingDatabase())
                     return;
                 TreeNode *n = ItemTreeModel::nodeAt(current);
-                m_workspace->tree.setCurrent(n);
+                m_workspace->state().tree().setCurrent(n);
                 m_workspace->TreeViewChange(n);
             });
     connectTreeCommands();
@@ -277,7 +277,7 @@ void TMainForm::connectTreeCommands()
         run(action, [this, kind = kind] { m_workspace->addItem(kind); });
     run(DeleteAction, [this] { m_workspace->deleteSelected(); });
     run(RenameAction, [this] {
-        if (TreeNode *n = m_workspace->tree.current())
+        if (TreeNode *n = m_workspace->state().tree().current())
             startRename(n);
     });
     run(EmptyRecycleBinAction, [this] { m_workspace->emptyRecycleBin(); });
@@ -293,14 +293,14 @@ void TMainForm::connectTreeCommands()
         } catch (...) {
             // Not switched: the check mark goes back to what the tree does.
             const QSignalBlocker blocker(AutosortAction);
-            AutosortAction->setChecked(m_workspace->autosort);
+            AutosortAction->setChecked(m_workspace->state().autosort());
             throw;
         }
     });
     connectGuarded(m_listView, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         const int row = m_listView->row(item);
-        if (row >= 0 && size_t(row) < m_workspace->listEntries.size())
-            m_workspace->ListViewDblClick(m_workspace->listEntries[size_t(row)]);
+        if (row >= 0 && size_t(row) < m_workspace->commands().listEntries.size())
+            m_workspace->ListViewDblClick(m_workspace->commands().listEntries[size_t(row)]);
     });
     // Delete acts on the tree only while it has the focus (not while a title is being edited).
     DeleteAction->setShortcut(QKeySequence::Delete);
@@ -694,9 +694,9 @@ void TMainForm::firstShow()
     // 6.
     m_starting = false;
     if (m_workspace)
-        m_workspace->starting = false;
-    if (m_workspace && m_workspace->tree.current())
-        showNodePage(m_workspace->tree.current());
+        m_workspace->commands().starting = false;
+    if (m_workspace && m_workspace->state().tree().current())
+        showNodePage(m_workspace->state().tree().current());
     // 7. 8.
     giveOrganizerTaskbarButton();
     trimWorkingSet();
@@ -754,7 +754,7 @@ void TMainForm::showAbout()
 
 void TMainForm::timerTick()
 {
-    if (m_starting || tipWindowOpen() || (m_workspace && (m_workspace->loading || m_workspace->inChange)))
+    if (m_starting || tipWindowOpen() || (m_workspace && (m_workspace->state().loading() || m_workspace->commands().inChange)))
         return;
     const organizer::AlarmMonitor::Tick tick =
         m_alarmMonitor.tick(m_alarmList, m_session && m_session->DatabaseOpen(), Clock::current().now(),
@@ -798,7 +798,7 @@ void TMainForm::showNodePage(TreeNode *node)
 
 void TMainForm::showProperties(bool passwordTab)
 {
-    TreeNode *node = m_workspace->tree.current();
+    TreeNode *node = m_workspace->state().tree().current();
     if (!node)
         return;
     m_propertiesForm->showFor(*m_workspace, node, passwordTab);
@@ -827,7 +827,7 @@ void TMainForm::actionsChanged(const TreeActions &a)
 void TMainForm::listChanged()
 {
     m_listView->clear();
-    for (const ListEntry &e : m_workspace->listEntries)
+    for (const ListEntry &e : m_workspace->commands().listEntries)
         new QListWidgetItem(images::icon(e.imageIndex), e.title, m_listView);
 }
 

@@ -36,7 +36,7 @@ void TItemTreeView::setWorkspace(TreeWorkspace *workspace, ItemTreeModel *model)
 void TItemTreeView::followNodes()
 {
     beginFollowing(); // opening a node here is neither refused nor reported
-    m_workspace->tree.forEach([this](TreeNode *n) {
+    m_workspace->state().tree().forEach([this](TreeNode *n) {
         if (n->expanded)
             setExpanded(m_model->indexOf(n), true);
     });
@@ -50,13 +50,13 @@ void TItemTreeView::followSelection()
     const bool autoScroll = hasAutoScroll();
     setAutoScroll(false);
     QItemSelection selection;
-    m_workspace->tree.forEach([&](TreeNode *n) {
+    m_workspace->state().tree().forEach([&](TreeNode *n) {
         if (n->selected) {
             const QModelIndex i = m_model->indexOf(n);
             selection.select(i, i);
         }
     });
-    if (TreeNode *current = m_workspace->tree.current()) {
+    if (TreeNode *current = m_workspace->state().tree().current()) {
         const QModelIndex index = m_model->indexOf(current);
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         // Scrolling to a node opens its ancestors; only scroll to one that shows.
@@ -86,7 +86,7 @@ void TItemTreeView::followExpansion(TreeNode *node)
     beginFollowing();
     collapseAll();
     scheduleDelayedItemsLayout();
-    m_workspace->tree.forEach([this](TreeNode *n) {
+    m_workspace->state().tree().forEach([this](TreeNode *n) {
         if (n->expanded)
             expand(m_model->indexOf(n));
     });

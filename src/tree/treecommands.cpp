@@ -1,14 +1,18 @@
 // Selecting, adding, renaming, deleting and reordering items: the tree's commands, free of
 // widgets. Each change reaches the database at once; positions and expansion wait for the
 // tree-state save.
-#include "tree/workspace.h"
+#include "tree/treecommands.h"
 
 #include "core/interfacetexts.h"
 #include "core/paths.h"
 #include "core/prompts.h"
 #include "storage/datamodule.h"
+#include "storage/session.h"
 #include "tree/itemwriter.h"
+#include "tree/pageswitch.h"
 #include "tree/passwords.h"
+#include "tree/treestate.h"
+#include "tree/workspace.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -48,6 +52,14 @@ int rowIn(const std::vector<std::unique_ptr<TreeNode>> &list, const TreeNode *no
     return int(it - list.begin());
 }
 
+bool isTopLevel(const TreeNode *node) { return node && !node->parent; }
+
+TreeObserver &noObserver()
+{
+    static TreeObserver none;
+    return none;
+}
+
 bool isInside(const TreeNode *node, const TreeNode *ancestor)
 {
     for (const TreeNode *p = node; p; p = p->parent)
@@ -58,39 +70,46 @@ bool isInside(const TreeNode *node, const TreeNode *ancestor)
 
 } // namespace
 
-bool TreeWorkspace::isInBin(const TreeNode *node) const
+TreeCommands::TreeCommands(TDM &dm, const InterfaceTexts &texts, TreeState &state, PageSwitcher &switcher)
+    : m_dm(dm), m_texts(texts), m_state(state), m_switcher(switcher), m_observer(&noObserver())
 {
-    const TreeNode *top = node;
-    while (top && top->parent)
-        top = top->parent;
-    return top && top == binNode && node != binNode;
+    // Sorted by title on loading: moving by hand means nothing.
+    m_state.setSortedHook([this] {
+        actions.moveUp = actions.moveDown = false;
+        publishActions();
+    });
 }
 
-std::vector<TreeNode *> TreeWorkspace::selectedNodes() const
+void TreeCommands::setObserver(TreeObserver *observer)
 {
-    std::vector<TreeNode *> result;
-    tree.forEach([&](TreeNode *n) {
-        if (n->selected)
-            result.push_back(n);
-    });
-    return result;
+    m_observer = observer ? observer : &noObserver();
+}
+
+void TreeCommands::publishActions()
+{
+    m_observer->actionsChanged(actions);
+}
+
+std::vector<std::unique_ptr<TreeNode>> &TreeCommands::childrenOf(TreeNode *parent)
+{
+    return parent ? parent->children : m_state.tree().topLevel();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Selection and pages
 
-void TreeWorkspace::switchPage(PageKind oldKind, PageKind newKind)
+void TreeCommands::switchPage(PageKind oldKind, PageKind newKind)
 {
     if (starting || !m_switcher.switchPage(oldKind, newKind) || newKind == PageKind::None)
         return;
     actions.autosort = actions.rename = actions.properties = true;
     actions.collapseAll = actions.expandAll = true;
-    actions.moveUp = actions.moveDown = !autosort;
+    actions.moveUp = actions.moveDown = !m_state.autosort();
     actions.setPassword = true;
     publishActions();
 }
 
-void TreeWorkspace::fillList(TreeNode *node)
+void TreeCommands::fillList(TreeNode *node)
 {
     listEntries.clear();
     listEntries.push_back({QStringLiteral(".."), node->imageIndex, node->parent ? node->parent : node});
@@ -99,7 +118,7 @@ void TreeWorkspace::fillList(TreeNode *node)
     m_observer->listChanged();
 }
 
-void TreeWorkspace::refuseAccess()
+void TreeCommands::refuseAccess()
 {
     if (PageView *page = m_switcher.view())
         page->hidePage();
@@ -111,15 +130,15 @@ void TreeWorkspace::refuseAccess()
     m_observer->listChanged();
 }
 
-bool TreeWorkspace::passwordCheck(TItemRecord &record)
+bool TreeCommands::passwordCheck(TItemRecord &record)
 {
     // The Items table stands on the item's row.
     const QString stored = m_dm.ItemsTable.text(QStringLiteral("Password"));
-    if (stored.isEmpty() || isUnlocked(record, pageKind()))
+    if (stored.isEmpty() || m_state.isUnlocked(record, m_switcher.kind()))
         return true;
     const QString typed = Prompts::current().password();
     if (passwords::matches(typed, stored)) {
-        unlocked.push_back({pageKind(), record.ID, record.LinkID});
+        m_state.unlock({m_switcher.kind(), record.ID, record.LinkID});
         return true;
     }
     if (!typed.isEmpty())
@@ -130,18 +149,18 @@ bool TreeWorkspace::passwordCheck(TItemRecord &record)
     return false;
 }
 
-void TreeWorkspace::TreeViewChange(TreeNode *node)
+void TreeCommands::TreeViewChange(TreeNode *node)
 {
     const bool closing = m_session && m_session->ClosingDatabase();
     if (starting || inChange || closing || !node)
         return;
     Raise raised(inChange);
-    storePage();
+    m_switcher.store();
 
     TItemRecord &record = *node->record;
     const bool top = isTopLevel(node);
     const bool folder = isFolderNode(node);
-    switchPage(pageKind(), folder ? PageKind::None : mode::pageKind(record.Mode));
+    switchPage(m_switcher.kind(), folder ? PageKind::None : mode::pageKind(record.Mode));
 
     if (folder && !top) {
         if (!m_dm.ItemsTable.locate(record.ID) || !passwordCheck(record))
@@ -149,13 +168,13 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     }
     if (folder)
         fillList(node);
-    if (node == rootNode || node == binNode) {
-        const bool root = node == rootNode;
+    if (node == m_state.rootNode() || node == m_state.binNode()) {
+        const bool root = node == m_state.rootNode();
         actions.addFolder = actions.addItem = root;
         actions.remove = actions.properties = actions.rename = actions.setPassword = false;
         actions.moveUp = actions.moveDown = false;
         actions.emptyBinVisible = !root;
-        actions.emptyBinEnabled = !root && binNode->hasChildren();
+        actions.emptyBinEnabled = !root && m_state.binNode()->hasChildren();
         publishActions();
         return;
     }
@@ -175,7 +194,7 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
         return;
 
     PageView *page = m_switcher.view();
-    if (pageTable() && pageTable()->locate(record.LinkID)) {
+    if (m_switcher.table() && m_switcher.table()->locate(record.LinkID)) {
         if (page) {
             page->loadFromRow(record);
             page->showPage();
@@ -189,29 +208,29 @@ void TreeWorkspace::TreeViewChange(TreeNode *node)
     }
 }
 
-void TreeWorkspace::selectNode(TreeNode *node)
+void TreeCommands::selectNode(TreeNode *node)
 {
     if (!node)
         return;
-    tree.forEach([](TreeNode *n) { n->selected = false; });
+    m_state.tree().forEach([](TreeNode *n) { n->selected = false; });
     node->selected = true;
-    tree.setCurrent(node);
+    m_state.tree().setCurrent(node);
     m_observer->selectionChanged();
     TreeViewChange(node);
 }
 
-void TreeWorkspace::ListViewDblClick(const ListEntry &entry)
+void TreeCommands::ListViewDblClick(const ListEntry &entry)
 {
-    if (entry.target && entry.target != tree.current())
+    if (entry.target && entry.target != m_state.tree().current())
         selectNode(entry.target);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Adding, renaming, deleting
 
-TreeNode *TreeWorkspace::placeNew(TItemRecord *&parentRecord, int &ownerId)
+TreeNode *TreeCommands::placeNew(TItemRecord *&parentRecord, int &ownerId)
 {
-    TreeNode *current = tree.current();
+    TreeNode *current = m_state.tree().current();
     if (!current)
         return nullptr;
     TreeNode *parent = isFolderNode(current) ? current : current->parent;
@@ -222,9 +241,9 @@ TreeNode *TreeWorkspace::placeNew(TItemRecord *&parentRecord, int &ownerId)
     return parent;
 }
 
-TreeNode *TreeWorkspace::finishAdd(TreeNode *parent, const TItemRecord &record, int imageIndex)
+TreeNode *TreeCommands::finishAdd(TreeNode *parent, const TItemRecord &record, int imageIndex)
 {
-    TItemRecord &stored = items.append(record);
+    TItemRecord &stored = m_state.items().append(record);
     const int row = int(parent->children.size());
     m_observer->nodesAboutToBeInserted(parent, row, row);
     TreeNode *node = parent->addChild(&stored);
@@ -236,7 +255,7 @@ TreeNode *TreeWorkspace::finishAdd(TreeNode *parent, const TItemRecord &record, 
     return node;
 }
 
-TreeNode *TreeWorkspace::addFolder()
+TreeNode *TreeCommands::addFolder()
 {
     TItemRecord *parentRecord = nullptr;
     int ownerId = 0;
@@ -245,25 +264,25 @@ TreeNode *TreeWorkspace::addFolder()
         return nullptr;
     TItemRecord r;
     r.OwnerID = ownerId;
-    r.Mode = mode::folderFor(pageKind());
+    r.Mode = mode::folderFor(m_switcher.kind());
     r.Title = QStringLiteral("New");
     r.Flags = int(parent->children.size());
     r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, nullptr, {}});
     return finishAdd(parent, r, image::Folder);
 }
 
-TreeNode *TreeWorkspace::addItem(PageKind kind)
+TreeNode *TreeCommands::addItem(PageKind kind)
 {
     TItemRecord *parentRecord = nullptr;
     int ownerId = 0;
     TreeNode *parent = placeNew(parentRecord, ownerId);
     if (!parent)
         return nullptr;
-    engine::Table *detail = tableForKind(kind);
+    engine::Table *detail = m_switcher.tableFor(kind);
     if (!detail)
         return nullptr;
     // The page being left keeps nothing pending.
-    storePage();
+    m_switcher.store();
 
     TItemRecord r;
     r.OwnerID = ownerId;
@@ -276,17 +295,17 @@ TreeNode *TreeWorkspace::addItem(PageKind kind)
     m_switcher.useTable(detail);
     m_observer->insertKeyFollows(kind);
     parent->expanded = parent->expanded || canExpand(parent);
-    return finishAdd(parent, r, pages().imageFor(r.Mode));
+    return finishAdd(parent, r, m_switcher.pages().imageFor(r.Mode));
 }
 
-bool TreeWorkspace::canRename(const TreeNode *node) const
+bool TreeCommands::canRename(const TreeNode *node) const
 {
     if (!node || isTopLevel(node))
         return false;
-    return !node->record->HasPassword || isUnlocked(*node->record, pageKind());
+    return !node->record->HasPassword || m_state.isUnlocked(*node->record, m_switcher.kind());
 }
 
-bool TreeWorkspace::rename(TreeNode *node, const QString &text)
+bool TreeCommands::rename(TreeNode *node, const QString &text)
 {
     if (!canRename(node) || !m_dm.ItemsTable.locate(node->record->ID))
         return false;
@@ -301,12 +320,12 @@ bool TreeWorkspace::rename(TreeNode *node, const QString &text)
     if (PageView *page = m_switcher.view())
         page->titleChanged(text);
     m_observer->nodeChanged(node);
-    if (autosort)
+    if (m_state.autosort())
         placeSorted(node);
     return true;
 }
 
-std::vector<TItemRecord *> TreeWorkspace::gatherBranch(TItemRecord *top) const
+std::vector<TItemRecord *> TreeCommands::gatherBranch(TItemRecord *top) const
 {
     std::vector<TItemRecord *> gathered;
     if (top->Node)
@@ -314,7 +333,7 @@ std::vector<TItemRecord *> TreeWorkspace::gatherBranch(TItemRecord *top) const
     return gathered;
 }
 
-void TreeWorkspace::deleteRows(const std::vector<TItemRecord *> &records, const TItemRecord *except)
+void TreeCommands::deleteRows(const std::vector<TItemRecord *> &records, const TItemRecord *except)
 {
     m_observer->noteEditorAttached(false);
     struct Reattach {
@@ -327,26 +346,26 @@ void TreeWorkspace::deleteRows(const std::vector<TItemRecord *> &records, const 
         return std::make_unique<engine::Command>(
             m_dm.Connection, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID = ?"));
     };
-    const auto items = deleteFrom(m_dm.ItemsTable.tableName());
+    const auto itemRows = deleteFrom(m_dm.ItemsTable.tableName());
     std::map<PageKind, std::unique_ptr<engine::Command>> details;
     for (TItemRecord *r : records) {
         if (r == except)
             continue;
-        items->run({r->ID});
+        itemRows->run({r->ID});
         if (r->LinkID == 0 || r->isFolder())
             continue;
         const PageKind kind = mode::pageKind(r->Mode);
         auto &detail = details[kind];
         if (!detail)
-            if (engine::Table *table = tableForKind(kind))
+            if (engine::Table *table = m_switcher.tableFor(kind))
                 detail = deleteFrom(table->tableName());
         if (detail)
             detail->run({r->LinkID});
     }
     // The tables may have stood on rows that are gone now.
     std::vector<engine::Table *> tables = {&m_dm.ItemsTable};
-    for (const PageType &page : pages().pages())
-        tables.push_back(tableForKind(page.kind));
+    for (const PageType &page : m_switcher.pages().pages())
+        tables.push_back(m_switcher.tableFor(page.kind));
     for (engine::Table *t : tables)
         if (t && t->isOpen() && !t->isEditing())
             t->first();
@@ -354,7 +373,7 @@ void TreeWorkspace::deleteRows(const std::vector<TItemRecord *> &records, const 
 
 // The changes of the nodes' children below each tell the observer just before and after.
 
-void TreeWorkspace::removeNode(TreeNode *node)
+void TreeCommands::removeNode(TreeNode *node)
 {
     auto &list = childrenOf(node->parent);
     const int row = rowIn(list, node);
@@ -363,7 +382,7 @@ void TreeWorkspace::removeNode(TreeNode *node)
     m_observer->nodesRemoved();
 }
 
-void TreeWorkspace::moveNode(TreeNode *node, TreeNode *to, int toRow)
+void TreeCommands::moveNode(TreeNode *node, TreeNode *to, int toRow)
 {
     TreeNode *from = node->parent;
     auto &source = childrenOf(from);
@@ -379,9 +398,9 @@ void TreeWorkspace::moveNode(TreeNode *node, TreeNode *to, int toRow)
     m_observer->nodeMoved();
 }
 
-void TreeWorkspace::deleteSelected()
+void TreeCommands::deleteSelected()
 {
-    std::vector<TreeNode *> selected = selectedNodes();
+    std::vector<TreeNode *> selected = m_state.selectedNodes();
     if (selected.empty())
         return;
 
@@ -390,7 +409,7 @@ void TreeWorkspace::deleteSelected()
     {
         const TreeNode *lowest = selected.back();
         for (const TreeNode *n = lowest; n && !after; n = n->parent) {
-            const auto &sibs = tree.siblingsOf(n);
+            const auto &sibs = m_state.tree().siblingsOf(n);
             const auto it = std::find_if(sibs.begin(), sibs.end(), [n](const auto &p) { return p.get() == n; });
             if (it + 1 != sibs.end())
                 after = (it + 1)->get()->record;
@@ -408,7 +427,7 @@ void TreeWorkspace::deleteSelected()
         for (const TreeNode *p = n->parent; p; p = p->parent)
             coveredByAncestor = coveredByAncestor || selectedSet.count(p);
         if (!coveredByAncestor)
-            work.emplace_back(n, isInBin(n));
+            work.emplace_back(n, m_state.isInBin(n));
     }
     if (work.empty())
         return;
@@ -430,52 +449,52 @@ void TreeWorkspace::deleteSelected()
     for (auto &[node, inBin] : work) {
         if (inBin) {
             const std::vector<TItemRecord *> gone = gatherBranch(node->record);
-            if (isInside(tree.current(), node))
-                tree.setCurrent(nullptr);
+            if (isInside(m_state.tree().current(), node))
+                m_state.tree().setCurrent(nullptr);
             removeNode(node);
             for (TItemRecord *r : gone)
                 r->Node = nullptr;
         } else {
             node->record->OwnerID = RecycleBinID;
             node->selected = false;
-            moveNode(node, binNode, int(binNode->children.size()));
+            moveNode(node, m_state.binNode(), int(m_state.binNode()->children.size()));
         }
     }
     // Nodes deleted for good are gone now; the fixed ones are never deleted.
-    rootNode->selected = binNode->selected = false;
+    m_state.rootNode()->selected = m_state.binNode()->selected = false;
     if (after && after->Node)
         selectNode(after->Node);
     else
         m_observer->selectionChanged();
 }
 
-void TreeWorkspace::emptyRecycleBin()
+void TreeCommands::emptyRecycleBin()
 {
-    if (!binNode || !binNode->hasChildren())
+    if (!m_state.binNode() || !m_state.binNode()->hasChildren())
         return;
-    const std::vector<TItemRecord *> gathered = gatherBranch(&binRecord);
+    const std::vector<TItemRecord *> gathered = gatherBranch(&m_state.binRecord());
     {
         engine::Transaction transaction(m_dm.Connection);
-        deleteRows(gathered, &binRecord);
+        deleteRows(gathered, &m_state.binRecord());
         transaction.commit();
     }
-    if (isInBin(tree.current()))
-        tree.setCurrent(nullptr);
-    m_observer->nodesAboutToBeRemoved(binNode, 0, int(binNode->children.size()) - 1);
-    binNode->children.clear();
+    if (m_state.isInBin(m_state.tree().current()))
+        m_state.tree().setCurrent(nullptr);
+    m_observer->nodesAboutToBeRemoved(m_state.binNode(), 0, int(m_state.binNode()->children.size()) - 1);
+    m_state.binNode()->children.clear();
     m_observer->nodesRemoved();
     for (TItemRecord *r : gathered)
-        if (r != &binRecord)
+        if (r != &m_state.binRecord())
             r->Node = nullptr;
-    selectNode(binNode);
+    selectNode(m_state.binNode());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reordering
 
-void TreeWorkspace::moveUp()
+void TreeCommands::moveUp()
 {
-    TreeNode *n = tree.current();
+    TreeNode *n = m_state.tree().current();
     if (!n || isTopLevel(n))
         return;
     auto &sibs = n->parent->children;
@@ -485,9 +504,9 @@ void TreeWorkspace::moveUp()
     moveNode(n, n->parent, int(it - sibs.begin()) - 1);
 }
 
-void TreeWorkspace::moveDown()
+void TreeCommands::moveDown()
 {
-    TreeNode *n = tree.current();
+    TreeNode *n = m_state.tree().current();
     if (!n || isTopLevel(n))
         return;
     auto &sibs = n->parent->children;
@@ -497,9 +516,9 @@ void TreeWorkspace::moveDown()
     moveNode(n, n->parent, int(it - sibs.begin()) + 1);
 }
 
-bool TreeWorkspace::canDrop(const std::vector<TreeNode *> &dragged, TreeNode *target, bool shift) const
+bool TreeCommands::canDrop(const std::vector<TreeNode *> &dragged, TreeNode *target, bool shift) const
 {
-    const TreeNode *selected = tree.current();
+    const TreeNode *selected = m_state.tree().current();
     if (!target || !selected)
         return false;
     if (isTopLevel(selected))
@@ -520,7 +539,7 @@ bool TreeWorkspace::canDrop(const std::vector<TreeNode *> &dragged, TreeNode *ta
     return true;
 }
 
-void TreeWorkspace::drop(const std::vector<TreeNode *> &dragged, TreeNode *target)
+void TreeCommands::drop(const std::vector<TreeNode *> &dragged, TreeNode *target)
 {
     if (dragged.empty() || !target)
         return;
@@ -548,7 +567,7 @@ void TreeWorkspace::drop(const std::vector<TreeNode *> &dragged, TreeNode *targe
         selectNode(last);
 }
 
-void TreeWorkspace::placeSorted(TreeNode *node)
+void TreeCommands::placeSorted(TreeNode *node)
 {
     // The siblings in title order, ties in their present order. Usually the others are in
     // order already and the renamed node alone moves: its place is found by halving.
@@ -581,50 +600,50 @@ void TreeWorkspace::placeSorted(TreeNode *node)
             moveNode(order[i], node->parent, int(i));
 }
 
-void TreeWorkspace::setAutosort(bool on)
+void TreeCommands::setAutosort(bool on)
 {
-    if (on == autosort)
+    if (on == m_state.autosort())
         return;
     if (on) {
-        autosort = true;
+        m_state.setAutosort(true);
         m_observer->treeAboutToChange();
-        sortSiblings();
+        m_state.sortSiblings();
         m_observer->treeChanged();
         actions.moveUp = actions.moveDown = false;
         publishActions();
         return;
     }
-    saveTreeState(); // with sorting still on: state changes only, at their sorted place
-    autosort = false;
+    m_state.save(); // with sorting still on: state changes only, at their sorted place
+    m_state.setAutosort(false);
     if (!m_session || m_session->DatabaseOpen())
-        loadTree();
+        m_state.load();
     // Moving is possible again where a page switch would have allowed it.
-    if (pageKind() != PageKind::None) {
+    if (m_switcher.kind() != PageKind::None) {
         actions.moveUp = actions.moveDown = true;
         publishActions();
     }
 }
 
-bool TreeWorkspace::canExpand(const TreeNode *node) const
+bool TreeCommands::canExpand(const TreeNode *node) const
 {
     if (!node || isTopLevel(node))
         return true;
-    return !node->record->HasPassword || isUnlocked(*node->record, pageKind());
+    return !node->record->HasPassword || m_state.isUnlocked(*node->record, m_switcher.kind());
 }
 
-void TreeWorkspace::collapseAll()
+void TreeCommands::collapseAll()
 {
-    if (!rootNode)
+    if (!m_state.rootNode())
         return;
-    tree.forEach([](TreeNode *n) { n->expanded = false; });
-    rootNode->expanded = true;
+    m_state.tree().forEach([](TreeNode *n) { n->expanded = false; });
+    m_state.rootNode()->expanded = true;
     m_observer->expansionChanged(nullptr);
-    selectNode(rootNode);
+    selectNode(m_state.rootNode());
 }
 
-void TreeWorkspace::expandAll()
+void TreeCommands::expandAll()
 {
-    tree.forEach([this](TreeNode *n) {
+    m_state.tree().forEach([this](TreeNode *n) {
         if (n->hasChildren() && canExpand(n))
             n->expanded = true;
     });
