@@ -352,4 +352,38 @@ QString plainText(const QTextDocument &doc)
     return lines.join(QLatin1Char('\n'));
 }
 
+QTextTable *makeTable(QTextDocument &doc, int rows, int columns)
+{
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    QTextTable *table = c.insertTable(rows, columns);
+    for (int r = 0; r < rows; ++r)
+        for (int col = 0; col < columns; ++col)
+            table->cellAt(r, col).firstCursorPosition().insertText(QStringLiteral("%1.%2").arg(r).arg(col));
+    return table;
+}
+
+QString grid(const QTextTable &table)
+{
+    QStringList lines;
+    for (int r = 0; r < table.rows(); ++r) {
+        QStringList row;
+        for (int c = 0; c < table.columns(); ++c) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            if (cell.row() != r)
+                row << QStringLiteral("^");
+            else if (cell.column() != c)
+                row << QStringLiteral("<");
+            else {
+                QTextCursor s = cell.firstCursorPosition();
+                s.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                const QString text = s.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('/'));
+                row << (text.isEmpty() ? QStringLiteral("_") : text);
+            }
+        }
+        lines << row.join(QLatin1Char(' '));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace kp::test

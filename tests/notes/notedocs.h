@@ -7,6 +7,7 @@
 #include <QString>
 
 class QTextDocument;
+class QTextTable;
 
 namespace kp::test {
 
@@ -27,5 +28,12 @@ QString describe(const QTextDocument &doc);
 
 // The blocks' texts, one per line (tables' cells in order).
 QString plainText(const QTextDocument &doc);
+
+// A table of `rows` x `columns` cells holding "r.c", at the end of the document.
+QTextTable *makeTable(QTextDocument &doc, int rows, int columns);
+
+// One line per row; each grid position shows the text of the cell covering it ("_" when
+// empty, paragraphs joined by "/"), and "^" or "<" where a cell from above or the left covers it.
+QString grid(const QTextTable &table);
 
 } // namespace kp::test

@@ -2,6 +2,8 @@
 // rest of the table keeping its cells.
 #include "notes/tablesplit.h"
 
+#include "notedocs.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -9,41 +11,8 @@
 
 namespace {
 
-// A table of `rows` x `columns` cells holding "r.c".
-QTextTable *makeTable(QTextDocument &doc, int rows, int columns)
-{
-    QTextCursor c(&doc);
-    QTextTable *table = c.insertTable(rows, columns);
-    for (int r = 0; r < rows; ++r)
-        for (int col = 0; col < columns; ++col)
-            table->cellAt(r, col).firstCursorPosition().insertText(QStringLiteral("%1.%2").arg(r).arg(col));
-    return table;
-}
-
-// One line per row; each grid position shows the text of the cell covering it, and "^" or "<"
-// where a cell from above or the left covers it.
-QString grid(QTextTable &table)
-{
-    QStringList lines;
-    for (int r = 0; r < table.rows(); ++r) {
-        QStringList row;
-        for (int c = 0; c < table.columns(); ++c) {
-            const QTextTableCell cell = table.cellAt(r, c);
-            if (cell.row() != r)
-                row << QStringLiteral("^");
-            else if (cell.column() != c)
-                row << QStringLiteral("<");
-            else {
-                QTextCursor s = cell.firstCursorPosition();
-                s.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-                const QString text = s.selectedText();
-                row << (text.isEmpty() ? QStringLiteral("_") : text);
-            }
-        }
-        lines << row.join(QLatin1Char(' '));
-    }
-    return lines.join(QLatin1Char('\n'));
-}
+using kp::test::grid;
+using kp::test::makeTable;
 
 TEST(TableSplit, SplitsCellsIntoGrids)
 {

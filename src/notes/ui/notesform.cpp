@@ -4,10 +4,13 @@
 #include "core/errors.h"
 #include "core/prompts.h"
 #include "notes/dictionary.h"
+#include "notes/findreplace.h"
 #include "notes/notebody.h"
 #include "notes/notefiles.h"
+#include "notes/paragraphs.h"
 #include "notes/rtf/rtf.h"
 #include "notes/styleboxes.h"
+#include "notes/tablecommands.h"
 #include "notes/tablesplit.h"
 #include "notes/ui/notedialogs.h"
 #include "storage/engine.h"
@@ -64,8 +67,6 @@ QTextCharFormat withoutLink(QTextCharFormat f)
     return f;
 }
 
-constexpr int MaxIndent = 200; // "Increase Indent" stops here (pixels)
-constexpr int IndentStep = 24;
 const QString RtfMime = QStringLiteral("text/rtf");
 
 QString appTitle() { return QApplication::applicationDisplayName(); }
@@ -279,14 +280,16 @@ void TNotesForm::buildActions()
     makeAction("rvActionAlignCenter", QStringLiteral("Align &Center"), QKeySequence(QStringLiteral("Ctrl+E")), [this] { setBlockAlignment(Qt::AlignHCenter); }, true);
     makeAction("rvActionAlignRight", QStringLiteral("Align &Right"), QKeySequence(QStringLiteral("Ctrl+R")), [this] { setBlockAlignment(Qt::AlignRight | Qt::AlignAbsolute); }, true);
     makeAction("rvActionAlignJustify", QStringLiteral("&Justify"), QKeySequence(QStringLiteral("Ctrl+J")), [this] { setBlockAlignment(Qt::AlignJustify); }, true);
-    makeAction("rvActionBullets", QStringLiteral("&Bullets"), {}, [this] { toggleList(QTextListFormat::ListDisc); }, true);
-    makeAction("rvActionNumbering", QStringLiteral("&Numbering"), {}, [this] { toggleList(QTextListFormat::ListDecimal); }, true);
+    makeAction("rvActionBullets", QStringLiteral("&Bullets"), {}, [this] {
+        paragraphs::toggleList(DBRichViewEdit->textCursor(), QTextListFormat::ListDisc); updateActions(); }, true);
+    makeAction("rvActionNumbering", QStringLiteral("&Numbering"), {}, [this] {
+        paragraphs::toggleList(DBRichViewEdit->textCursor(), QTextListFormat::ListDecimal); updateActions(); }, true);
     makeAction("rvActionParaList", QStringLiteral("&Bullets and Numbering..."), {}, [this] { listDialog(); });
     makeAction("rvActionWordWrap", QStringLiteral("&Word wrap"), {}, [this] {
         QTextBlockFormat f; f.setNonBreakableLines(!action(QStringLiteral("rvActionWordWrap"))->isChecked());
         DBRichViewEdit->textCursor().mergeBlockFormat(f); }, true);
-    makeAction("rvActionIndentDec", QStringLiteral("Decrease Indent"), {}, [this] { changeIndent(-IndentStep); });
-    makeAction("rvActionIndentInc", QStringLiteral("Increase Indent"), {}, [this] { changeIndent(IndentStep); });
+    makeAction("rvActionIndentDec", QStringLiteral("Decrease Indent"), {}, [e] { paragraphs::changeIndent(e->textCursor(), -paragraphs::IndentStep); });
+    makeAction("rvActionIndentInc", QStringLiteral("Increase Indent"), {}, [e] { paragraphs::changeIndent(e->textCursor(), paragraphs::IndentStep); });
     makeAction("rvActionLineSpacing100", QStringLiteral("&Single Line Spacing"), {}, [this] { setLineSpacing(100); }, true);
     makeAction("rvActionLineSpacing150", QStringLiteral("1.5 &Line Spacing"), {}, [this] { setLineSpacing(150); }, true);
     makeAction("rvActionLineSpacing200", QStringLiteral("&Double Line Spacing"), {}, [this] { setLineSpacing(200); }, true);
@@ -305,18 +308,9 @@ void TNotesForm::buildActions()
     makeAction("rvActionFillColor", QStringLiteral("&Fill Color..."), {}, [this] {
         QTextCursor cur = DBRichViewEdit->textCursor();
         if (QTextTable *t = cur.currentTable()) {
-            QTextTableCell cell = t->cellAt(cur);
-            QColor c = cell.format().background().color();
-            if (chooseColor(c, QStringLiteral("Fill Color"))) {
-                int r, col, rows, cols;
-                cur.selectedTableCells(&r, &rows, &col, &cols);
-                if (rows < 1) { r = cell.row(); col = cell.column(); rows = cols = 1; }
-                for (int i = r; i < r + rows; ++i)
-                    for (int j = col; j < col + cols; ++j) {
-                        QTextTableCell each = t->cellAt(i, j);
-                        QTextCharFormat f = each.format(); f.setBackground(c); each.setFormat(f);
-                    }
-            }
+            QColor c = t->cellAt(cur).format().background().color();
+            if (chooseColor(c, QStringLiteral("Fill Color")))
+                tables::setCellBackground(cur, c);
             return;
         }
         QColor c = cur.blockFormat().background().color();
@@ -340,24 +334,47 @@ void TNotesForm::buildActions()
         DBRichViewEdit->textCursor().insertText(styleboxes::timeText(Clock::current().now())); });
 
     makeAction("rvActionInsertTable", QStringLiteral("&Insert Table..."), {}, [this] { insertTable(); });
-    const std::pair<const char *, const char *> tableCommands[] = {
-        {"rvActionTableInsertColLeft", "Insert Column &Left"}, {"rvActionTableInsertColRight", "Insert Column &Right"},
-        {"rvActionTableInsertRowsAbove", "Insert Row &Above"}, {"rvActionTableInsertRowsBelow", "Insert Row &Below"},
-        {"rvActionTableDeleteCols", "Delete &Columns"}, {"rvActionTableDeleteRows", "Delete R&ows"},
-        {"rvActionTableDeleteTable", "&Delete Table"}, {"rvActionTableSelectTable", "Select &Table"},
-        {"rvActionTableSelectCols", "Select &Columns"}, {"rvActionTableSelectRows", "Select &Rows"},
-        {"rvActionTableSelectCell", "Select C&ell"}, {"rvActionTableMergeCells", "&Merge Cells"},
-        {"rvActionTableSplitCells", "&Split Cells..."}, {"rvActionTableCellVAlignTop", "Align Cell To The &Top"},
-        {"rvActionTableCellVAlignMiddle", "Align Cell To The &Middle"}, {"rvActionTableCellVAlignBottom", "Align Cell To The &Bottom"},
-        {"rvActionTableCellVAlignDefault", "&Default Cell Vertical Alignment"},
-        {"rvActionTableCellLeftBorder", "&Left Border"}, {"rvActionTableCellTopBorder", "&Top Border"},
-        {"rvActionTableCellRightBorder", "&Right Border"}, {"rvActionTableCellBottomBorder", "&Bottom Border"},
-        {"rvActionTableCellAllBorders", "&All Borders"}, {"rvActionTableCellNoBorders", "&No Borders"},
-        {"rvActionTableProperties", "Table &Properties..."}};
-    for (const auto &[name, caption] : tableCommands) {
-        const QString n = QLatin1String(name);
-        makeAction(name, QLatin1String(caption), {}, [this, n] { tableCommand(n); });
-    }
+    // The table commands work on the editor's cursor; the Select commands move it.
+    using tables::Place;
+    using Change = std::function<void(const QTextCursor &)>;
+    using Select = QTextCursor (*)(const QTextCursor &);
+    const auto change = [this](const char *name, const char *caption, Change run) {
+        makeAction(name, QLatin1String(caption), {}, [this, run = std::move(run)] { run(DBRichViewEdit->textCursor()); });
+    };
+    const auto select = [this](const char *name, const char *caption, Select run) {
+        makeAction(name, QLatin1String(caption), {}, [this, run] {
+            if (const QTextCursor s = run(DBRichViewEdit->textCursor()); !s.isNull())
+                DBRichViewEdit->setTextCursor(s);
+        });
+    };
+    const auto align = [](std::optional<QTextCharFormat::VerticalAlignment> a) {
+        return [a](const QTextCursor &c) { tables::setVerticalAlignment(c, a); };
+    };
+    const auto borders = [](unsigned sides) { return [sides](const QTextCursor &c) { tables::setCellBorders(c, sides); }; };
+    change("rvActionTableInsertColLeft", "Insert Column &Left", [](const QTextCursor &c) { tables::insertColumn(c, Place::Before); });
+    change("rvActionTableInsertColRight", "Insert Column &Right", [](const QTextCursor &c) { tables::insertColumn(c, Place::After); });
+    change("rvActionTableInsertRowsAbove", "Insert Row &Above", [](const QTextCursor &c) { tables::insertRow(c, Place::Before); });
+    change("rvActionTableInsertRowsBelow", "Insert Row &Below", [](const QTextCursor &c) { tables::insertRow(c, Place::After); });
+    change("rvActionTableDeleteCols", "Delete &Columns", tables::deleteColumns);
+    change("rvActionTableDeleteRows", "Delete R&ows", tables::deleteRows);
+    change("rvActionTableDeleteTable", "&Delete Table", tables::deleteTable);
+    select("rvActionTableSelectTable", "Select &Table", tables::selectTable);
+    select("rvActionTableSelectCols", "Select &Columns", tables::selectColumns);
+    select("rvActionTableSelectRows", "Select &Rows", tables::selectRows);
+    select("rvActionTableSelectCell", "Select C&ell", tables::selectCell);
+    change("rvActionTableMergeCells", "&Merge Cells", tables::mergeCells);
+    makeAction("rvActionTableSplitCells", QStringLiteral("&Split Cells..."), {}, [this] { splitCells(); });
+    change("rvActionTableCellVAlignTop", "Align Cell To The &Top", align(QTextCharFormat::AlignTop));
+    change("rvActionTableCellVAlignMiddle", "Align Cell To The &Middle", align(QTextCharFormat::AlignMiddle));
+    change("rvActionTableCellVAlignBottom", "Align Cell To The &Bottom", align(QTextCharFormat::AlignBottom));
+    change("rvActionTableCellVAlignDefault", "&Default Cell Vertical Alignment", align(std::nullopt));
+    change("rvActionTableCellLeftBorder", "&Left Border", borders(tables::LeftBorder));
+    change("rvActionTableCellTopBorder", "&Top Border", borders(tables::TopBorder));
+    change("rvActionTableCellRightBorder", "&Right Border", borders(tables::RightBorder));
+    change("rvActionTableCellBottomBorder", "&Bottom Border", borders(tables::BottomBorder));
+    change("rvActionTableCellAllBorders", "&All Borders", borders(tables::AllBorders));
+    change("rvActionTableCellNoBorders", "&No Borders", borders(tables::NoBorders));
+    makeAction("rvActionTableProperties", QStringLiteral("Table &Properties..."), {}, [this] { tableProperties(); });
     makeAction("rvActionTableGrid", QStringLiteral("&Show Grid Lines"), {}, [this] {
         DBRichViewEdit->showGridLines = action(QStringLiteral("rvActionTableGrid"))->isChecked();
         DBRichViewEdit->viewport()->update(); }, true);
@@ -770,49 +787,6 @@ void TNotesForm::setBlockAlignment(Qt::Alignment alignment)
     updateActions();
 }
 
-void TNotesForm::toggleList(int style)
-{
-    QTextCursor c = DBRichViewEdit->textCursor();
-    c.beginEditBlock();
-    if (QTextList *list = c.currentList(); list && list->format().style() == style) {
-        // The same command again ends the list for these paragraphs.
-        const QTextBlock first = c.document()->findBlock(c.selectionStart());
-        const QTextBlock last = c.document()->findBlock(c.selectionEnd());
-        for (QTextBlock b = first; b.isValid(); b = b.next()) {
-            if (QTextList *l = b.textList())
-                l->remove(b);
-            QTextCursor bc(b);
-            QTextBlockFormat bf = bc.blockFormat();
-            bf.setIndent(0);
-            bc.setBlockFormat(bf);
-            if (b == last)
-                break;
-        }
-    } else if (list) {
-        QTextListFormat f = list->format();
-        f.setStyle(QTextListFormat::Style(style));
-        list->setFormat(f);
-    } else {
-        QTextListFormat f;
-        f.setStyle(QTextListFormat::Style(style));
-        c.createList(f);
-    }
-    c.endEditBlock();
-    updateActions();
-}
-
-void TNotesForm::changeIndent(int delta)
-{
-    QTextCursor c = DBRichViewEdit->textCursor();
-    QTextBlockFormat f = c.blockFormat();
-    const qreal indent = qBound<qreal>(0, f.leftMargin() + delta, MaxIndent);
-    if (indent == f.leftMargin())
-        return;
-    QTextBlockFormat change;
-    change.setLeftMargin(indent);
-    c.mergeBlockFormat(change);
-}
-
 void TNotesForm::setLineSpacing(int percent)
 {
     QTextBlockFormat f;
@@ -895,18 +869,10 @@ void TNotesForm::listDialog()
     if (!d.run())
         return;
     const int chosen = d.choiceValue(QStringLiteral("ListStyle"));
-    if (chosen <= 0) {
-        if (QTextList *l = c.currentList())
-            toggleList(l->format().style());
-        return;
-    }
-    if (QTextList *l = c.currentList()) {
-        QTextListFormat f = l->format();
-        f.setStyle(styles[chosen]);
-        l->setFormat(f);
-    } else {
-        c.createList(styles[chosen]);
-    }
+    if (chosen <= 0)
+        paragraphs::removeList(c);
+    else
+        paragraphs::applyList(c, styles[chosen]);
     updateActions();
 }
 
@@ -936,31 +902,22 @@ void TNotesForm::findDialog(bool replace)
         return;
     }
     const QString with = d.textValue(QStringLiteral("ReplaceText"));
-    QTextDocument::FindFlags flags;
-    if (m_findCase) flags |= QTextDocument::FindCaseSensitively;
-    if (m_findWords) flags |= QTextDocument::FindWholeWords;
-    QTextCursor edit(DBRichViewEdit->document());
-    edit.beginEditBlock();
+    QTextDocument &doc = *DBRichViewEdit->document();
     int count = 0;
-    const bool all = d.checkValue(QStringLiteral("ReplaceAll"));
-    QTextCursor at = all ? QTextCursor(DBRichViewEdit->document()) : DBRichViewEdit->textCursor();
-    if (!all)
-        at.setPosition(at.selectionStart());
-    for (;;) {
-        QTextCursor found = DBRichViewEdit->document()->find(m_findText, at, flags);
-        if (found.isNull())
-            break;
-        found.insertText(with);
-        at = found;
-        ++count;
-        if (!all) {
-            DBRichViewEdit->setTextCursor(found);
-            break;
-        }
+    if (d.checkValue(QStringLiteral("ReplaceAll"))) {
+        count = findreplace::replaceAll(doc, m_findText, with, findOptions());
+    } else if (const QTextCursor replaced = findreplace::replaceNext(doc, m_findText, with, DBRichViewEdit->textCursor(), findOptions());
+               !replaced.isNull()) {
+        DBRichViewEdit->setTextCursor(replaced);
+        count = 1;
     }
-    edit.endEditBlock();
     if (count == 0)
         Prompts::current().message(appTitle(), QStringLiteral("Cannot find \"%1\"").arg(m_findText), MessageIcon::Information);
+}
+
+findreplace::Options TNotesForm::findOptions() const
+{
+    return {m_findCase, m_findWords};
 }
 
 void TNotesForm::findNext()
@@ -969,10 +926,7 @@ void TNotesForm::findNext()
         findDialog(false);
         return;
     }
-    QTextDocument::FindFlags flags;
-    if (m_findCase) flags |= QTextDocument::FindCaseSensitively;
-    if (m_findWords) flags |= QTextDocument::FindWholeWords;
-    const QTextCursor found = DBRichViewEdit->document()->find(m_findText, DBRichViewEdit->textCursor(), flags);
+    const QTextCursor found = findreplace::findNext(*DBRichViewEdit->document(), m_findText, DBRichViewEdit->textCursor(), findOptions());
     if (found.isNull()) {
         Prompts::current().message(appTitle(), QStringLiteral("Cannot find \"%1\"").arg(m_findText), MessageIcon::Information);
         return;
@@ -1130,127 +1084,25 @@ void TNotesForm::insertTable()
     d.addInt(QStringLiteral("Border"), QStringLiteral("Border width"), 0, 10, 1);
     if (!d.run())
         return;
-    QTextTableFormat f;
-    f.setBorder(d.intValue(QStringLiteral("Border")));
-    f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    f.setCellPadding(2);
-    f.setCellSpacing(0);
-    f.setBorderCollapse(true);
-    f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    QTextCursor c = DBRichViewEdit->textCursor();
-    QTextTable *table = c.insertTable(d.intValue(QStringLiteral("Rows")), d.intValue(QStringLiteral("Columns")), f);
+    QTextTable *table = tables::insertTable(DBRichViewEdit->textCursor(), d.intValue(QStringLiteral("Rows")),
+                                            d.intValue(QStringLiteral("Columns")), d.intValue(QStringLiteral("Border")));
     DBRichViewEdit->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
 }
 
-void TNotesForm::tableCommand(const QString &name)
+// A merged cell is offered back as its single cells; a single cell as two columns.
+void TNotesForm::splitCells()
 {
-    if (name == QLatin1String("rvActionTableProperties"))
-        return tableProperties();
-    QTextCursor c = DBRichViewEdit->textCursor();
-    QTextTable *table = c.currentTable();
-    if (!table)
+    QTextTable *table = currentTable();
+    const std::optional<tables::CellRange> cells = tables::cellsAt(DBRichViewEdit->textCursor());
+    if (!table || !cells)
         return;
-    int row = 0, rows = 0, col = 0, cols = 0;
-    c.selectedTableCells(&row, &rows, &col, &cols);
-    if (rows < 1 || cols < 1) {
-        const QTextTableCell cell = table->cellAt(c);
-        row = cell.row();
-        col = cell.column();
-        rows = cols = 1;
-    }
-    auto select = [&](int r1, int c1, int r2, int c2) {
-        QTextCursor s = table->cellAt(r1, c1).firstCursorPosition();
-        s.setPosition(table->cellAt(r2, c2).lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        DBRichViewEdit->setTextCursor(s);
-    };
-    auto cellFormat = [&](const std::function<void(QTextTableCellFormat &)> &change) {
-        for (int i = row; i < row + rows; ++i)
-            for (int j = col; j < col + cols; ++j) {
-                QTextTableCell cell = table->cellAt(i, j);
-                QTextTableCellFormat f = cell.format().toTableCellFormat();
-                change(f);
-                cell.setFormat(f);
-            }
-    };
-    if (name == QLatin1String("rvActionTableInsertColLeft")) table->insertColumns(col, 1);
-    else if (name == QLatin1String("rvActionTableInsertColRight")) table->insertColumns(col + cols, 1);
-    else if (name == QLatin1String("rvActionTableInsertRowsAbove")) table->insertRows(row, 1);
-    else if (name == QLatin1String("rvActionTableInsertRowsBelow")) table->insertRows(row + rows, 1);
-    else if (name == QLatin1String("rvActionTableDeleteCols")) {
-        if (cols >= table->columns()) tableCommand(QStringLiteral("rvActionTableDeleteTable"));
-        else table->removeColumns(col, cols);
-    } else if (name == QLatin1String("rvActionTableDeleteRows")) {
-        if (rows >= table->rows()) tableCommand(QStringLiteral("rvActionTableDeleteTable"));
-        else table->removeRows(row, rows);
-    } else if (name == QLatin1String("rvActionTableDeleteTable")) {
-        QTextCursor s = DBRichViewEdit->textCursor();
-        s.setPosition(table->firstPosition() - 1);
-        s.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
-        s.removeSelectedText();
-    } else if (name == QLatin1String("rvActionTableSelectTable")) select(0, 0, table->rows() - 1, table->columns() - 1);
-    else if (name == QLatin1String("rvActionTableSelectCols")) select(0, col, table->rows() - 1, col + cols - 1);
-    else if (name == QLatin1String("rvActionTableSelectRows")) select(row, 0, row + rows - 1, table->columns() - 1);
-    else if (name == QLatin1String("rvActionTableSelectCell")) {
-        QTextCursor s = table->cellAt(row, col).firstCursorPosition();
-        s.setPosition(table->cellAt(row, col).lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        DBRichViewEdit->setTextCursor(s);
-    } else if (name == QLatin1String("rvActionTableMergeCells")) {
-        if (rows * cols > 1) table->mergeCells(row, col, rows, cols);
-    } else if (name == QLatin1String("rvActionTableSplitCells")) {
-        // A merged cell is offered back as its single cells; a single cell as two columns.
-        const QTextTableCell cell = table->cellAt(row, col);
-        const bool merged = cell.rowSpan() > 1 || cell.columnSpan() > 1;
-        NoteDialog d(QStringLiteral("SplitCellsDialog"), QStringLiteral("Split Cells"), this);
-        d.addInt(QStringLiteral("Columns"), QStringLiteral("Number of columns"), 1, 100, merged ? cell.columnSpan() : 2);
-        d.addInt(QStringLiteral("Rows"), QStringLiteral("Number of rows"), 1, 100, merged ? cell.rowSpan() : 1);
-        if (d.run())
-            tables::splitCell(*table, cell.row(), cell.column(), d.intValue(QStringLiteral("Rows")), d.intValue(QStringLiteral("Columns")));
-    } else if (name == QLatin1String("rvActionTableCellVAlignTop")) cellFormat([](QTextTableCellFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignTop); });
-    else if (name == QLatin1String("rvActionTableCellVAlignMiddle")) cellFormat([](QTextTableCellFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignMiddle); });
-    else if (name == QLatin1String("rvActionTableCellVAlignBottom")) cellFormat([](QTextTableCellFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignBottom); });
-    else if (name == QLatin1String("rvActionTableCellVAlignDefault")) cellFormat([](QTextTableCellFormat &f) { f.clearProperty(QTextFormat::TextVerticalAlignment); });
-    else if (name == QLatin1String("rvActionTableCellLeftBorder")) cellBorders(1);
-    else if (name == QLatin1String("rvActionTableCellTopBorder")) cellBorders(2);
-    else if (name == QLatin1String("rvActionTableCellRightBorder")) cellBorders(4);
-    else if (name == QLatin1String("rvActionTableCellBottomBorder")) cellBorders(8);
-    else if (name == QLatin1String("rvActionTableCellAllBorders")) cellBorders(15);
-    else if (name == QLatin1String("rvActionTableCellNoBorders")) cellBorders(0);
-}
-
-void TNotesForm::cellBorders(int sides)
-{
-    QTextCursor c = DBRichViewEdit->textCursor();
-    QTextTable *table = c.currentTable();
-    if (!table)
-        return;
-    QTextTableFormat tf = table->format();
-    if (!tf.borderCollapse()) {
-        tf.setBorderCollapse(true); // Qt draws cell borders only on collapsed tables
-        table->setFormat(tf);
-    }
-    int row = 0, rows = 0, col = 0, cols = 0;
-    c.selectedTableCells(&row, &rows, &col, &cols);
-    if (rows < 1 || cols < 1) {
-        const QTextTableCell cell = table->cellAt(c);
-        row = cell.row(), col = cell.column(), rows = cols = 1;
-    }
-    for (int i = row; i < row + rows; ++i)
-        for (int j = col; j < col + cols; ++j) {
-            QTextTableCell cell = table->cellAt(i, j);
-            QTextTableCellFormat f = cell.format().toTableCellFormat();
-            auto side = [&](int bit, auto setWidth, auto setStyle, auto setBrush) {
-                if (sides == 0 || (sides & bit)) {
-                    (f.*setWidth)(sides ? 1 : 0);
-                    (f.*setStyle)(sides ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
-                    (f.*setBrush)(QBrush(Qt::black));
-                }
-            };
-            side(1, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderStyle, &QTextTableCellFormat::setLeftBorderBrush);
-            side(2, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderStyle, &QTextTableCellFormat::setTopBorderBrush);
-            side(4, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle, &QTextTableCellFormat::setRightBorderBrush);
-            side(8, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderStyle, &QTextTableCellFormat::setBottomBorderBrush);
-            cell.setFormat(f);
-        }
+    const QTextTableCell cell = table->cellAt(cells->row, cells->column);
+    const bool merged = cell.rowSpan() > 1 || cell.columnSpan() > 1;
+    NoteDialog d(QStringLiteral("SplitCellsDialog"), QStringLiteral("Split Cells"), this);
+    d.addInt(QStringLiteral("Columns"), QStringLiteral("Number of columns"), 1, 100, merged ? cell.columnSpan() : 2);
+    d.addInt(QStringLiteral("Rows"), QStringLiteral("Number of rows"), 1, 100, merged ? cell.rowSpan() : 1);
+    if (d.run())
+        tables::splitCell(*table, cell.row(), cell.column(), d.intValue(QStringLiteral("Rows")), d.intValue(QStringLiteral("Columns")));
 }
 
 void TNotesForm::tableProperties()
@@ -1258,25 +1110,24 @@ void TNotesForm::tableProperties()
     QTextTable *table = currentTable();
     if (!table)
         return;
-    QTextTableFormat f = table->format();
+    tables::TableLayout layout = tables::layoutOf(*table);
+    static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     NoteDialog d(QStringLiteral("TablePropertiesDialog"), QStringLiteral("Table Properties"), this);
-    d.addReal(QStringLiteral("Border"), QStringLiteral("Border width"), 0, 20, f.border());
-    d.addReal(QStringLiteral("CellPadding"), QStringLiteral("Cell padding"), 0, 100, f.cellPadding());
-    d.addReal(QStringLiteral("CellSpacing"), QStringLiteral("Cell spacing"), 0, 100, f.cellSpacing());
-    d.addInt(QStringLiteral("WidthPercent"), QStringLiteral("Width (%)"), 1, 100,
-             f.width().type() == QTextLength::PercentageLength ? int(f.width().rawValue()) : 100);
+    d.addReal(QStringLiteral("Border"), QStringLiteral("Border width"), 0, 20, layout.border);
+    d.addReal(QStringLiteral("CellPadding"), QStringLiteral("Cell padding"), 0, 100, layout.cellPadding);
+    d.addReal(QStringLiteral("CellSpacing"), QStringLiteral("Cell spacing"), 0, 100, layout.cellSpacing);
+    d.addInt(QStringLiteral("WidthPercent"), QStringLiteral("Width (%)"), 1, 100, layout.widthPercent);
     d.addChoice(QStringLiteral("Alignment"), QStringLiteral("Alignment"),
                 {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")},
-                (f.alignment() & Qt::AlignHCenter) ? 1 : (f.alignment() & Qt::AlignRight) ? 2 : 0);
+                int(std::find(std::begin(aligns), std::end(aligns), layout.alignment) - std::begin(aligns)));
     if (!d.run())
         return;
-    f.setBorder(d.realValue(QStringLiteral("Border")));
-    f.setCellPadding(d.realValue(QStringLiteral("CellPadding")));
-    f.setCellSpacing(d.realValue(QStringLiteral("CellSpacing")));
-    f.setWidth(QTextLength(QTextLength::PercentageLength, d.intValue(QStringLiteral("WidthPercent"))));
-    static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
-    f.setAlignment(aligns[qBound(0, d.choiceValue(QStringLiteral("Alignment")), 2)]);
-    table->setFormat(f);
+    layout.border = d.realValue(QStringLiteral("Border"));
+    layout.cellPadding = d.realValue(QStringLiteral("CellPadding"));
+    layout.cellSpacing = d.realValue(QStringLiteral("CellSpacing"));
+    layout.widthPercent = d.intValue(QStringLiteral("WidthPercent"));
+    layout.alignment = aligns[qBound(0, d.choiceValue(QStringLiteral("Alignment")), 2)];
+    tables::setLayout(*table, layout);
 }
 
 // The line gets a paragraph of its own, and typing goes on in a plain paragraph after it

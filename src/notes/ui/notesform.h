@@ -2,6 +2,7 @@
 // TNotesForm, the note page: a rich-text editor on the Memo column of the note's Notes row,
 // with its two toolbars, context menu, status bar and the commands of the six note menus.
 // Edits stay pending in the row until the workspace stores the page.
+#include "notes/findreplace.h"
 #include "tree/workspace.h"
 
 #include <QHash>
@@ -114,18 +115,16 @@ private:
     void mergeCharFormat(const QTextCharFormat &format);
     void changeFontSize(const std::function<qreal(qreal)> &size);
     void setBlockAlignment(Qt::Alignment alignment);
-    void toggleList(int style);
-    void changeIndent(int delta);
     void setLineSpacing(int percent);
     bool chooseColor(QColor &color, const QString &title);
     void findNext();
+    findreplace::Options findOptions() const;
     void insertPicture();
     void insertFile();
     void insertHyperlink();
     void insertSymbol();
     void insertTable();
-    void tableCommand(const QString &name);
-    void cellBorders(int sides);
+    void splitCells();
     void tableProperties();
     void objectProperties();
     void fontDialog();
