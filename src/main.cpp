@@ -19,6 +19,8 @@ int main(int argc, char **argv)
     }
 
     kp::TMainForm form;
+    // Errors the handlers' guards show are captioned in the window's language.
+    kp::InterfaceTexts::install(&form.texts());
     kp::TDM dm;
     form.setDataModule(dm);
     prompts.setMainForm(&form);
@@ -41,5 +43,6 @@ int main(int argc, char **argv)
     // However the loop ended, the database is put away before the process goes.
     form.session().CloseDatabase();
     kp::Prompts::install(nullptr);
+    kp::InterfaceTexts::install(nullptr);
     return status;
 }

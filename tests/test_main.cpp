@@ -7,11 +7,29 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// An error that reaches the application's last net means a handler lacks its guard: the
+// running test fails (the program would show the error and go on, so the test would pass).
+class TestApplication : public kp::Application {
+public:
+    using kp::Application::Application;
+
+protected:
+    void errorEscaped(const QString &text) override
+    {
+        ADD_FAILURE() << "An error reached the application's last net: " << text.toStdString();
+        kp::Application::errorEscaped(text);
+    }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    kp::Application app(argc, argv);
+    TestApplication app(argc, argv);
     kp::ScriptedPrompts prompts;
     kp::Prompts::install(&prompts);
     ::testing::InitGoogleTest(&argc, argv);

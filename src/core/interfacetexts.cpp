@@ -53,6 +53,19 @@ const QStringList &InterfaceTexts::keys()
     return list;
 }
 
+namespace {
+const InterfaceTexts *installedTexts = nullptr;
+}
+
+const InterfaceTexts &InterfaceTexts::current()
+{
+    static const InterfaceTexts english;
+    return installedTexts ? *installedTexts : english;
+}
+
+const InterfaceTexts *InterfaceTexts::installed() { return installedTexts; }
+void InterfaceTexts::install(const InterfaceTexts *texts) { installedTexts = texts; }
+
 void InterfaceTexts::setText(const QString &key, const QString &value) { m_texts[key] = value; }
 
 void InterfaceTexts::resetToEnglish()

@@ -18,6 +18,13 @@ public:
     void setText(const QString &key, const QString &value);
     void resetToEnglish();
 
+    // The texts shown where no window's own are at hand (the handlers' guard): the ones
+    // installed (the main window's), the English ones while none are. The caller keeps
+    // ownership; nullptr takes them away again.
+    static const InterfaceTexts &current();
+    static const InterfaceTexts *installed();
+    static void install(const InterfaceTexts *texts);
+
     QString error() const { return text(QStringLiteral("ErrorString")); }
     QString warning() const { return text(QStringLiteral("WarningString")); }
     QString information() const { return text(QStringLiteral("InformationString")); }

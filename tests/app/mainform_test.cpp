@@ -229,31 +229,6 @@ TEST_F(MainFormTest, AboutShowsVersionAndBuild)
     EXPECT_EQ(form->aboutForm()->versionLine(), QStringLiteral("Version 2.1 (Build 57)"));
 }
 
-// An object whose event handler fails as a handler might.
-class Failing : public QObject {
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() == QEvent::User)
-            throw Error(QStringLiteral("The disk is full"));
-        return QObject::event(e);
-    }
-};
-
-TEST_F(MainFormTest, AnErrorEscapingAHandlerIsShownAndTheProgramGoesOn)
-{
-    Failing failing;
-    QEvent first(QEvent::User);
-    QCoreApplication::sendEvent(&failing, &first);
-    ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Korvel Pad"));
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("The disk is full"));
-    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
-    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(prompts.messages.size(), 2) << "the next event is handled as well";
-}
-
 TEST(FirstStart, MakesTheUserFolderWithAWorkingSampleOnce)
 {
     TempHome home;

@@ -560,6 +560,25 @@ TEST_F(NotePage, BackgroundIsStoredAtOnce)
     EXPECT_EQ(stored.rootFrame()->frameFormat().background().color(), QColor(0xff, 0xee, 0xcc));
 }
 
+TEST_F(NotePage, AFailedWriteIsShownOnceUnderTheErrorCaptionAndChangesNothingStored)
+{
+    // Stands in for a full or locked disk.
+    dm.Connection.execute(QStringLiteral("create trigger full_disk before update on Notes "
+                                         "begin select raise(abort, 'The disk is full'); end"));
+    const QByteArray before = storedMemo();
+    prompts.onDialog = [this](const QString &name) {
+        page->findChild<NoteDialog *>(name)->setValue(QStringLiteral("BackgroundColor"), QStringLiteral("#ffeecc"));
+        return true;
+    };
+    run("rvActionBackground");
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("The disk is full"))) << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(storedMemo(), before);
+    EXPECT_TRUE(page->action(QStringLiteral("rvActionBackground"))->isEnabled());
+}
+
 TEST_F(NotePage, TheBackgroundPictureIsChosenWithTheFileDialogAndStoredInTheNote)
 {
     QImage image(8, 8, QImage::Format_RGB32);

@@ -268,6 +268,7 @@ TEST_F(AlarmsFormTest, AnErrorInAHandlerIsShownThroughThePrompts)
     dm.Connection.execute(QStringLiteral("drop table Plans"));
     form->DailyRecurrencyRadioButton->click();
     ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
     EXPECT_FALSE(prompts.messages[0].text.isEmpty());
     EXPECT_TRUE(view()->items().isEmpty());

@@ -2,6 +2,7 @@
 
 #include "app/ui/mainform.h"
 #include "core/prompts.h"
+#include "core/ui/guard.h"
 
 namespace kp {
 
@@ -16,14 +17,16 @@ void Application::reportError(const QString &text)
     }
 }
 
+void Application::errorEscaped(const QString &text) { reportError(text); }
+
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        reportError(QString::fromUtf8(e.what()));
+        errorEscaped(errorText(e));
     } catch (...) {
-        reportError(QStringLiteral("Unknown error"));
+        errorEscaped(QStringLiteral("Unknown error"));
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include "app/ui/mainform.h"
 #include "core/errors.h"
 #include "core/prompts.h"
+#include "core/ui/guard.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -140,10 +141,11 @@ TOptionsForm::TOptionsForm(TMainForm &mainForm)
     FontDialog = named(new QFontDialog(this), "FontDialog");
     ColorDialog = named(new QColorDialog(this), "ColorDialog");
 
-    connect(OKButton, &QPushButton::clicked, this, &TOptionsForm::OKButtonClick);
+    // The buttons that write the settings file.
+    connectGuarded(OKButton, &QPushButton::clicked, this, &TOptionsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(TreeFontButton, &QPushButton::clicked, this, &TOptionsForm::TreeFontButtonClick);
-    connect(TreeBackgroundButton, &QPushButton::clicked, this, &TOptionsForm::TreeBackgroundButtonClick);
+    connectGuarded(TreeFontButton, &QPushButton::clicked, this, &TOptionsForm::TreeFontButtonClick);
+    connectGuarded(TreeBackgroundButton, &QPushButton::clicked, this, &TOptionsForm::TreeBackgroundButtonClick);
 }
 
 QTreeView *TOptionsForm::treeView() const

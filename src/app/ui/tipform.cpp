@@ -3,6 +3,7 @@
 #include "app/tips.h"
 #include "app/ui/mainform.h"
 #include "core/paths.h"
+#include "core/ui/guard.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -118,7 +119,7 @@ TTipForm::TTipForm(TMainForm &mainForm)
     all->setSizeConstraint(QLayout::SetFixedSize); // a dialog border: not resizable
 
     connect(NextTipButton, &QPushButton::clicked, this, &TTipForm::showNextTip);
-    connect(OKButton, &QPushButton::clicked, this, &TTipForm::OKButtonClick);
+    connectGuarded(OKButton, &QPushButton::clicked, this, &TTipForm::OKButtonClick); // writes the settings file
     placePicture();
 }
 

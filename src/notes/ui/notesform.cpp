@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/prompts.h"
+#include "core/ui/guard.h"
 #include "notes/dictionary.h"
 #include "notes/findreplace.h"
 #include "notes/notebody.h"
@@ -192,7 +193,8 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent)
         DBRichViewEditCaretMove();
         updateActions();
     });
-    connect(DBRichViewEdit->document(), &QTextDocument::contentsChanged, this, [this] { documentChanged(); });
+    // Typing puts the row into editing: the first place a keystroke reaches storage.
+    connectGuarded(DBRichViewEdit->document(), &QTextDocument::contentsChanged, this, &TNotesForm::documentChanged);
     connect(DBRichViewEdit, &QTextEdit::undoAvailable, action(QStringLiteral("rvActionUndo")), &QAction::setEnabled);
     connect(DBRichViewEdit, &QTextEdit::redoAvailable, action(QStringLiteral("rvActionRedo")), &QAction::setEnabled);
     DBRichViewEdit->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -217,13 +219,7 @@ QAction *TNotesForm::makeAction(const char *name, const QString &caption, const 
     a->setCheckable(checkable);
     QString hint = caption;
     a->setToolTip(hint.remove(QLatin1Char('&')).remove(QStringLiteral("...")));
-    connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
-        try {
-            run();
-        } catch (const std::exception &e) {
-            Prompts::current().message(appTitle(), QString::fromStdString(e.what()), MessageIcon::Error);
-        }
-    });
+    connectGuarded(a, &QAction::triggered, this, std::move(run));
     m_actions.insert(a->objectName(), a);
     if (!shortcut.isEmpty())
         m_shortcuts.insert(a, shortcut);
@@ -408,13 +404,13 @@ void TNotesForm::buildToolbars()
     cmbFontSize->setInsertPolicy(QComboBox::NoInsert);
     cmbFontSize->setFixedWidth(44);
     cmbFontSize->addItems(styleboxes::fontSizes());
-    connect(cmbFont, &QComboBox::activated, this, [this] { cmbFontClick(); });
-    connect(cmbFont->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    connectGuarded(cmbFont, &QComboBox::activated, this, &TNotesForm::cmbFontClick);
+    connectGuarded(cmbFont->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (cmbFont->findText(cmbFont->currentText()) < 0)
             cmbFontClick(); // the box activates only exact entries; the handler also matches case
     });
-    connect(cmbFontSize, &QComboBox::activated, this, [this] { cmbFontSizeClick(); });
-    connect(cmbFontSize->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    connectGuarded(cmbFontSize, &QComboBox::activated, this, &TNotesForm::cmbFontSizeClick);
+    connectGuarded(cmbFontSize->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (cmbFontSize->findText(cmbFontSize->currentText()) < 0)
             cmbFontSizeClick();
     });

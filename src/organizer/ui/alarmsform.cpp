@@ -2,7 +2,7 @@
 
 #include "core/builtinlists.h"
 #include "core/clock.h"
-#include "core/prompts.h"
+#include "core/ui/guard.h"
 #include "organizer/alarms.h"
 #include "organizer/ui/dayview.h"
 #include "storage/datamodule.h"
@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -105,24 +104,27 @@ TAlarmsForm::TAlarmsForm(TDM &dm, QWidget *parent) : QWidget(parent, Qt::Window)
     setControlsEnabled(false);
     DBPlanner->setReadOnly(true);
 
-    connect(MonthCalendar, &QCalendarWidget::clicked, this, [this] { MonthCalendarClick(); });
-    connect(MonthCalendar, &QCalendarWidget::activated, this, [this] { MonthCalendarClick(); });
-    connect(MonthCalendar, &QCalendarWidget::selectionChanged, this, [this] {
+    // Every control's handler reads or writes the Plans table. The handlers guard their own
+    // writes where the window must go on afterwards (showing the day again); these guards end
+    // anything else that fails.
+    connectGuarded(MonthCalendar, &QCalendarWidget::clicked, this, &TAlarmsForm::MonthCalendarClick);
+    connectGuarded(MonthCalendar, &QCalendarWidget::activated, this, &TAlarmsForm::MonthCalendarClick);
+    connectGuarded(MonthCalendar, &QCalendarWidget::selectionChanged, this, [this] {
         if (MonthCalendar->selectedDate() != DBPlanner->date())
             MonthCalendarClick();
     });
-    connect(TimeBeforeComboBox, &QComboBox::currentIndexChanged, this, [this] { TimeBeforeComboBoxChange(); });
-    connect(NoRecurrencyRadioButton, &QRadioButton::clicked, this, [this] { NoRecurrencyRadioButtonClick(); });
-    connect(DailyRecurrencyRadioButton, &QRadioButton::clicked, this, [this] { DailyRecurrencyRadioButtonClick(); });
-    connect(WeeklyRecurrencyRadioButton, &QRadioButton::clicked, this, [this] { WeeklyRecurrencyRadioButtonClick(); });
-    connect(MonthlyRecurrencyRadioButton, &QRadioButton::clicked, this, [this] { MonthlyRecurrencyRadioButtonClick(); });
-    connect(YearlyRecurrencyRadioButton, &QRadioButton::clicked, this, [this] { YearlyRecurrencyRadioButtonClick(); });
-    connect(DBPlanner, &DayView::itemInsert, this, [this](int from, int to) { DBPlannerItemInsert(from, to); });
-    connect(DBPlanner, &DayView::itemSelect, this, [this](int index) { DBPlannerItemSelect(index); });
-    connect(DBPlanner, &DayView::itemExit, this, [this](int) { DBPlannerItemExit(); });
-    connect(DBPlanner, &DayView::itemDelete, this, [this](int index) { DBPlannerItemDelete(index); });
-    connect(DBPlanner, &DayView::itemMoved, this, &TAlarmsForm::itemMoved);
-    connect(DBPlanner, &DayView::itemTextEdited, this, &TAlarmsForm::itemTextEdited);
+    connectGuarded(TimeBeforeComboBox, &QComboBox::currentIndexChanged, this, &TAlarmsForm::TimeBeforeComboBoxChange);
+    connectGuarded(NoRecurrencyRadioButton, &QRadioButton::clicked, this, &TAlarmsForm::NoRecurrencyRadioButtonClick);
+    connectGuarded(DailyRecurrencyRadioButton, &QRadioButton::clicked, this, &TAlarmsForm::DailyRecurrencyRadioButtonClick);
+    connectGuarded(WeeklyRecurrencyRadioButton, &QRadioButton::clicked, this, &TAlarmsForm::WeeklyRecurrencyRadioButtonClick);
+    connectGuarded(MonthlyRecurrencyRadioButton, &QRadioButton::clicked, this, &TAlarmsForm::MonthlyRecurrencyRadioButtonClick);
+    connectGuarded(YearlyRecurrencyRadioButton, &QRadioButton::clicked, this, &TAlarmsForm::YearlyRecurrencyRadioButtonClick);
+    connectGuarded(DBPlanner, &DayView::itemInsert, this, &TAlarmsForm::DBPlannerItemInsert);
+    connectGuarded(DBPlanner, &DayView::itemSelect, this, &TAlarmsForm::DBPlannerItemSelect);
+    connectGuarded(DBPlanner, &DayView::itemExit, this, &TAlarmsForm::DBPlannerItemExit);
+    connectGuarded(DBPlanner, &DayView::itemDelete, this, &TAlarmsForm::DBPlannerItemDelete);
+    connectGuarded(DBPlanner, &DayView::itemMoved, this, &TAlarmsForm::itemMoved);
+    connectGuarded(DBPlanner, &DayView::itemTextEdited, this, &TAlarmsForm::itemTextEdited);
 
     builtinlists::add(QStringLiteral("Russian"), [form = QPointer<TAlarmsForm>(this)] {
         if (form)
@@ -134,17 +136,6 @@ TAlarmsForm::~TAlarmsForm()
 {
     DBPlanner->disconnect(this);
     DBPlanner->cancelEditing();
-}
-
-template <typename Body>
-void TAlarmsForm::guarded(Body body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        Prompts::current().message(QGuiApplication::applicationDisplayName(),
-                                   QString::fromUtf8(e.what()), MessageIcon::Error, Ok);
-    }
 }
 
 bool TAlarmsForm::plansOpen() const { return m_dm.Connection.isOpen() && m_dm.PlansTable.isOpen(); }
@@ -209,7 +200,7 @@ void TAlarmsForm::FormShow() { MonthCalendarClick(); }
 
 void TAlarmsForm::FormDeactivate()
 {
-    guarded([&] {
+    guarded(this, [&] {
         DBPlanner->finishEditing();
         if (m_dm.PlansTable.isOpen() && m_dm.PlansTable.isEditing())
             m_dm.PlansTable.post();
@@ -224,7 +215,7 @@ void TAlarmsForm::MonthCalendarClick()
 
 void TAlarmsForm::refreshView(qint64 selectPlan, qint64 selectOccurrence)
 {
-    guarded([&] {
+    guarded(this, [&] {
         DBPlanner->setReadOnly(!plansOpen());
         QVector<DayItem> items;
         if (plansOpen())
@@ -256,7 +247,7 @@ void TAlarmsForm::DBPlannerItemInsert(int fromRow, int toRow)
 {
     if (!plansOpen())
         return;
-    guarded([&] {
+    guarded(this, [&] {
         const qint64 day = msFromDate(DBPlanner->date());
         const double start = oleFromMs(day + std::min(fromRow, toRow) * RowMs);
         const double end = oleFromMs(day + (std::max(fromRow, toRow) + 1) * RowMs);
@@ -299,7 +290,7 @@ void TAlarmsForm::DBPlannerItemDelete(int index)
     if (!plansOpen() || index < 0 || index >= DBPlanner->items().size())
         return;
     const qint64 id = DBPlanner->items()[index].planId;
-    guarded([&] {
+    guarded(this, [&] {
         DBPlanner->cancelEditing();
         deletePlan(m_dm.PlansTable, id);
         emit planDeleted(id);
@@ -314,7 +305,7 @@ void TAlarmsForm::TimeBeforeComboBoxChange()
         return;
     const qint64 id = item->planId, occurrence = item->occurrence;
     const int choice = TimeBeforeComboBox->currentIndex();
-    guarded([&] { writeReminder(m_dm.PlansTable, id, choice); });
+    guarded(this, [&] { writeReminder(m_dm.PlansTable, id, choice); });
     refreshView(id, occurrence);
 }
 
@@ -326,7 +317,7 @@ void TAlarmsForm::recurrenceButtonClick(Recurrence rule)
     const qint64 id = item->planId, occurrence = item->occurrence;
     Appointment a = item->appointment();
     a.recurrency = ruleText(rule);
-    guarded([&] { writeAppointment(m_dm.PlansTable, id, a); });
+    guarded(this, [&] { writeAppointment(m_dm.PlansTable, id, a); });
     refreshView(id, occurrence);
 }
 
@@ -343,7 +334,7 @@ void TAlarmsForm::itemMoved(int index, qint64 start, qint64 end)
     const DayItem &item = DBPlanner->items()[index];
     const qint64 id = item.planId, occurrence = item.occurrence;
     const Appointment a = movedAppointment(item, start, end);
-    guarded([&] { writeAppointment(m_dm.PlansTable, id, a); });
+    guarded(this, [&] { writeAppointment(m_dm.PlansTable, id, a); });
     refreshView(id, occurrence);
 }
 
@@ -354,7 +345,7 @@ void TAlarmsForm::itemTextEdited(int index, const QString &text)
     const DayItem item = DBPlanner->items()[index];
     Appointment a = item.appointment();
     a.text = text;
-    guarded([&] { writeAppointment(m_dm.PlansTable, item.planId, a); });
+    guarded(this, [&] { writeAppointment(m_dm.PlansTable, item.planId, a); });
     DBPlanner->setPlanText(item.planId, text);
     if (DBPlanner->selectedIndex() == index)
         AlarmMemo->setPlainText(text);

@@ -82,9 +82,6 @@ private:
     QRadioButton *buttonFor(organizer::Recurrence rule) const;
     bool plansOpen() const;
     const organizer::DayItem *selectedItem() const;
-    // Runs a handler's body; an error is shown to the user and the handler ends.
-    template <typename Body>
-    void guarded(Body body);
 
     TDM &m_dm;
     bool m_centred = false;
