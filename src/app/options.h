@@ -2,7 +2,7 @@
 // What the Options dialog shows and what its "OK" stores: each value that differs from the
 // in-memory setting is stored in memory, written to the settings file and applied, in a fixed
 // order; the others are left alone, so "OK" without changes writes nothing.
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "app/tips.h"
 
-#include "app/settings.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 
 namespace kp {
 

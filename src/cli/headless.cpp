@@ -1,8 +1,8 @@
 #include "cli/headless.h"
 
-#include "app/settings.h"
 #include "core/inifile.h"
 #include "core/paths.h"
+#include "core/settings.h"
 #include "storage/databaselist.h"
 
 namespace kp::cli {

@@ -1,10 +1,10 @@
 #include "app/autostart.h"
 #include "app/options.h"
-#include "app/settings.h"
 #include "app/themes.h"
 #include "app/ui/optionsform.h"
 #include "appfixture.h"
 #include "core/errors.h"
+#include "core/settings.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "app/settings.h"
 #include "app/tips.h"
 #include "app/ui/tipform.h"
 #include "appfixture.h"
+#include "core/settings.h"
 
 #include <QCheckBox>
 #include <QPushButton>
