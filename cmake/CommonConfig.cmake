@@ -2,8 +2,6 @@
 add_library(kp_common_config INTERFACE)
 target_compile_options(kp_common_config INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual)
-target_compile_definitions(kp_common_config INTERFACE
-  KP_VERSION="${PROJECT_VERSION}")
 if(KP_SANITIZE)
   target_compile_options(kp_common_config INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
