@@ -145,20 +145,20 @@ bool NoteDialog::checkValue(const QString &name) const
 
 void NoteDialog::setValue(const QString &name, const QVariant &value)
 {
-    if (auto *w = findChild<QSpinBox *>(name))
-        w->setValue(value.toInt());
-    else if (auto *w = findChild<QDoubleSpinBox *>(name))
-        w->setValue(value.toDouble());
-    else if (auto *w = findChild<QLineEdit *>(name))
-        w->setText(value.toString());
-    else if (auto *w = findChild<QComboBox *>(name))
-        w->setCurrentIndex(value.toInt());
-    else if (auto *w = findChild<QCheckBox *>(name))
-        w->setChecked(value.toBool());
-    else if (auto *w = findChild<QListWidget *>(name)) {
-        const auto found = w->findItems(value.toString(), Qt::MatchExactly);
+    if (auto *spin = findChild<QSpinBox *>(name))
+        spin->setValue(value.toInt());
+    else if (auto *real = findChild<QDoubleSpinBox *>(name))
+        real->setValue(value.toDouble());
+    else if (auto *line = findChild<QLineEdit *>(name))
+        line->setText(value.toString());
+    else if (auto *combo = findChild<QComboBox *>(name))
+        combo->setCurrentIndex(value.toInt());
+    else if (auto *check = findChild<QCheckBox *>(name))
+        check->setChecked(value.toBool());
+    else if (auto *list = findChild<QListWidget *>(name)) {
+        const auto found = list->findItems(value.toString(), Qt::MatchExactly);
         if (!found.isEmpty())
-            w->setCurrentItem(found.first());
+            list->setCurrentItem(found.first());
     }
 }
 
