@@ -3,10 +3,12 @@
 # and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+./scripts/install-deps.sh --test
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKP_SANITIZE=ON -DKP_BUILD_BENCH=ON -DKP_WERROR=ON
 cmake --build build/test
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The tests that hand our RTF to LibreOffice fail here rather than skip when it is missing.
+export KP_REQUIRE_LIBREOFFICE=1
 ctest --test-dir build/test --output-on-failure -j2

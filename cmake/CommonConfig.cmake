@@ -8,9 +8,6 @@ target_compile_options(kp_common_config INTERFACE
 if(KP_WERROR)
   target_compile_options(kp_common_config INTERFACE -Werror)
 endif()
-target_compile_definitions(kp_common_config INTERFACE
-  KP_VERSION="${PROJECT_VERSION}")
-
 # The program's own sources: text from char arrays must say its encoding, connects must not
 # narrow, nothing deprecated up to the Qt we build with (Debian 12's 6.4 knows the older name
 # of the cut-off). Tests and benchmarks keep plain literals in their case tables.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Korvel Pad builds and runs with (only those missing).
+# With --test, also what only the test suite needs (LibreOffice reads the RTF we write).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
@@ -8,6 +9,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
 )
+test_packages=(libreoffice-writer-nogui)
+for arg in "$@"; do
+  case "$arg" in
+    --test) packages+=("${test_packages[@]}") ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,13 +5,14 @@
 #include "app/ui/appprompts.h"
 #include "app/ui/mainform.h"
 #include "app/ui/termination.h"
+#include "core/scopedinstall.h"
 #include "storage/datamodule.h"
 
 int main(int argc, char **argv)
 {
     kp::Application app(argc, argv);
     kp::AppPrompts prompts;
-    kp::Prompts::install(&prompts);
+    const kp::ScopedInstall<kp::Prompts> installedPrompts(&prompts);
     try {
         kp::prepareFirstStart();
     } catch (const std::exception &e) {
@@ -20,7 +21,7 @@ int main(int argc, char **argv)
 
     kp::TMainForm form;
     // Errors the handlers' guards show are captioned in the window's language.
-    kp::InterfaceTexts::install(&form.texts());
+    const kp::ScopedInstall<kp::InterfaceTexts> installedTexts(&form.texts());
     kp::TDM dm;
     form.setDataModule(dm);
     prompts.setMainForm(&form);
@@ -42,7 +43,5 @@ int main(int argc, char **argv)
     const int status = form.exitRequested() ? 0 : app.exec();
     // However the loop ended, the database is put away before the process goes.
     form.session().CloseDatabase();
-    kp::Prompts::install(nullptr);
-    kp::InterfaceTexts::install(nullptr);
     return status;
 }

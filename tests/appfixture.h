@@ -4,6 +4,7 @@
 #include "app/ui/mainform.h"
 #include "core/inifile.h"
 #include "core/paths.h"
+#include "core/scopedinstall.h"
 #include "core/scriptedprompts.h"
 #include "storage/datamodule.h"
 #include "testsupport.h"
@@ -35,7 +36,6 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Prompts::install(&prompts);
         dataDir = home.filePath(QStringLiteral("share"));
         QDir().mkpath(dataDir + QStringLiteral("/Languages"));
         qputenv("KORVELPAD_DATA_DIR", dataDir.toUtf8());
@@ -91,6 +91,7 @@ protected:
 
     TempHome home;
     ActingPrompts prompts;
+    ScopedInstall<Prompts> installedPrompts{&prompts};
     QString dataDir;
     TDM dm;
     std::unique_ptr<TMainForm> form;

@@ -1,6 +1,7 @@
 // One main for every test program: a QApplication (offscreen unless a platform is set), then
 // GoogleTest. Prompts default to a scripted instance so no test ever waits on a modal dialog.
 #include "core/prompts.h"
+#include "core/scopedinstall.h"
 #include "core/scriptedprompts.h"
 
 #include "app/ui/application.h"
@@ -31,7 +32,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
     kp::ScriptedPrompts prompts;
-    kp::Prompts::install(&prompts);
+    const kp::ScopedInstall<kp::Prompts> installed(&prompts);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,10 +7,11 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 const SystemClock systemClock;
-const Clock *installed = nullptr;
+const Clock *installedClock = nullptr;
 } // namespace
 
-const Clock &Clock::current() { return installed ? *installed : systemClock; }
-void Clock::install(const Clock *clock) { installed = clock; }
+const Clock &Clock::current() { return installedClock ? *installedClock : systemClock; }
+void Clock::install(const Clock *clock) { installedClock = clock; }
+const Clock *Clock::installed() { return installedClock; }
 
 } // namespace kp

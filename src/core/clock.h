@@ -13,6 +13,8 @@ public:
     static const Clock &current();
     // Installs a clock (nullptr restores the system clock). The caller keeps ownership.
     static void install(const Clock *clock);
+    // The installed clock, null while the system clock is used.
+    static const Clock *installed();
 };
 
 class FixedClock : public Clock {

@@ -14,6 +14,7 @@ Prompts &Prompts::current()
     return *installedPrompts;
 }
 
+Prompts *Prompts::installed() { return installedPrompts; }
 void Prompts::install(Prompts *prompts) { installedPrompts = prompts; }
 
 } // namespace kp

@@ -39,6 +39,8 @@ public:
 
     // The prompts the program uses now; never null once the program or a test started.
     static Prompts &current();
+    // The installed prompts, null while there are none. The caller keeps ownership.
+    static Prompts *installed();
     static void install(Prompts *prompts);
 };
 

@@ -26,7 +26,7 @@ VersionTexts VersionTexts::fromFileVersion(const QString &fileVersion)
 
 VersionTexts VersionTexts::program()
 {
-    VersionTexts texts = fromFileVersion(QStringLiteral(KP_VERSION));
+    VersionTexts texts = fromFileVersion(programFileVersion());
     texts.productName = QString::fromUtf16(paths::productName);
     texts.legalNotice = QStringLiteral("Copyright \u00A9 2026 ") + QString::fromUtf16(paths::makerName);
     return texts;

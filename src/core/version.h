@@ -16,4 +16,7 @@ struct VersionTexts {
     static VersionTexts program();
 };
 
+// The program's four-part file version, the project's version in CMake ("2.1.0.57").
+QString programFileVersion();
+
 } // namespace kp

@@ -80,49 +80,44 @@ QTextTable *insertTable(const QTextCursor &cursor, int rows, int columns, int bo
     return at.insertTable(rows, columns, f);
 }
 
-bool insertColumn(const QTextCursor &cursor, Place place)
+namespace {
+
+enum class Line { Row, Column };
+
+bool insertLine(const QTextCursor &cursor, Line line, Place place)
 {
     QTextTable *table = nullptr;
     CellRange r;
     if (!locate(cursor, table, r))
         return false;
-    table->insertColumns(place == Place::Before ? r.column : r.column + r.columns, 1);
+    if (line == Line::Column)
+        table->insertColumns(place == Place::Before ? r.column : r.column + r.columns, 1);
+    else
+        table->insertRows(place == Place::Before ? r.row : r.row + r.rows, 1);
     return true;
 }
 
-bool insertRow(const QTextCursor &cursor, Place place)
+bool deleteLines(const QTextCursor &cursor, Line line)
 {
     QTextTable *table = nullptr;
     CellRange r;
     if (!locate(cursor, table, r))
         return false;
-    table->insertRows(place == Place::Before ? r.row : r.row + r.rows, 1);
-    return true;
-}
-
-bool deleteColumns(const QTextCursor &cursor)
-{
-    QTextTable *table = nullptr;
-    CellRange r;
-    if (!locate(cursor, table, r))
-        return false;
-    if (r.columns >= table->columns())
+    if (line == Line::Column ? r.columns >= table->columns() : r.rows >= table->rows())
         return deleteTable(cursor);
-    table->removeColumns(r.column, r.columns);
+    if (line == Line::Column)
+        table->removeColumns(r.column, r.columns);
+    else
+        table->removeRows(r.row, r.rows);
     return true;
 }
 
-bool deleteRows(const QTextCursor &cursor)
-{
-    QTextTable *table = nullptr;
-    CellRange r;
-    if (!locate(cursor, table, r))
-        return false;
-    if (r.rows >= table->rows())
-        return deleteTable(cursor);
-    table->removeRows(r.row, r.rows);
-    return true;
-}
+} // namespace
+
+bool insertColumn(const QTextCursor &cursor, Place place) { return insertLine(cursor, Line::Column, place); }
+bool insertRow(const QTextCursor &cursor, Place place) { return insertLine(cursor, Line::Row, place); }
+bool deleteColumns(const QTextCursor &cursor) { return deleteLines(cursor, Line::Column); }
+bool deleteRows(const QTextCursor &cursor) { return deleteLines(cursor, Line::Row); }
 
 bool deleteTable(const QTextCursor &cursor)
 {

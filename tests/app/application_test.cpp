@@ -4,6 +4,7 @@
 #include "app/ui/application.h"
 
 #include "core/errors.h"
+#include "core/scopedinstall.h"
 #include "core/scriptedprompts.h"
 #include "testsupport.h"
 
@@ -29,8 +30,8 @@ protected:
 
 class LastNet : public ::testing::Test {
 protected:
-    void SetUp() override { Prompts::install(&prompts); }
     ScriptedPrompts prompts;
+    ScopedInstall<Prompts> installedPrompts{&prompts};
     Failing failing;
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/interfacetexts.h"
+#include "core/scopedinstall.h"
 #include "core/scriptedprompts.h"
 #include "testsupport.h"
 
@@ -23,9 +24,8 @@ namespace {
 
 class Guard : public ::testing::Test {
 protected:
-    void SetUp() override { Prompts::install(&prompts); }
-
     ScriptedPrompts prompts;
+    ScopedInstall<Prompts> installedPrompts{&prompts};
     QWidget context;
 };
 
@@ -78,9 +78,10 @@ TEST_F(Guard, TheCaptionFollowsTheInstalledTexts)
 {
     InterfaceTexts german;
     german.setText(QStringLiteral("ErrorString"), QStringLiteral("Fehler"));
-    InterfaceTexts::install(&german);
-    guarded(&context, [] { throw Error(QStringLiteral("x")); });
-    InterfaceTexts::install(nullptr);
+    {
+        const ScopedInstall<InterfaceTexts> installedTexts(&german);
+        guarded(&context, [] { throw Error(QStringLiteral("x")); });
+    }
     guarded(&context, [] { throw Error(QStringLiteral("y")); });
     ASSERT_EQ(prompts.messages.size(), 2);
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Fehler"));
@@ -89,10 +90,11 @@ TEST_F(Guard, TheCaptionFollowsTheInstalledTexts)
 
 TEST_F(Guard, WithoutPromptsTheErrorIsLoggedAndNothingThrows)
 {
-    Prompts::install(nullptr);
     bool result = true;
-    EXPECT_NO_THROW(result = guarded(&context, [] { throw Error(QStringLiteral("nobody to tell")); }));
-    Prompts::install(&prompts);
+    {
+        const ScopedInstall<Prompts> none(nullptr);
+        EXPECT_NO_THROW(result = guarded(&context, [] { throw Error(QStringLiteral("nobody to tell")); }));
+    }
     EXPECT_FALSE(result);
 }
 

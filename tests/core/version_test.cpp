@@ -1,8 +1,22 @@
 #include "core/version.h"
 
+#include "testsupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The version the project's CMakeLists.txt declares; empty when it cannot be read.
+QString projectVersion()
+{
+    QFile file(QStringLiteral(KP_FIXTURES_DIR "/../../CMakeLists.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression project(QStringLiteral(R"(project\(\s*KorvelPad\s+VERSION\s+([0-9.]+))"));
+    return project.match(QString::fromUtf8(file.readAll())).captured(1);
+}
 
 struct VersionCase {
     const char *fileVersion;
@@ -55,7 +69,9 @@ TEST(VersionTexts, MissingPartsGiveEmptyTexts)
 TEST(VersionTexts, ProgramUsesTheBuildsVersionAndTheMakersTexts)
 {
     const kp::VersionTexts program = kp::VersionTexts::program();
-    const kp::VersionTexts expected = kp::VersionTexts::fromFileVersion(QStringLiteral(KP_VERSION));
+    ASSERT_FALSE(projectVersion().isEmpty());
+    EXPECT_EQ(kp::programFileVersion(), projectVersion());
+    const kp::VersionTexts expected = kp::VersionTexts::fromFileVersion(projectVersion());
     EXPECT_FALSE(program.version.isEmpty());
     EXPECT_FALSE(program.build.isEmpty());
     EXPECT_EQ(program.version, expected.version);

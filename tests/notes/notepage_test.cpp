@@ -4,6 +4,7 @@
 #include "app/ui/mainform.h"
 #include "core/clock.h"
 #include "core/paths.h"
+#include "core/scopedinstall.h"
 #include "core/scriptedprompts.h"
 #include "notedocs.h"
 #include "notes/dictionary.h"
@@ -56,7 +57,6 @@ class NotePage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Prompts::install(&prompts);
         path = home.filePath(QStringLiteral("Notes.mdb"));
         TDM().CreateDatabase(path);
         dm.Connection.setConnectionString(connectionStringFor(path));
@@ -102,6 +102,7 @@ protected:
 
     TempHome home;
     ActingPrompts prompts;
+    ScopedInstall<Prompts> installedPrompts{&prompts};
     QString path;
     TDM dm;
     TItemRecord record;
@@ -501,11 +502,12 @@ TEST_F(NotePage, DialogCommandsApplyWhatTheUserChose)
 TEST_F(NotePage, DateAndTimeGoInAtTheCaret)
 {
     FixedClock clock(QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7)));
-    Clock::install(&clock);
-    QTextCursor c(&doc());
-    editor().setTextCursor(c);
-    run("InsertDateAction");
-    Clock::install(nullptr);
+    {
+        const ScopedInstall<Clock> installedClock(&clock);
+        QTextCursor c(&doc());
+        editor().setTextCursor(c);
+        run("InsertDateAction");
+    }
     const QString date = QLocale(QLocale::system().name()).toString(QDate(2024, 3, 9), QLocale::ShortFormat);
     EXPECT_EQ(doc().toPlainText(), date + QStringLiteral("First line"));
 }

@@ -243,13 +243,16 @@ TEST(RtfWriter, MissingPictureIsLeftOut)
 }
 
 // ---------------------------------------------------------------------------------------------
-// LibreOffice as the outside reader. Skipped when it is not installed.
+// LibreOffice as the outside reader. Skipped when it is not installed, unless the run requires
+// it (test.sh installs it and sets KP_REQUIRE_LIBREOFFICE).
 
 class LibreOffice : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (m_soffice.isEmpty() && qEnvironmentVariableIsSet("KP_REQUIRE_LIBREOFFICE"))
+            FAIL() << "LibreOffice (soffice) is required but not installed (scripts/install-deps.sh --test)";
         if (m_soffice.isEmpty())
             GTEST_SKIP() << "LibreOffice (soffice) is not installed";
         ASSERT_TRUE(m_dir.isValid());
@@ -265,7 +268,10 @@ protected:
         file.close();
         QProcess p;
         p.setProgram(m_soffice);
-        p.setArguments({QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("profile"))).toString(),
+        // An encoded URL: a space in the folder's name (the application's name is in it) makes
+        // LibreOffice fail and its launcher wait for ever.
+        const QUrl profile = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("profile")));
+        p.setArguments({QStringLiteral("-env:UserInstallation=") + profile.toString(QUrl::FullyEncoded),
                         QStringLiteral("--headless"), QStringLiteral("--convert-to"), to,
                         QStringLiteral("--outdir"), m_dir.path(), in});
         p.start();

@@ -74,7 +74,7 @@ TEST_F(AlarmsFormTest, TheWindowStartsWithItsControlsAsDesigned)
     TAlarmsForm fresh(dm);
     EXPECT_EQ(fresh.MonthCalendar->selectedDate(), QDate::currentDate());
     FixedClock clock(at("2008-07-14 10:00"));
-    Clock::install(&clock);
+    const ScopedInstall<Clock> installedClock(&clock);
     TAlarmsForm onClock(dm);
     EXPECT_EQ(onClock.MonthCalendar->selectedDate(), day("2008-07-14"));
 }

@@ -37,12 +37,6 @@ protected:
         QFile::copy(QStringLiteral(KP_BIN_DIR "/../share/korvelpad/ding.wav"), dataDir + QStringLiteral("/ding.wav"));
         database = home.userFolder() + QStringLiteral("sample.mdb");
         TDM().CreateDatabase(database);
-        Clock::install(&clock);
-    }
-    void TearDown() override
-    {
-        AppTest::TearDown();
-        Clock::install(nullptr);
     }
     void settings(const QByteArray &options = {})
     {
@@ -76,6 +70,7 @@ protected:
 
     QString database;
     FixedClock clock{at("2008-03-04 09:00")}; // Tuesday
+    ScopedInstall<Clock> onClock{&clock};
 };
 
 TEST_F(OrganizerInProgram, TheFirstTickAnnouncesWhatStartedWhileTheProgramWasNotRunning)

@@ -3,6 +3,7 @@
 // the current layout opened on a data module without a main window.
 #include "core/clock.h"
 #include "core/oledate.h"
+#include "core/scopedinstall.h"
 #include "core/scriptedprompts.h"
 #include "organizer/plans.h"
 #include "storage/datamodule.h"
@@ -75,15 +76,12 @@ class PlansDatabase : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Prompts::install(&prompts);
         path = home.filePath(QStringLiteral("organizer.mdb"));
         TDM().CreateDatabase(path);
         dm.Connection.setConnectionString(connectionStringFor(path));
         dm.Connection.open();
         dm.PlansTable.open();
     }
-    void TearDown() override { Clock::install(nullptr); }
-
     // Appends a row the way another program might have written it.
     qint64 addRow(const organizer::PlanRow &r) { return writePlanRow(dm.PlansTable, r); }
     organizer::PlanRow row(qint64 id)
@@ -99,6 +97,7 @@ protected:
 
     TempHome home;
     ScriptedPrompts prompts;
+    ScopedInstall<Prompts> installedPrompts{&prompts};
     QString path;
     TDM dm;
 };

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/oledate.h"
+#include "core/scopedinstall.h"
 #include "storage/datamodule.h"
 #include "storage/schema.h"
 #include "testsupport.h"
@@ -92,7 +93,7 @@ TEST_F(SchemaTest, InsertHooksFillTheirColumns)
 {
     const QDateTime at(QDate(2026, 12, 15), QTime(9, 30));
     FixedClock clock(at);
-    Clock::install(&clock);
+    const ScopedInstall<Clock> onClock(&clock);
     const double ole = oledate::fromDateTime(at);
 
     dm.ItemsTable.open();
@@ -128,7 +129,6 @@ TEST_F(SchemaTest, InsertHooksFillTheirColumns)
     EXPECT_EQ(dm.PlansTable.integer(QStringLiteral("Color")), 0);
     EXPECT_EQ(posted, 2);
     EXPECT_EQ(followers, QStringList({"alarms 5", "editor", "editor"}));
-    Clock::install(nullptr);
 }
 
 } // namespace

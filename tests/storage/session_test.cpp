@@ -1,5 +1,6 @@
 #include "core/interfacetexts.h"
 #include "core/prompts.h"
+#include "core/scopedinstall.h"
 #include "core/scriptedprompts.h"
 #include "storage/datamodule.h"
 #include "storage/migration.h"
@@ -56,7 +57,6 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Prompts::install(&prompts);
         TDM maker;
         maker.CreateDatabase(home.userFolder() + QStringLiteral("sample.mdb"));
     }
@@ -109,6 +109,7 @@ protected:
 
     TempHome home;
     ScriptedPrompts prompts;
+    ScopedInstall<Prompts> installedPrompts{&prompts};
     TDM dm;
     InterfaceTexts texts;
     RecordingHooks hooks;

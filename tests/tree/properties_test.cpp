@@ -1,6 +1,7 @@
 #include "treefixture.h"
 
 #include "core/oledate.h"
+#include "core/scopedinstall.h"
 #include "core/scriptedprompts.h"
 #include "tree/passwords.h"
 #include "tree/properties.h"
@@ -57,12 +58,6 @@ QByteArray readFile(const QString &path)
 // A database with a few items, opened as the main window would open it, and scripted prompts.
 class PropertiesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_previousPrompts = &Prompts::current();
-        Prompts::install(&prompts);
-    }
-    void TearDown() override { Prompts::install(m_previousPrompts); }
 
     // Rows: 1 a plain note, 2 a note with an older plain password, 3 a folder, and 4 a note
     // whose password is already a verifier. Every row gets LinkID 100 + ID.
@@ -112,7 +107,7 @@ protected:
     ScriptedPrompts prompts;
 
 private:
-    Prompts *m_previousPrompts = nullptr;
+    ScopedInstall<Prompts> m_installedPrompts{&prompts};
 };
 
 // ------------------------------------------------------------------------------------------

@@ -147,10 +147,10 @@ void NoteDialog::setValue(const QString &name, const QVariant &value)
 {
     if (auto *spin = findChild<QSpinBox *>(name))
         spin->setValue(value.toInt());
-    else if (auto *number = findChild<QDoubleSpinBox *>(name))
-        number->setValue(value.toDouble());
-    else if (auto *edit = findChild<QLineEdit *>(name))
-        edit->setText(value.toString());
+    else if (auto *real = findChild<QDoubleSpinBox *>(name))
+        real->setValue(value.toDouble());
+    else if (auto *line = findChild<QLineEdit *>(name))
+        line->setText(value.toString());
     else if (auto *combo = findChild<QComboBox *>(name))
         combo->setCurrentIndex(value.toInt());
     else if (auto *check = findChild<QCheckBox *>(name))
