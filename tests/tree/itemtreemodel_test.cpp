@@ -43,6 +43,8 @@ struct Shown {
         view.show();
         file.open();
     }
+    // The session saves through the observer and the view while closing: close before they go.
+    ~Shown() { file.session.CloseDatabase(); }
     TreeWorkspace &ws() { return file.workspace; }
     TreeNode *node(const char *title)
     {

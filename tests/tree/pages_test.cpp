@@ -64,6 +64,8 @@ protected:
         f.open();
         clips.open();
     }
+    // Closing stores the current page through its table and window: close before they go.
+    void TearDown() override { f.session.CloseDatabase(); }
 
     TreeNode *node(const QString &title)
     {
