@@ -10,19 +10,26 @@ packages=(
   fonts-dejavu-core xvfb xauth
 )
 test_packages=(libreoffice-writer-nogui)
+with_tests=0
 for arg in "$@"; do
   case "$arg" in
-    --test) packages+=("${test_packages[@]}") ;;
+    --test) with_tests=1 ;;
     *) echo "usage: $0 [--test]" >&2; exit 2 ;;
   esac
 done
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+mapfile -t missing_build < <(missing "${packages[@]}")
+missing_test=()
+[ "$with_tests" -eq 1 ] && mapfile -t missing_test < <(missing "${test_packages[@]}")
+[ ${#missing_build[@]} -eq 0 ] && [ ${#missing_test[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ ${#missing_build[@]} -eq 0 ] || $sudo apt-get install -y -qq --no-install-recommends "${missing_build[@]}"
+# LibreOffice converts headless only with what it recommends (its fonts and filters).
+[ ${#missing_test[@]} -eq 0 ] || $sudo apt-get install -y -qq "${missing_test[@]}"
