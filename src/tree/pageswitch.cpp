@@ -5,24 +5,14 @@
 #include "tree/workspace.h"
 
 namespace kp {
-namespace {
-
-TreeObserver &noObserver()
-{
-    static TreeObserver none;
-    return none;
-}
-
-} // namespace
-
 PageSwitcher::PageSwitcher(TDM &dm, PageRegistry pages)
-    : m_dm(dm), m_pages(std::move(pages)), m_observer(&noObserver())
+    : m_dm(dm), m_pages(std::move(pages)), m_observer(&TreeObserver::none())
 {
 }
 
 void PageSwitcher::setObserver(TreeObserver *observer)
 {
-    m_observer = observer ? observer : &noObserver();
+    m_observer = observer ? observer : &TreeObserver::none();
 }
 
 void PageSwitcher::store()

@@ -54,12 +54,6 @@ int rowIn(const std::vector<std::unique_ptr<TreeNode>> &list, const TreeNode *no
 
 bool isTopLevel(const TreeNode *node) { return node && !node->parent; }
 
-TreeObserver &noObserver()
-{
-    static TreeObserver none;
-    return none;
-}
-
 bool isInside(const TreeNode *node, const TreeNode *ancestor)
 {
     for (const TreeNode *p = node; p; p = p->parent)
@@ -71,7 +65,7 @@ bool isInside(const TreeNode *node, const TreeNode *ancestor)
 } // namespace
 
 TreeCommands::TreeCommands(TDM &dm, const InterfaceTexts &texts, TreeState &state, PageSwitcher &switcher)
-    : m_dm(dm), m_texts(texts), m_state(state), m_switcher(switcher), m_observer(&noObserver())
+    : m_dm(dm), m_texts(texts), m_state(state), m_switcher(switcher), m_observer(&TreeObserver::none())
 {
     // Sorted by title on loading: moving by hand means nothing.
     m_state.setSortedHook([this] {
@@ -82,7 +76,7 @@ TreeCommands::TreeCommands(TDM &dm, const InterfaceTexts &texts, TreeState &stat
 
 void TreeCommands::setObserver(TreeObserver *observer)
 {
-    m_observer = observer ? observer : &noObserver();
+    m_observer = observer ? observer : &TreeObserver::none();
 }
 
 void TreeCommands::publishActions()

@@ -15,24 +15,14 @@
 
 namespace kp {
 
-namespace {
-
-TreeObserver &noObserver()
-{
-    static TreeObserver none;
-    return none;
-}
-
-} // namespace
-
 TreeState::TreeState(TDM &dm, const InterfaceTexts &texts, PageSwitcher &switcher)
-    : m_dm(dm), m_texts(texts), m_switcher(switcher), m_observer(&noObserver())
+    : m_dm(dm), m_texts(texts), m_switcher(switcher), m_observer(&TreeObserver::none())
 {
 }
 
 void TreeState::setObserver(TreeObserver *observer)
 {
-    m_observer = observer ? observer : &noObserver();
+    m_observer = observer ? observer : &TreeObserver::none();
 }
 
 QCollator titleCollator()

@@ -7,4 +7,10 @@ TreeWorkspace::TreeWorkspace(TDM &dm, const InterfaceTexts &texts)
 {
 }
 
+TreeObserver &TreeObserver::none()
+{
+    static TreeObserver silent;
+    return silent;
+}
+
 } // namespace kp

@@ -43,6 +43,8 @@ public:
 class TreeObserver {
 public:
     virtual ~TreeObserver() = default;
+    // The observer that does nothing, for commands run without a window.
+    static TreeObserver &none();
     // The whole tree is rebuilt (loading, clearing, sorting all of it): suspend redrawing, then
     // resume it and rebuild the view from the nodes (expansion, selection, current).
     virtual void treeAboutToChange() {}
