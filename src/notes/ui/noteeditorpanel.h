@@ -1,0 +1,147 @@
+#pragma once
+// The note editor with its two toolbars, context menu and commands, bound to the Memo column
+// of a table's current row: the note page is one, the contact card's "Note" tab another. Edits
+// stay pending in the row until its owner stores it.
+#include "notes/findreplace.h"
+
+#include <QHash>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QPrinter;
+class QTextTable;
+class QToolBar;
+
+namespace kp {
+
+namespace engine { class Table; }
+
+// The editor: shows links, follows them on Ctrl+click, and puts RTF on the clipboard too.
+class TNoteEditor : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TNoteEditor(QWidget *parent);
+    bool showGridLines = false;
+    // A link was clicked with Ctrl held; its target as the document keeps it.
+    std::function<void(const QString &)> onJump;
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The open and save dialogs of note files; under scripted prompts the file comes from the
+// prompts' file answer. False when cancelled.
+bool chooseNoteFile(QWidget *parent, bool save, const QString &name, QString &path, int &type);
+
+class TNoteEditorPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TNoteEditorPanel(QWidget *parent = nullptr);
+    ~TNoteEditorPanel() override;
+
+    // The table whose current row's Memo the editor shows and edits.
+    void setTable(engine::Table *table) { m_table = table; }
+    // The workspace deletes rows meanwhile: the editor leaves the table alone.
+    void setAttached(bool attached) { m_attached = attached; }
+    // The toolbars react to shortcut keys only while their page is the current one.
+    void setShortcutsActive(bool active);
+    // Puts the editor's changes into the row (in the editing state) when the row lacks them.
+    void flushToRow();
+    // Shows the row's Memo; loading is not undoable.
+    void loadBody(const QByteArray &body);
+
+    // Handlers, named as the window's controls and events name them.
+    void OpenActionExecute();
+    // Saving into a file belongs to the note page; the card offers none.
+    virtual void SaveActionExecute() {}
+    // Replaces the note with the file and stores the row at once. False when it was not read.
+    bool openFile(const QString &path);
+    void cmbFontClick();
+    void cmbFontSizeClick();
+    void DBRichViewEditCurTextStyleChanged();
+    void PopupMenuPopup();
+    void rvActionBackgroundExecute();
+    void WordWebActionExecute();
+    // Prints the note to printer (20 mm margins, no header).
+    void printTo(QPrinter &printer);
+
+    QTextTable *currentTable() const;
+
+    bool UpdatingStyleBoxes = false;
+    // "Print" prints on the default printer at once instead of asking first.
+    bool printAtOnce = false;
+    // Sounds the beep of a refused font name; tests count it.
+    std::function<void()> beep;
+
+    TNoteEditor *DBRichViewEdit = nullptr;
+    QToolBar *MainToolbar = nullptr;
+    QToolBar *SecondToolbar = nullptr;
+    QComboBox *cmbFont = nullptr;
+    QComboBox *cmbFontSize = nullptr;
+    QMenu *PopupMenu = nullptr;
+    QAction *PopupPropertiesSeparator = nullptr;
+
+    // Commands by objectName (OpenAction, rvActionBold, InsertDateAction, ...).
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+
+protected:
+    // A file replaced the note (the note page takes its name).
+    virtual void fileOpened(const QString &) {}
+
+    engine::Table *m_table = nullptr;
+    bool m_attached = true;
+
+private:
+    void insertHorizontalLine();
+    void endLinkInEmptyParagraph();
+    QAction *makeAction(const char *name, const QString &caption, const QKeySequence &shortcut,
+                        std::function<void()> run, bool checkable = false);
+    void buildActions();
+    void buildToolbars();
+    void buildPopupMenu();
+    void documentChanged();
+    void storeRowNow();
+    void mergeCharFormat(const QTextCharFormat &format);
+    void changeFontSize(const std::function<qreal(qreal)> &size);
+    void setBlockAlignment(Qt::Alignment alignment);
+    void setLineSpacing(int percent);
+    bool chooseColor(QColor &color, const QString &title);
+    void findNext();
+    findreplace::Options findOptions() const;
+    void insertPicture();
+    void insertFile();
+    void insertHyperlink();
+    void insertSymbol();
+    void insertTable();
+    void splitCells();
+    void tableProperties();
+    void objectProperties();
+    void fontDialog();
+    void paragraphDialog();
+    void listDialog();
+    void findDialog(bool replace);
+    void pasteSpecial();
+    void printPreview();
+    void print();
+    void jump(const QString &target);
+    void updateActions();
+
+    bool m_loading = false;
+    bool m_shortcutsActive = true;
+    QHash<QString, QAction *> m_actions;
+    QHash<QAction *, QKeySequence> m_shortcuts;
+    QString m_findText;
+    bool m_findCase = false;
+    bool m_findWords = false;
+};
+
+} // namespace kp
