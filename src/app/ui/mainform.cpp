@@ -16,6 +16,7 @@
 #include "tree/ui/images.h"
 #include "tree/ui/emptypage.h"
 #include "notes/ui/notesform.h"
+#include "contacts/ui/contactsform.h"
 #include "tree/ui/passwordform.h"
 #include "tree/ui/propertiesform.h"
 #include "tree/ui/itemtreemodel.h"
@@ -205,6 +206,7 @@ TMainForm::~TMainForm()
     s.treeViewWidth = treeWidth();
     s.mode = m_workspace ? int(m_workspace->pageKind()) : 0;
     s.autosort = AutosortAction->isChecked();
+    ContactsForm->FormDestroy();
     try {
         writeExitSettings(*m_ini, s);
     } catch (const std::exception &e) {
@@ -234,6 +236,8 @@ void TMainForm::setDataModule(TDM &dm)
     for (const auto &[kind, view] : m_pageViews)
         m_workspace->pages().setView(kind, view);
     NotesForm->setTable(&dm.NotesTable);
+    ContactsForm->setDataModule(&dm);
+    ContactsForm->setWorkspace(m_workspace.get());
     connectGuarded(m_treeView, &QTreeView::expanded, this, [this](const QModelIndex &i) {
         TreeNode *n = ItemTreeModel::nodeAt(i);
         if (!n)
@@ -539,8 +543,9 @@ void TMainForm::buildLayout()
     NotesForm->fillMenus(EditMenu, FontMenu, ParagraphMenu, FormatMenu, InsertMenu, TableMenu);
     // The page windows built so far; every other registered page docks an empty one until its
     // own exists, so selecting its items still shows a page.
+    ContactsForm = new TContactsForm(m_ini.get(), m_dockPanel);
     const std::map<PageKind, std::pair<QWidget *, PageView *>> built = {
-        {PageKind::Notes, {NotesForm, NotesForm}}};
+        {PageKind::Notes, {NotesForm, NotesForm}}, {PageKind::Contacts, {ContactsForm, ContactsForm}}};
     for (const PageType &page : PageRegistry::standard().pages()) {
         auto [widget, view] = built.count(page.kind) ? built.at(page.kind)
                                                       : std::pair<QWidget *, PageView *>();

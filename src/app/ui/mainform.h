@@ -33,6 +33,7 @@ namespace kp {
 
 class EmptyPage;
 class TNotesForm;
+class TContactsForm;
 class ItemTreeModel;
 class TPasswordForm;
 class TPropertiesForm;
@@ -162,6 +163,7 @@ private:
     std::map<PageKind, QAction *> m_addActions;
     std::map<PageKind, QAction *> m_viewActions;
     TNotesForm *NotesForm = nullptr;
+    TContactsForm *ContactsForm = nullptr;
     ItemTreeModel *m_model = nullptr;
     QToolBar *m_treeToolBar = nullptr;
     QSplitter *m_splitter = nullptr;

@@ -1,0 +1,111 @@
+#include "contacts/contactcard.h"
+
+namespace kp::contacts {
+
+namespace {
+QString joined(std::initializer_list<QString> parts)
+{
+    QStringList present;
+    for (const QString &p : parts)
+        if (!p.isEmpty())
+            present << p;
+    return present.join(QLatin1Char(' '));
+}
+} // namespace
+
+QStringList displayAsChoices(const QString &current, const QString &first, const QString &middle,
+                             const QString &last)
+{
+    QStringList list{current};
+    if (!first.isEmpty() && !last.isEmpty()) {
+        list << joined({last, first}) << joined({first, last});
+        if (!middle.isEmpty())
+            list << joined({first, middle, last}) << joined({last, first, middle});
+    }
+    if (!first.isEmpty())
+        list << first;
+    if (!last.isEmpty())
+        list << last;
+    return list;
+}
+
+QStringList salutations()
+{
+    return {QString(), QStringLiteral("Mr."), QStringLiteral("Mrs."), QStringLiteral("Ms."),
+            QStringLiteral("Miss.")};
+}
+
+QStringList fieldTypes()
+{
+    return {QString(),
+            QStringLiteral("Phone 2"),
+            QStringLiteral("Mobile 2"),
+            QStringLiteral("Fax 2"),
+            QStringLiteral("E-mail 2"),
+            QStringLiteral("Web 2"),
+            QStringLiteral("Pager"),
+            QStringLiteral("Radio-telephone"),
+            QStringLiteral("Car-phone"),
+            QStringLiteral("ISDN Phone"),
+            QStringLiteral("Telex"),
+            QStringLiteral("IP Phone"),
+            QStringLiteral("ICQ"),
+            QStringLiteral("AOL Messenger"),
+            QStringLiteral("MSN Messenger")};
+}
+
+int codeFor(const QStringList &list, const QString &text)
+{
+    return int(list.indexOf(text));
+}
+
+int shownIndex(qint64 code, qsizetype listSize)
+{
+    return code >= 0 && code < listSize ? int(code) : -1;
+}
+
+QUrl phoneUrl(const QString &text)
+{
+    return text.isEmpty() ? QUrl() : QUrl(QStringLiteral("tel:") + text, QUrl::TolerantMode);
+}
+
+QUrl mailUrl(const QString &text)
+{
+    return text.isEmpty() ? QUrl() : QUrl(QStringLiteral("mailto:") + text, QUrl::TolerantMode);
+}
+
+QUrl webUrl(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const QUrl url(text, QUrl::TolerantMode);
+    return url.scheme().isEmpty() ? QUrl::fromUserInput(text) : url;
+}
+
+CardTab tabFromSetting(const QString &value)
+{
+    if (value == QLatin1String("Personal") || value == QLatin1String("View"))
+        return CardTab::Home;
+    if (value == QLatin1String("Work"))
+        return CardTab::Work;
+    return CardTab::General;
+}
+
+QString settingForTab(CardTab tab)
+{
+    switch (tab) {
+    case CardTab::General: return QStringLiteral("General");
+    case CardTab::Home: return QStringLiteral("Personal");
+    case CardTab::Work: return QStringLiteral("Work");
+    case CardTab::Note: break;
+    }
+    return {};
+}
+
+CardColumns cardColumns(int tabWidth)
+{
+    const int width = (tabWidth - 18) / 2 - 8;
+    return {width, width + 26};
+}
+
+} // namespace kp::contacts

@@ -1,0 +1,1040 @@
+#include "contacts/ui/contactsform.h"
+
+#include "contacts/contactcard.h"
+#include "contacts/desktop.h"
+#include "contacts/photo.h"
+#include "contacts/ui/photoform.h"
+#include "core/builtinlists.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/inifile.h"
+#include "core/oledate.h"
+#include "core/prompts.h"
+#include "core/ui/guard.h"
+#include "notes/ui/noteeditorpanel.h"
+#include "storage/datamodule.h"
+#include "storage/engine.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kp {
+
+namespace {
+
+const QString TitleColumn = QStringLiteral("Title");
+
+// The widths of the card's text columns (the rest are text(255)).
+int columnWidth(const QString &column)
+{
+    static const QHash<QString, int> widths = {
+        {QStringLiteral("PersonalCity"), 64},    {QStringLiteral("PersonalState"), 64},
+        {QStringLiteral("PersonalZIP"), 32},     {QStringLiteral("PersonalCountry"), 64},
+        {QStringLiteral("BusinessCity"), 64},    {QStringLiteral("BusinessState"), 64},
+        {QStringLiteral("BusinessZIP"), 32},     {QStringLiteral("BusinessCountry"), 64},
+        {QStringLiteral("Spouse"), 128},         {QStringLiteral("Children"), 128},
+    };
+    return widths.value(column, 255);
+}
+
+QStringList itemsOf(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+// A small mark for the contact buttons: a receiver, an envelope or a globe.
+QIcon buttonIcon(char kind)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x33, 0x55, 0x88), 1.4));
+    if (kind == 'p') {
+        p.setBrush(QColor(0x33, 0x55, 0x88));
+        p.drawRoundedRect(QRectF(2, 3, 12, 4), 2, 2);
+        p.drawRect(QRectF(5, 7, 6, 6));
+    } else if (kind == 'm') {
+        p.drawRect(QRectF(1.5, 3.5, 13, 9));
+        p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
+        p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
+    } else {
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.drawEllipse(QRectF(5, 1.5, 6, 13));
+        p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
+    }
+    return QIcon(pixmap);
+}
+
+QGroupBox *group(QWidget *parent, const char *name, const QString &title, QFormLayout *&form)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setObjectName(QLatin1String(name));
+    form = new QFormLayout(box);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setContentsMargins(8, 6, 8, 6);
+    form->setVerticalSpacing(3);
+    return box;
+}
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+} // namespace
+
+void TDropDownComboBox::showPopup()
+{
+    if (onDropDown)
+        guarded(this, onDropDown);
+    QComboBox::showPopup();
+}
+
+template <typename F>
+void TContactsForm::handle(F &&f)
+{
+    const bool was = m_busy;
+    m_busy = true;
+    guarded(this, std::forward<F>(f));
+    m_busy = was;
+}
+
+TContactsForm::TContactsForm(IniFile *settings, QWidget *parent) : QWidget(parent), m_settings(settings)
+{
+    setObjectName(QStringLiteral("ContactsForm"));
+    setWindowTitle(QStringLiteral("Contacts"));
+    setAutoFillBackground(true);
+
+    buildToolbar();
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    layout->addWidget(TBXToolbar);
+    layout->addWidget(PageControl, 1);
+
+    buildGeneralTab();
+    buildHomeTab();
+    buildWorkTab();
+    buildNoteTab();
+
+    PhotoForm = new TPhotoForm(this);
+    PhotoForm->openPhoto = [this] { return choosePhoto(); };
+    PhotoForm->deletePhoto = [this] { deletePhotoRow(); };
+
+    const QString active = m_settings ? m_settings->readString(QStringLiteral("ContactsForm"),
+                                                               QStringLiteral("ActivePage"),
+                                                               QStringLiteral("General"))
+                                      : QString();
+    PageControl->setCurrentIndex(int(contacts::tabFromSetting(active)));
+    // The two editors of Memo share one document; the one that is shown lays it out anew.
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == int(contacts::CardTab::General))
+            GeneralDBRichViewEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+        else if (index == int(contacts::CardTab::Note))
+            NoteEditor->DBRichViewEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+    });
+    // Losing the focus to another part of the window or another window stores what is pending.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (m_busy || m_loading || !isVisible() || !old || !isAncestorOf(old))
+            return;
+        if (now && (isAncestorOf(now) || now->window()->windowType() == Qt::Popup))
+            return;
+        FormDeactivate();
+    });
+    builtinlists::add(QStringLiteral("Russian"), [form = QPointer<TContactsForm>(this)] {
+        if (form)
+            form->applyRussianLists();
+    });
+    hide();
+}
+
+TContactsForm::~TContactsForm()
+{
+    // The small editor only shows the "Note" tab's document; it must not outlive it there.
+    GeneralDBRichViewEdit->setDocument(new QTextDocument(GeneralDBRichViewEdit));
+}
+
+void TContactsForm::setDataModule(TDM *dm)
+{
+    m_dm = dm;
+    NoteEditor->setTable(dm ? &dm->ContactsTable : nullptr);
+}
+
+// ---------------------------------------------------------------- building
+
+void TContactsForm::buildToolbar()
+{
+    TBXToolbar = new QToolBar(this);
+    TBXToolbar->setObjectName(QStringLiteral("TBXToolbar"));
+    TBXToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto make = [this](QAction *&a, const char *name, const QString &caption) {
+        a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(caption);
+        addAction(a);
+    };
+    make(AddPhotoAction, "AddPhotoAction", QStringLiteral("Add Photo"));
+    make(DeletePhotoAction, "DeletePhotoAction", QStringLiteral("Delete Photo"));
+    make(ViewPhotoAction, "ViewPhotoAction", QStringLiteral("View Photo"));
+    make(PreviewReportAction, "PreviewReportAction", QStringLiteral("Preview Report"));
+    make(PrintReportAction, "PrintReportAction", QStringLiteral("Print Report"));
+    TBXToolbar->addAction(ViewPhotoAction);
+    TBXToolbar->addSeparator();
+    TBXToolbar->addAction(PreviewReportAction);
+    TBXToolbar->addAction(PrintReportAction);
+    connect(AddPhotoAction, &QAction::triggered, this, [this] { handle([this] { AddPhotoActionExecute(); }); });
+    connect(DeletePhotoAction, &QAction::triggered, this, [this] { handle([this] { DeletePhotoActionExecute(); }); });
+    connect(ViewPhotoAction, &QAction::triggered, this, [this] { handle([this] { ViewPhotoActionExecute(); }); });
+    connect(PreviewReportAction, &QAction::triggered, this, [this] {
+        handle([this] {
+            flushToRow(); // the report shows what the card shows
+            emit previewReportRequested();
+        });
+    });
+    connect(PrintReportAction, &QAction::triggered, this, [this] {
+        handle([this] {
+            flushToRow();
+            emit printReportRequested();
+        });
+    });
+}
+
+QWidget *TContactsForm::addBound(QWidget *parent, const QString &column, Kind kind, bool twin)
+{
+    const QString prefix = twin ? QStringLiteral("General") : QString();
+    QWidget *box = nullptr;
+    switch (kind) {
+    case Kind::Line: {
+        auto *edit = new QLineEdit(parent);
+        edit->setObjectName(prefix + column + QStringLiteral("DBEdit"));
+        edit->setMaxLength(columnWidth(column));
+        box = edit;
+        break;
+    }
+    case Kind::Lines:
+    case Kind::LongText: {
+        auto *edit = new QPlainTextEdit(parent);
+        edit->setObjectName(prefix + column + QStringLiteral("DBMemo"));
+        edit->setTabChangesFocus(true);
+        edit->setVerticalScrollBarPolicy(kind == Kind::LongText ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+        if (kind == Kind::Lines)
+            edit->setFixedHeight(QFontMetrics(edit->font()).lineSpacing() * 3 + 10);
+        box = edit;
+        break;
+    }
+    case Kind::Check: {
+        auto *check = new QCheckBox(parent);
+        check->setObjectName(column + QStringLiteral("DBCheckBox"));
+        box = check;
+        break;
+    }
+    }
+    m_bound.push_back({column, box, kind, twin});
+    // A box and its twin show the one value.
+    if (auto *edit = qobject_cast<QLineEdit *>(box)) {
+        connect(edit, &QLineEdit::textEdited, this, [this, column, edit](const QString &text) {
+            for (QWidget *other : fields(column))
+                if (other != edit)
+                    static_cast<QLineEdit *>(other)->setText(text);
+        });
+    }
+    return box;
+}
+
+void TContactsForm::buildGeneralTab()
+{
+    GeneralTabSheet = new QWidget(PageControl);
+    GeneralTabSheet->setObjectName(QStringLiteral("GeneralTabSheet"));
+    PageControl->addTab(GeneralTabSheet, QStringLiteral("General"));
+    GeneralTabSheet->installEventFilter(this);
+
+    auto *left = new QWidget(GeneralTabSheet);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    QFormLayout *form = nullptr;
+    QGroupBox *name = group(left, "NameGroupBox", QStringLiteral("Name"), form);
+    DisplayAsComboBox = new TDropDownComboBox(name);
+    DisplayAsComboBox->setObjectName(QStringLiteral("DisplayAsComboBox"));
+    DisplayAsComboBox->setEditable(true);
+    DisplayAsComboBox->setInsertPolicy(QComboBox::NoInsert);
+    DisplayAsComboBox->setCompleter(nullptr); // each keystroke is what the user typed
+    DisplayAsComboBox->lineEdit()->setMaxLength(255);
+    DisplayAsComboBox->onDropDown = [this] { DisplayAsComboBoxDropDown(); };
+    connect(DisplayAsComboBox->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString &text) { DisplayAsComboBoxChange(text); });
+    connect(DisplayAsComboBox, &QComboBox::textActivated, this,
+            [this](const QString &text) { DisplayAsComboBoxChange(text); });
+    form->addRow(label(name, QStringLiteral("DisplayAsLabel"), QStringLiteral("Display as")), DisplayAsComboBox);
+    const std::pair<const char *, const char *> names[] = {
+        {"FirstName", "First Name"}, {"LastName", "Last Name"}, {"MiddleName", "Middle Name"}, {"Nickname", "Nickname"}};
+    for (const auto &[column, text] : names) {
+        const QString c = QLatin1String(column);
+        QWidget *box = addBound(name, c, Kind::Line);
+        form->addRow(label(name, c + QStringLiteral("Label"), QLatin1String(text)), box);
+    }
+    SalutationComboBox = new QComboBox(name);
+    SalutationComboBox->setObjectName(QStringLiteral("SalutationComboBox"));
+    SalutationComboBox->setEditable(true);
+    SalutationComboBox->setInsertPolicy(QComboBox::NoInsert);
+    SalutationComboBox->setCompleter(nullptr);
+    SalutationComboBox->addItems(contacts::salutations());
+    connect(SalutationComboBox, &QComboBox::activated, this, [this] { SalutationComboBoxChange(); });
+    connect(SalutationComboBox->lineEdit(), &QLineEdit::textEdited, this, [this] { SalutationComboBoxChange(); });
+    form->addRow(label(name, QStringLiteral("SalutationLabel"), QStringLiteral("Title")), SalutationComboBox);
+    auto *birthday = new QWidget(name);
+    auto *birthdayRow = new QHBoxLayout(birthday);
+    birthdayRow->setContentsMargins(0, 0, 0, 0);
+    BirthdayDBCheckBox = static_cast<QCheckBox *>(addBound(birthday, QStringLiteral("BirthdayFlag"), Kind::Check));
+    BirthdayDBCheckBox->setObjectName(QStringLiteral("BirthdayDBCheckBox"));
+    BirthdayDateTimePicker = new QDateEdit(birthday);
+    BirthdayDateTimePicker->setObjectName(QStringLiteral("BirthdayDateTimePicker"));
+    BirthdayDateTimePicker->setCalendarPopup(true);
+    BirthdayDateTimePicker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    birthdayRow->addWidget(BirthdayDBCheckBox);
+    birthdayRow->addWidget(BirthdayDateTimePicker, 1);
+    connect(BirthdayDBCheckBox, &QCheckBox::clicked, this, [this] { BirthdayDBCheckBoxClick(); });
+    connect(BirthdayDateTimePicker, &QDateEdit::dateChanged, this, [this] {
+        if (!m_loading)
+            BirthdayDateTimePickerChange();
+    });
+    form->addRow(label(name, QStringLiteral("BirthdayLabel"), QStringLiteral("Birthday")), birthday);
+    leftLayout->addWidget(name);
+
+    // The summary of the "Home" and "Work" tabs' phones and addresses, each with its button.
+    const auto summary = [this](QWidget *parent, const char *groupName, const QString &title, const QString &side,
+                                const QString &labelSide, const QString &hintSide, const QString &mailHint) {
+        QFormLayout *f = nullptr;
+        QGroupBox *box = group(parent, groupName, title, f);
+        const std::tuple<const char *, const char *, char> rows[] = {
+            {"Phone", "Phone", 'p'}, {"Mobile", "Mobile", 'p'}, {"Email", "E-mail", 'm'}, {"Web", "Web", 'w'}};
+        for (const auto &[what, text, kind] : rows) {
+            const QString column = side + QLatin1String(what);
+            auto *row = new QWidget(box);
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(2);
+            QWidget *edit = addBound(row, column, Kind::Line, true);
+            auto *action = new QAction(this);
+            action->setObjectName(column + QStringLiteral("Action"));
+            action->setIcon(buttonIcon(kind));
+            action->setToolTip(QLatin1String(what) == QLatin1String("Email") ? mailHint
+                                                                             : hintSide + QLatin1Char(' ') + QLatin1String(text));
+            connect(action, &QAction::triggered, this, [this, column] { handle([&] { ContactActionExecute(column); }); });
+            m_contactActions.insert(column, action);
+            auto *button = new QToolButton(row);
+            button->setObjectName(column + QStringLiteral("Button"));
+            button->setDefaultAction(action);
+            button->setAutoRaise(true);
+            h->addWidget(edit, 1);
+            h->addWidget(button);
+            f->addRow(label(box, QStringLiteral("General") + column + QStringLiteral("Label"),
+                            labelSide + QLatin1Char(' ') + QLatin1String(text)),
+                      row);
+        }
+        return box;
+    };
+    leftLayout->addWidget(summary(left, "HomeSummaryGroupBox", QStringLiteral("Home"), QStringLiteral("Personal"),
+                                  QStringLiteral("Home"), QStringLiteral("Personal"), QStringLiteral("Personal E-mail")));
+    leftLayout->addStretch(1);
+
+    auto *right = new QWidget(GeneralTabSheet);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    buildPhotoPanel();
+    PhotoPanel->setParent(right);
+    auto *photoRow = new QHBoxLayout;
+    photoRow->addStretch(1);
+    photoRow->addWidget(PhotoPanel);
+    rightLayout->addLayout(photoRow);
+    rightLayout->addWidget(summary(right, "WorkSummaryGroupBox", QStringLiteral("Work"), QStringLiteral("Business"),
+                                   QStringLiteral("Work"), QStringLiteral("Business"), QStringLiteral("Business Email")));
+    rightLayout->addStretch(1);
+
+    GeneralDBRichViewEdit = new TNoteEditor(GeneralTabSheet);
+    GeneralDBRichViewEdit->setObjectName(QStringLiteral("GeneralDBRichViewEdit"));
+    GeneralDBRichViewEdit->setContextMenuPolicy(Qt::NoContextMenu);
+    GeneralDBRichViewEdit->setTabChangesFocus(true);
+    m_leftColumns << left;
+    m_rightColumns << right;
+    m_bottoms << GeneralDBRichViewEdit;
+}
+
+void TContactsForm::buildPhotoPanel()
+{
+    PhotoPanel = new QFrame(this);
+    PhotoPanel->setObjectName(QStringLiteral("PhotoPanel"));
+    PhotoPanel->setFixedSize(contacts::photoPanelSize);
+    PhotoPanel->setFrameShape(QFrame::Box);
+    PhotoPanel->setAutoFillBackground(true);
+    QPalette white = PhotoPanel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    PhotoPanel->setPalette(white);
+    PhotoImage = new QLabel(PhotoPanel);
+    PhotoImage->setObjectName(QStringLiteral("PhotoImage"));
+    PhotoImage->setScaledContents(true);
+    PhotoImage->hide();
+    PhotoPopupMenu = new QMenu(this);
+    PhotoPopupMenu->setObjectName(QStringLiteral("PhotoPopupMenu"));
+    PhotoPopupMenu->addAction(AddPhotoAction);
+    PhotoPopupMenu->addAction(DeletePhotoAction);
+    PhotoPopupMenu->addAction(ViewPhotoAction);
+    for (QWidget *w : {static_cast<QWidget *>(PhotoPanel), static_cast<QWidget *>(PhotoImage)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint &p) { PhotoPopupMenu->popup(w->mapToGlobal(p)); });
+        w->installEventFilter(this);
+    }
+}
+
+void TContactsForm::buildHomeTab()
+{
+    PersonalTabSheet = new QWidget(PageControl);
+    PersonalTabSheet->setObjectName(QStringLiteral("PersonalTabSheet"));
+    PageControl->addTab(PersonalTabSheet, QStringLiteral("Home"));
+    PersonalTabSheet->installEventFilter(this);
+    const auto rows = [this](QGroupBox *box, QFormLayout *form,
+                             std::initializer_list<std::tuple<const char *, const char *, Kind>> list) {
+        for (const auto &[column, text, kind] : list) {
+            const QString c = QLatin1String(column);
+            QWidget *edit = addBound(box, c, kind);
+            form->addRow(label(box, c + QStringLiteral("Label"), QLatin1String(text)), edit);
+        }
+    };
+    auto *left = new QWidget(PersonalTabSheet);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    QFormLayout *form = nullptr;
+    QGroupBox *address = group(left, "PersonalAddressGroupBox", QStringLiteral("Address"), form);
+    rows(address, form, {{"PersonalAddress", "Address", Kind::Lines}, {"PersonalCity", "City", Kind::Line},
+                         {"PersonalState", "State", Kind::Line}, {"PersonalZIP", "ZIP", Kind::Line},
+                         {"PersonalCountry", "Country", Kind::Line}});
+    leftLayout->addWidget(address);
+    QGroupBox *family = group(left, "FamilyGroupBox", QStringLiteral("Family"), form);
+    rows(family, form, {{"Family", "Family", Kind::Lines}, {"Spouse", "Spouse", Kind::Line},
+                        {"Children", "Children", Kind::Line}});
+    leftLayout->addWidget(family);
+    leftLayout->addStretch(1);
+
+    auto *right = new QWidget(PersonalTabSheet);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    QGroupBox *phones = group(right, "PersonalPhonesGroupBox", QStringLiteral("Phones"), form);
+    rows(phones, form, {{"PersonalPhone", "Phone", Kind::Line}, {"PersonalMobile", "Mobile", Kind::Line},
+                        {"PersonalICQ", "ICQ", Kind::Line}, {"PersonalEmail", "E-mail", Kind::Line},
+                        {"PersonalWeb", "Web", Kind::Line}});
+    rightLayout->addWidget(phones);
+    QGroupBox *typed = group(right, "PersonalFieldsGroupBox", QStringLiteral("Other"), form);
+    for (int i = 0; i < 4; ++i) {
+        const QString n = QStringLiteral("Personal0%1").arg(i + 1);
+        auto *box = new QComboBox(typed);
+        box->setObjectName(n + QStringLiteral("ComboBox"));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setCompleter(nullptr);
+        box->addItems(contacts::fieldTypes());
+        PersonalTypeBoxes[i] = box;
+        m_typeBoxes.push_back({box, n + QStringLiteral("Type")});
+        connect(box, &QComboBox::activated, this, [this, box] { TypeComboBoxChange(box); });
+        connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] { TypeComboBoxChange(box); });
+        form->addRow(box, addBound(typed, n, Kind::Line));
+    }
+    rightLayout->addWidget(typed);
+    rightLayout->addStretch(1);
+    m_leftColumns << left;
+    m_rightColumns << right;
+    m_bottoms << addBound(PersonalTabSheet, QStringLiteral("PersonalMemo"), Kind::LongText);
+}
+
+void TContactsForm::buildWorkTab()
+{
+    BusinessTabSheet = new QWidget(PageControl);
+    BusinessTabSheet->setObjectName(QStringLiteral("BusinessTabSheet"));
+    PageControl->addTab(BusinessTabSheet, QStringLiteral("Work"));
+    BusinessTabSheet->installEventFilter(this);
+    const auto rows = [this](QGroupBox *box, QFormLayout *form,
+                             std::initializer_list<std::tuple<const char *, const char *, Kind>> list) {
+        for (const auto &[column, text, kind] : list) {
+            const QString c = QLatin1String(column);
+            QWidget *edit = addBound(box, c, kind);
+            form->addRow(label(box, c + QStringLiteral("Label"), QLatin1String(text)), edit);
+        }
+    };
+    auto *left = new QWidget(BusinessTabSheet);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    QFormLayout *form = nullptr;
+    QGroupBox *address = group(left, "BusinessAddressGroupBox", QStringLiteral("Address"), form);
+    rows(address, form, {{"BusinessAddress", "Address", Kind::Lines}, {"BusinessCity", "City", Kind::Line},
+                         {"BusinessState", "State", Kind::Line}, {"BusinessZIP", "ZIP", Kind::Line},
+                         {"BusinessCountry", "Country", Kind::Line}});
+    leftLayout->addWidget(address);
+    QGroupBox *company = group(left, "CompanyGroupBox", QStringLiteral("Company"), form);
+    rows(company, form, {{"Company", "Company", Kind::Lines}, {"Department", "Department", Kind::Line},
+                         {"Position", "Job Title", Kind::Line}});
+    leftLayout->addWidget(company);
+    leftLayout->addStretch(1);
+
+    auto *right = new QWidget(BusinessTabSheet);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    QGroupBox *phones = group(right, "BusinessPhonesGroupBox", QStringLiteral("Phones"), form);
+    rows(phones, form, {{"BusinessPhone", "Phone", Kind::Line}, {"BusinessMobile", "Mobile", Kind::Line},
+                        {"BusinessFax", "Fax", Kind::Line}, {"BusinessEmail", "E-mail", Kind::Line},
+                        {"BusinessWeb", "Web", Kind::Line}});
+    rightLayout->addWidget(phones);
+    QGroupBox *typed = group(right, "BusinessFieldsGroupBox", QStringLiteral("Other"), form);
+    for (int i = 0; i < 4; ++i) {
+        const QString n = QStringLiteral("Business0%1").arg(i + 1);
+        auto *box = new QComboBox(typed);
+        box->setObjectName(n + QStringLiteral("ComboBox"));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setCompleter(nullptr);
+        box->addItems(contacts::fieldTypes());
+        BusinessTypeBoxes[i] = box;
+        m_typeBoxes.push_back({box, n + QStringLiteral("Type")});
+        connect(box, &QComboBox::activated, this, [this, box] { TypeComboBoxChange(box); });
+        connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] { TypeComboBoxChange(box); });
+        form->addRow(box, addBound(typed, n, Kind::Line));
+    }
+    rightLayout->addWidget(typed);
+    rightLayout->addStretch(1);
+    m_leftColumns << left;
+    m_rightColumns << right;
+    m_bottoms << addBound(BusinessTabSheet, QStringLiteral("BusinessMemo"), Kind::LongText);
+}
+
+void TContactsForm::buildNoteTab()
+{
+    CommentTabSheet = new QWidget(PageControl);
+    CommentTabSheet->setObjectName(QStringLiteral("CommentTabSheet"));
+    PageControl->addTab(CommentTabSheet, QStringLiteral("Note"));
+    NoteEditor = new TNoteEditorPanel(CommentTabSheet);
+    NoteEditor->setObjectName(QStringLiteral("NoteEditorPanel"));
+    auto *layout = new QVBoxLayout(CommentTabSheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(NoteEditor);
+    // The card's editor prints at once, saves no files and has no background.
+    NoteEditor->printAtOnce = true;
+    NoteEditor->action(QStringLiteral("rvActionPrint"))->setText(QStringLiteral("&Print"));
+    NoteEditor->action(QStringLiteral("rvActionPrint"))->setToolTip(QStringLiteral("Print"));
+    NoteEditor->MainToolbar->removeAction(NoteEditor->action(QStringLiteral("SaveAction")));
+    const QList<QAction *> second = NoteEditor->SecondToolbar->actions();
+    if (second.size() >= 2 && second.last() == NoteEditor->action(QStringLiteral("rvActionSelectAll"))) {
+        NoteEditor->SecondToolbar->removeAction(second.at(second.size() - 2)); // its separator
+        NoteEditor->SecondToolbar->removeAction(second.last());
+    }
+    // The small editor of the "General" tab shows and edits the same document.
+    GeneralDBRichViewEdit->setDocument(NoteEditor->DBRichViewEdit->document());
+}
+
+void TContactsForm::applyRussianLists()
+{
+    PageControl->setTabText(int(contacts::CardTab::Work), QString::fromUtf8("Работа"));
+    const bool was = m_loading;
+    m_loading = true;
+    SalutationComboBox->clear();
+    SalutationComboBox->addItems({QString(), QString::fromUtf8("Г-н"), QString::fromUtf8("Г-жа")});
+    const QStringList types = {QString(),
+                               QString::fromUtf8("Телефон 2"),
+                               QString::fromUtf8("Мобильный 2"),
+                               QString::fromUtf8("Факс 2"),
+                               QString::fromUtf8("E-mail 2"),
+                               QString::fromUtf8("Веб 2"),
+                               QString::fromUtf8("Пейджер"),
+                               QString::fromUtf8("Радиотелефон"),
+                               QString::fromUtf8("Автомобильный телефон"),
+                               QString::fromUtf8("ISDN-телефон"),
+                               QString::fromUtf8("Телекс"),
+                               QString::fromUtf8("IP-телефон"),
+                               QStringLiteral("ICQ"),
+                               QString::fromUtf8("AOL Messenger"),
+                               QString::fromUtf8("MSN Messenger")};
+    for (QComboBox *box : {PersonalTypeBoxes[0], PersonalTypeBoxes[1], BusinessTypeBoxes[0], BusinessTypeBoxes[1]}) {
+        box->clear();
+        box->addItems(types);
+    }
+    m_loading = was;
+    guarded(this, [this] { showCodes(); });
+}
+
+// ---------------------------------------------------------------- layout
+
+bool TContactsForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize
+        && (watched == GeneralTabSheet || watched == PersonalTabSheet || watched == BusinessTabSheet))
+        layoutTabs();
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == PhotoPanel || watched == PhotoImage)
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        handle([this] { PhotoImageDblClick(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TContactsForm::layoutTabs()
+{
+    const QWidget *tabs[] = {GeneralTabSheet, PersonalTabSheet, BusinessTabSheet};
+    for (int i = 0; i < 3; ++i) {
+        const QSize size = tabs[i]->size();
+        const contacts::CardColumns columns = contacts::cardColumns(size.width());
+        QWidget *left = m_leftColumns.value(i);
+        QWidget *right = m_rightColumns.value(i);
+        const int top = 8;
+        const int height = qMax(left->sizeHint().height(), right->sizeHint().height());
+        left->setGeometry(8, top, qMax(0, columns.width), height);
+        right->setGeometry(columns.rightLeft, top, qMax(0, columns.width), height);
+        const int below = top + height + 8;
+        m_bottoms.value(i)->setGeometry(8, below, qMax(0, size.width() - 16), qMax(0, size.height() - below - 8));
+    }
+}
+
+QRect TContactsForm::columnRect(int tab, bool right) const
+{
+    const QWidget *w = right ? m_rightColumns.value(tab) : m_leftColumns.value(tab);
+    return w ? w->geometry() : QRect();
+}
+
+// ---------------------------------------------------------------- fields
+
+QList<QWidget *> TContactsForm::fields(const QString &column) const
+{
+    QList<QWidget *> found;
+    for (const Bound &b : m_bound)
+        if (b.column == column)
+            found << b.box;
+    return found;
+}
+
+QWidget *TContactsForm::field(const QString &column) const
+{
+    for (const Bound &b : m_bound)
+        if (b.column == column && !b.twin)
+            return b.box;
+    return nullptr;
+}
+
+QString TContactsForm::boxText(const Bound &b) const
+{
+    switch (b.kind) {
+    case Kind::Line: return static_cast<QLineEdit *>(b.box)->text();
+    case Kind::Lines:
+    case Kind::LongText: return static_cast<QPlainTextEdit *>(b.box)->toPlainText();
+    case Kind::Check: return static_cast<QCheckBox *>(b.box)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    return {};
+}
+
+// What the row holds, as the box would show it (line breaks as the box gives them).
+QString TContactsForm::storedText(const Bound &b) const
+{
+    const engine::Table &t = m_dm->ContactsTable;
+    switch (b.kind) {
+    case Kind::Line: return t.text(b.column);
+    case Kind::Lines: return QString(t.text(b.column)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    case Kind::LongText:
+        return t.isNull(b.column) ? QString()
+                                  : decodeText(t.blob(b.column)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    case Kind::Check: return t.boolean(b.column) ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    return {};
+}
+
+QString TContactsForm::fieldText(const QString &column) const
+{
+    for (const Bound &b : m_bound)
+        if (b.column == column && !b.twin)
+            return boxText(b);
+    return {};
+}
+
+void TContactsForm::setFieldText(const QString &column, const QString &text)
+{
+    for (const Bound &b : m_bound) {
+        if (b.column != column)
+            continue;
+        if (auto *edit = qobject_cast<QLineEdit *>(b.box))
+            edit->setText(text);
+        else if (auto *lines = qobject_cast<QPlainTextEdit *>(b.box))
+            lines->setPlainText(text);
+    }
+}
+
+QAction *TContactsForm::contactAction(const QString &column) const { return m_contactActions.value(column); }
+
+engine::Table *TContactsForm::row() const
+{
+    if (!m_dm || m_rowId < 0)
+        return nullptr;
+    engine::Table &t = m_dm->ContactsTable;
+    if (!t.isOpen() || t.eof())
+        return nullptr;
+    // Another part of the program may have moved the table meanwhile: back to the card's row.
+    if (t.integer(QStringLiteral("ID")) != m_rowId && (t.isEditing() || !t.locate(m_rowId)))
+        return nullptr;
+    return &t;
+}
+
+// ---------------------------------------------------------------- the row
+
+void TContactsForm::loadFromRow(const TItemRecord &record)
+{
+    m_loading = true;
+    struct Lower {
+        bool &flag;
+        ~Lower() { flag = false; }
+    } lower{m_loading};
+    engine::Table *t = m_dm && m_dm->ContactsTable.isOpen() && !m_dm->ContactsTable.eof() ? &m_dm->ContactsTable
+                                                                                            : nullptr;
+    m_rowId = t ? t->integer(QStringLiteral("ID")) : -1;
+
+    DisplayAsComboBox->clear();
+    DisplayAsComboBox->addItem(record.Title);
+    DisplayAsComboBox->setCurrentIndex(0);
+    for (const Bound &b : m_bound) {
+        const QString text = t ? storedText(b) : QString();
+        switch (b.kind) {
+        case Kind::Line: static_cast<QLineEdit *>(b.box)->setText(text); break;
+        case Kind::Lines:
+        case Kind::LongText: static_cast<QPlainTextEdit *>(b.box)->setPlainText(text); break;
+        case Kind::Check: static_cast<QCheckBox *>(b.box)->setChecked(text == QLatin1String("1")); break;
+        }
+    }
+    showCodes();
+    const bool flag = t && t->boolean(QStringLiteral("BirthdayFlag"));
+    BirthdayDateTimePicker->setEnabled(flag);
+    BirthdayDateTimePicker->setDate(flag ? oledate::toDateTime(t->dateTime(QStringLiteral("Birthday"))).date()
+                                         : Clock::current().now().date());
+    NoteEditor->loadBody(t && !t->isNull(QStringLiteral("Memo")) ? t->blob(QStringLiteral("Memo")) : QByteArray());
+    NoteEditor->DBRichViewEdit->moveCursor(QTextCursor::Start);
+    GeneralDBRichViewEdit->moveCursor(QTextCursor::Start);
+    showPhoto();
+}
+
+void TContactsForm::showCodes()
+{
+    engine::Table *t = row();
+    const bool was = m_loading;
+    m_loading = true;
+    const auto show = [t](QComboBox *box, const QString &column) {
+        const int index = t ? contacts::shownIndex(t->integer(column), box->count()) : -1;
+        box->setCurrentIndex(index);
+        if (index < 0)
+            box->setEditText(QString());
+    };
+    show(SalutationComboBox, QStringLiteral("Saluation"));
+    for (const TypeBox &b : m_typeBoxes)
+        show(b.box, b.column);
+    m_loading = was;
+}
+
+void TContactsForm::showPage()
+{
+    show();
+    raise();
+}
+
+void TContactsForm::hidePage() { hide(); }
+
+void TContactsForm::setShortcutsActive(bool active) { NoteEditor->setShortcutsActive(active); }
+
+void TContactsForm::titleChanged(const QString &text)
+{
+    // The box follows a rename made elsewhere; while the user types in it, it already shows it.
+    if (DisplayAsComboBox->currentText() != text)
+        DisplayAsComboBox->setEditText(text);
+}
+
+void TContactsForm::flushToRow()
+{
+    engine::Table *t = row();
+    if (!t)
+        return;
+    // A box whose text differs from the row is pending; comparing (rather than remembering
+    // keystrokes) keeps an edit pending after a failed write put the row back.
+    for (const Bound &b : m_bound) {
+        if (b.twin)
+            continue;
+        const QString now = boxText(b);
+        if (now == storedText(b))
+            continue;
+        if (!t->isEditing())
+            t->edit();
+        switch (b.kind) {
+        case Kind::Line:
+        case Kind::Lines: t->setText(b.column, now); break;
+        case Kind::LongText:
+            if (now.isEmpty())
+                t->setNull(b.column);
+            else
+                t->setBlob(b.column, now.toUtf8());
+            break;
+        case Kind::Check: t->setBoolean(b.column, now == QLatin1String("1")); break;
+        }
+    }
+    NoteEditor->flushToRow();
+}
+
+void TContactsForm::writeRow(const std::function<void(engine::RowEdit &)> &set)
+{
+    engine::Table *t = row();
+    if (!t)
+        return;
+    QTextDocument *memo = NoteEditor->DBRichViewEdit->document();
+    const bool memoPending = memo->isModified();
+    try {
+        flushToRow(); // what is pending goes with it, as one write
+        engine::Transaction transaction(m_dm->Connection);
+        engine::RowEdit edit(*t);
+        set(edit);
+        edit.post();
+        transaction.commit();
+    } catch (...) {
+        memo->setModified(memoPending); // still to be stored with the next write
+        throw;
+    }
+}
+
+void TContactsForm::FormDestroy()
+{
+    if (!m_settings)
+        return;
+    try {
+        m_settings->writeString(QStringLiteral("ContactsForm"), QStringLiteral("ActivePage"),
+                                contacts::settingForTab(contacts::CardTab(PageControl->currentIndex())));
+    } catch (const std::exception &e) {
+        qWarning("Cannot write the settings: %s", e.what());
+    }
+}
+
+void TContactsForm::FormDeactivate()
+{
+    handle([this] {
+        engine::Table *t = row();
+        if (!t)
+            return;
+        flushToRow();
+        if (t->isEditing())
+            t->post();
+    });
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TContactsForm::DisplayAsComboBoxDropDown()
+{
+    const QStringList choices = contacts::displayAsChoices(DisplayAsComboBox->currentText(), fieldText(QStringLiteral("FirstName")),
+                                                           fieldText(QStringLiteral("MiddleName")),
+                                                           fieldText(QStringLiteral("LastName")));
+    const QSignalBlocker blocker(DisplayAsComboBox);
+    DisplayAsComboBox->clear();
+    DisplayAsComboBox->addItems(choices);
+    DisplayAsComboBox->setCurrentIndex(0);
+}
+
+void TContactsForm::DisplayAsComboBoxChange(const QString &text)
+{
+    if (m_loading || !m_workspace)
+        return;
+    handle([&] {
+        TreeNode *node = m_workspace->state().tree().current();
+        if (!node || node->record->LinkID != m_rowId || mode::pageKind(node->record->Mode) != PageKind::Contacts)
+            return;
+        m_workspace->rename(node, text);
+    });
+}
+
+void TContactsForm::SalutationComboBoxChange()
+{
+    if (m_loading)
+        return;
+    handle([this] {
+        const int code = contacts::codeFor(itemsOf(SalutationComboBox), SalutationComboBox->currentText());
+        try {
+            writeRow([code](engine::RowEdit &e) { e.set(QStringLiteral("Saluation"), code); });
+        } catch (...) {
+            showCodes(); // the box shows what is stored
+            throw;
+        }
+    });
+}
+
+void TContactsForm::TypeComboBoxChange(QComboBox *box)
+{
+    if (m_loading)
+        return;
+    handle([&] {
+        for (const TypeBox &b : m_typeBoxes) {
+            if (b.box != box)
+                continue;
+            const int code = contacts::codeFor(itemsOf(box), box->currentText());
+            try {
+                writeRow([&](engine::RowEdit &e) { e.set(b.column, code); });
+            } catch (...) {
+                showCodes();
+                throw;
+            }
+        }
+    });
+}
+
+void TContactsForm::BirthdayDBCheckBoxClick()
+{
+    BirthdayDateTimePicker->setEnabled(BirthdayDBCheckBox->isChecked());
+}
+
+void TContactsForm::BirthdayDateTimePickerChange()
+{
+    handle([this] {
+        const double day = oledate::fromDateTime(BirthdayDateTimePicker->date().startOfDay());
+        try {
+            writeRow([day](engine::RowEdit &e) { e.set(QStringLiteral("Birthday"), day); });
+        } catch (...) {
+            // The picker shows the stored date again.
+            if (engine::Table *t = row()) {
+                const QSignalBlocker blocker(BirthdayDateTimePicker);
+                BirthdayDateTimePicker->setDate(oledate::toDateTime(t->dateTime(QStringLiteral("Birthday"))).date());
+            }
+            throw;
+        }
+    });
+}
+
+void TContactsForm::ContactActionExecute(const QString &column)
+{
+    const QString text = fieldText(column);
+    if (text.isEmpty())
+        return;
+    QUrl url;
+    if (column.endsWith(QLatin1String("Email")))
+        url = contacts::mailUrl(text);
+    else if (column.endsWith(QLatin1String("Web")))
+        url = contacts::webUrl(text);
+    else
+        url = contacts::phoneUrl(text);
+    contacts::Desktop::current().openUrl(url); // a failure is not reported
+}
+
+// ---------------------------------------------------------------- photo
+
+void TContactsForm::showPhoto()
+{
+    engine::Table *t = row();
+    const int type = t ? int(t->integer(QStringLiteral("PhotoType"))) : 0;
+    const contacts::DecodedPhoto decoded =
+        contacts::decodePhoto(type != 0 && t ? t->blob(QStringLiteral("Photo")) : QByteArray(), type);
+    m_photo = decoded.image;
+    if (m_photo.isNull()) {
+        PhotoImage->clear();
+        PhotoImage->hide();
+    } else {
+        PhotoImage->setPixmap(QPixmap::fromImage(m_photo));
+        PhotoImage->setGeometry(contacts::centredIn(contacts::photoPanelSize,
+                                                    contacts::fitPhoto(m_photo.size(), contacts::photoBoxSize)));
+        PhotoImage->show();
+    }
+    // Damaged bytes are said once; the card opens all the same.
+    if (!decoded.error.isEmpty())
+        showHandlerError(this, decoded.error);
+}
+
+std::optional<QImage> TContactsForm::choosePhoto()
+{
+    if (!row())
+        return std::nullopt;
+    const QString path = Prompts::current().openFileName(
+        QStringLiteral("Open"), QString(),
+        QStringLiteral("Graphic files (*.jpg *.jpeg *.bmp *.JPG *.JPEG *.BMP);;All files (*)"));
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    const contacts::PhotoFormat format = contacts::photoFormatForFile(path).value_or(contacts::PhotoFormat::None);
+    // Only a picture that shows again is stored, under the type that decodes it.
+    if (const QString problem = contacts::photoFileProblem(bytes, format); !problem.isEmpty()) {
+        showHandlerError(this, QDir::toNativeSeparators(path) + QStringLiteral("\n") + problem);
+        return std::nullopt;
+    }
+    writeRow([&](engine::RowEdit &e) {
+        e.set(QStringLiteral("PhotoType"), int(format));
+        e.set(QStringLiteral("Photo"), bytes);
+    });
+    return contacts::decodePhoto(bytes, int(format)).image;
+}
+
+void TContactsForm::deletePhotoRow()
+{
+    writeRow([](engine::RowEdit &e) {
+        e.set(QStringLiteral("PhotoType"), 0);
+        e.set(QStringLiteral("Photo"), QVariant());
+    });
+}
+
+void TContactsForm::AddPhotoActionExecute()
+{
+    if (choosePhoto())
+        showPhoto();
+}
+
+void TContactsForm::DeletePhotoActionExecute()
+{
+    deletePhotoRow();
+    showPhoto();
+}
+
+void TContactsForm::ViewPhotoActionExecute()
+{
+    if (!row())
+        return;
+    PhotoForm->FormShow(m_photo);
+    Prompts::current().runDialog(PhotoForm->objectName(), [this] { return PhotoForm->exec() == QDialog::Accepted; });
+    // However it closed, the card shows what is stored now.
+    showPhoto();
+}
+
+void TContactsForm::PhotoImageDblClick()
+{
+    engine::Table *t = row();
+    if (!t)
+        return;
+    if (t->integer(QStringLiteral("PhotoType")) != 0)
+        ViewPhotoActionExecute();
+    else
+        AddPhotoActionExecute();
+}
+
+} // namespace kp

@@ -1,0 +1,173 @@
+#pragma once
+// TContactsForm, the contact card: one Contacts row over four tabs, the "Display as" box that
+// names the item in the tree, the photo, the contact buttons and the "Note" tab's editor.
+// Edits in the bound boxes stay pending until the page is left or stops being active; the
+// coded boxes, the birthday date and the photo are written at once.
+#include "tree/workspace.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+
+namespace kp {
+
+class IniFile;
+class TDM;
+class TNoteEditor;
+class TNoteEditorPanel;
+class TPhotoForm;
+class TreeWorkspace;
+namespace engine { class RowEdit; class Table; }
+
+// An editable drop-down box that says when its list is about to open.
+class TDropDownComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> onDropDown;
+    void showPopup() override;
+};
+
+class TContactsForm : public QWidget, public PageView {
+    Q_OBJECT
+public:
+    // settings: the settings file the tab shown first is read from (none: the "General" tab).
+    explicit TContactsForm(IniFile *settings, QWidget *parent = nullptr);
+    ~TContactsForm() override;
+
+    // The data module's tables and the tree whose items the card renames.
+    void setDataModule(TDM *dm);
+    void setWorkspace(TreeWorkspace *workspace) { m_workspace = workspace; }
+
+    // PageView
+    void loadFromRow(const TItemRecord &record) override;
+    void showPage() override;
+    void hidePage() override;
+    void setShortcutsActive(bool active) override;
+    void titleChanged(const QString &text) override;
+    void flushToRow() override;
+
+    // Writes the tab shown into the settings (at program end).
+    void FormDestroy();
+    // The card stops being the active window or loses the focus: a pending edit is stored.
+    void FormDeactivate();
+
+    // Handlers, named as the window's controls and events name them.
+    void DisplayAsComboBoxDropDown();
+    void DisplayAsComboBoxChange(const QString &text);
+    void SalutationComboBoxChange();
+    void TypeComboBoxChange(QComboBox *box);
+    void BirthdayDBCheckBoxClick();
+    void BirthdayDateTimePickerChange();
+    // A contact button: the field behind it, by column.
+    void ContactActionExecute(const QString &column);
+    void AddPhotoActionExecute();
+    void DeletePhotoActionExecute();
+    void ViewPhotoActionExecute();
+    void PhotoImageDblClick();
+    // Lays out the two columns of each tab for its width.
+    void layoutTabs();
+
+    // The edit box showing a column (the one on the "Home" or "Work" tab for the summary
+    // fields), and every box of that column.
+    QWidget *field(const QString &column) const;
+    QList<QWidget *> fields(const QString &column) const;
+    QString fieldText(const QString &column) const;
+    // Types into a column's box as the user would (its twin follows).
+    void setFieldText(const QString &column, const QString &text);
+    // The picture shown on the card (null when none).
+    const QImage &photo() const { return m_photo; }
+    // The area the two columns of a tab take, as last laid out.
+    QRect columnRect(int tab, bool right) const;
+
+    QToolBar *TBXToolbar = nullptr;
+    QTabWidget *PageControl = nullptr;
+    QWidget *GeneralTabSheet = nullptr, *PersonalTabSheet = nullptr, *BusinessTabSheet = nullptr,
+            *CommentTabSheet = nullptr;
+    TDropDownComboBox *DisplayAsComboBox = nullptr;
+    QComboBox *SalutationComboBox = nullptr;
+    QComboBox *PersonalTypeBoxes[4] = {};
+    QComboBox *BusinessTypeBoxes[4] = {};
+    QCheckBox *BirthdayDBCheckBox = nullptr;
+    QDateEdit *BirthdayDateTimePicker = nullptr;
+    QFrame *PhotoPanel = nullptr;
+    QLabel *PhotoImage = nullptr;
+    QMenu *PhotoPopupMenu = nullptr;
+    TNoteEditor *GeneralDBRichViewEdit = nullptr;
+    TNoteEditorPanel *NoteEditor = nullptr;
+    TPhotoForm *PhotoForm = nullptr;
+    QAction *AddPhotoAction = nullptr, *DeletePhotoAction = nullptr, *ViewPhotoAction = nullptr,
+            *PreviewReportAction = nullptr, *PrintReportAction = nullptr;
+    // The eight contact buttons' actions by column (PersonalPhone, ..., BusinessWeb).
+    QAction *contactAction(const QString &column) const;
+
+signals:
+    void previewReportRequested();
+    void printReportRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class Kind { Line, Lines, LongText, Check };
+    struct Bound {
+        QString column;
+        QWidget *box;
+        Kind kind;
+        bool twin; // the "General" tab's copy of a "Home" or "Work" box
+    };
+    struct TypeBox {
+        QComboBox *box;
+        QString column; // Personal01Type, ...
+    };
+
+    void buildToolbar();
+    void buildGeneralTab();
+    void buildHomeTab();
+    void buildWorkTab();
+    void buildNoteTab();
+    void buildPhotoPanel();
+    QWidget *addBound(QWidget *parent, const QString &column, Kind kind, bool twin = false);
+    void applyRussianLists();
+    // Runs a handler: an error is shown once, and the card does not store on losing the focus
+    // to that message.
+    template <typename F>
+    void handle(F &&f);
+    engine::Table *row() const; // the Contacts table on the card's row, or none
+    // One write of the row at once: the pending edits go with it; a failure leaves them pending.
+    void writeRow(const std::function<void(engine::RowEdit &)> &set);
+    void showCodes();
+    void showPhoto();
+    std::optional<QImage> choosePhoto();
+    void deletePhotoRow();
+    QString boxText(const Bound &b) const;
+    QString storedText(const Bound &b) const;
+
+    IniFile *m_settings = nullptr;
+    TDM *m_dm = nullptr;
+    TreeWorkspace *m_workspace = nullptr;
+    std::vector<Bound> m_bound;
+    std::vector<TypeBox> m_typeBoxes;
+    QHash<QString, QAction *> m_contactActions;
+    QList<QWidget *> m_leftColumns, m_rightColumns, m_bottoms;
+    QImage m_photo;
+    qint64 m_rowId = -1;
+    bool m_loading = false;
+    bool m_busy = false;
+};
+
+} // namespace kp

@@ -1,0 +1,599 @@
+// The contact card on a real database with the tree's workspace: loading a contact, the
+// "Display as" box renaming the item, the coded boxes, the birthday, the buttons, the pending
+// edits, the photo and its viewer, driven as a user would with scripted prompts.
+#include "appfixture.h"
+#include "contacts/desktop.h"
+#include "contacts/photo.h"
+#include "contacts/ui/contactsform.h"
+#include "contacts/ui/photoform.h"
+#include "core/clock.h"
+#include "core/inifile.h"
+#include "core/oledate.h"
+#include "core/scopedinstall.h"
+#include "core/scriptedprompts.h"
+#include "notes/notebody.h"
+#include "notes/ui/noteeditorpanel.h"
+#include "storage/datamodule.h"
+#include "testsupport.h"
+#include "tree/treetext.h"
+#include "tree/workspace.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+using namespace kp;
+using namespace kp::test;
+
+namespace {
+
+constexpr int ContactMode = 2;
+
+QByteArray encoded(QSize size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+class CaptionObserver : public TreeObserver {
+public:
+    void captionChanged(const QString &caption) override { captions << caption; }
+    QStringList captions;
+};
+
+// The card docked for the contacts page of a workspace over a real file: contact "Ann Lee"
+// (item 1, row 501), contact "Bob" (item 2, row 502) and a note (item 3).
+class ContactCard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = home.filePath(QStringLiteral("Contacts.mdb"));
+        TDM().CreateDatabase(path);
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.execute(QStringLiteral("insert into Contacts (ID, OwnerID, FirstName, LastName, MiddleName, PersonalPhone, "
+                                 "PersonalEmail, BusinessWeb, PersonalAddress, Saluation, Personal01Type, "
+                                 "Business04Type, BirthdayFlag, Birthday, PhotoType) "
+                                 "values (501, 1, 'Ann', 'Lee', '', '555 0100', 'ann@example.org', "
+                                 "'https://lee.example.org', 'Line one\r\nLine two', 2, 6, -1, 1, 29000, 0)"));
+        c.execute(QStringLiteral("insert into Contacts (ID, OwnerID, FirstName, PhotoType) values (502, 2, 'Bob', 0)"));
+        c.execute(QStringLiteral("insert into Notes (ID, OwnerID, Memo) values (601, 3, ?)"), {QByteArray("note")});
+        c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, [Password], LinkID) "
+                                 "values (1, 0, 2, 0, 0, 'Ann Lee', '', 501), (2, 0, 2, 0, 1, 'Bob', '', 502), "
+                                 "(3, 0, 1, 0, 2, 'Plan', '', 601)"));
+        c.close();
+        ini = std::make_unique<IniFile>(home.filePath(QStringLiteral("KorvelPad.ini")));
+        makeCard();
+        workspace.setSession(&session);
+        workspace.setObserver(&observer);
+        session.OpenDatabase(path);
+        ASSERT_TRUE(session.DatabaseOpen());
+        select(QStringLiteral("Ann Lee"));
+    }
+    void TearDown() override
+    {
+        session.CloseDatabase();
+        workspace.pages().setView(PageKind::Contacts, nullptr);
+        card.reset();
+    }
+    void makeCard()
+    {
+        workspace.pages().setView(PageKind::Contacts, nullptr);
+        card = std::make_unique<TContactsForm>(ini.get());
+        card->setDataModule(&dm);
+        card->setWorkspace(&workspace);
+        card->resize(800, 600);
+        workspace.pages().setView(PageKind::Contacts, card.get());
+    }
+    TreeNode *node(const QString &title)
+    {
+        TreeNode *found = nullptr;
+        workspace.state().tree().forEach([&](TreeNode *n) {
+            if (!found && n->record->Title == title)
+                found = n;
+        });
+        return found;
+    }
+    void select(const QString &title)
+    {
+        TreeNode *n = node(title);
+        ASSERT_NE(n, nullptr) << title.toStdString();
+        workspace.selectNode(n);
+    }
+    // A column of a Contacts row as the file holds it.
+    QVariant stored(int id, const QString &column)
+    {
+        engine::Query q(dm.Connection);
+        q.setSql(QStringLiteral("SELECT [%1] FROM Contacts WHERE ID = %2").arg(column).arg(id));
+        q.open();
+        return q.value(0);
+    }
+    QString storedTitle(int id)
+    {
+        engine::Query q(dm.Connection);
+        q.setSql(QStringLiteral("SELECT Title FROM Items WHERE ID = %1").arg(id));
+        q.open();
+        return q.value(0).toString();
+    }
+    void failWrites(bool fail)
+    {
+        const char *sql = fail ? "CREATE TRIGGER refuse BEFORE UPDATE ON Contacts BEGIN SELECT RAISE(ABORT, 'refused'); END"
+                               : "DROP TRIGGER refuse";
+        ASSERT_EQ(sqlite3_exec(dm.Connection.handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    QLineEdit *edit(const char *column) { return qobject_cast<QLineEdit *>(card->field(QLatin1String(column))); }
+    void type(QLineEdit *box, const QString &text)
+    {
+        box->setFocus();
+        QTest::keyClicks(box, text);
+    }
+    QString writeFile(const char *name, const QByteArray &bytes)
+    {
+        const QString file = home.filePath(QString::fromUtf8(name));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return file;
+    }
+
+    TempHome home;
+    ActingPrompts prompts;
+    ScopedInstall<Prompts> installedPrompts{&prompts};
+    contacts::RecordingDesktop desktop;
+    ScopedInstall<contacts::Desktop> installedDesktop{&desktop};
+    QString path;
+    std::unique_ptr<IniFile> ini;
+    std::unique_ptr<TContactsForm> card;
+    TDM dm;
+    InterfaceTexts texts;
+    TreeWorkspace workspace{dm, texts};
+    DatabaseSession session{dm, workspace, texts};
+    CaptionObserver observer;
+};
+
+TEST_F(ContactCard, ShowsTheRowInEveryBoxAndItsTwin)
+{
+    ASSERT_TRUE(card->isVisible() || !card->isHidden());
+    EXPECT_EQ(card->DisplayAsComboBox->currentText(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(edit("FirstName")->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(edit("PersonalPhone")->text(), QStringLiteral("555 0100"));
+    const QList<QWidget *> phones = card->fields(QStringLiteral("PersonalPhone"));
+    ASSERT_EQ(phones.size(), 2); // the "General" summary and the "Home" tab
+    EXPECT_EQ(qobject_cast<QLineEdit *>(phones.first())->text(), QStringLiteral("555 0100"));
+    EXPECT_EQ(qobject_cast<QPlainTextEdit *>(card->field(QStringLiteral("PersonalAddress")))->toPlainText(),
+              QStringLiteral("Line one\nLine two"));
+    EXPECT_EQ(card->SalutationComboBox->currentText(), QStringLiteral("Mrs."));
+    EXPECT_EQ(card->PersonalTypeBoxes[0]->currentText(), QStringLiteral("Pager"));
+    EXPECT_EQ(card->PersonalTypeBoxes[1]->currentText(), QString()); // an empty column is 0
+    EXPECT_EQ(card->BusinessTypeBoxes[3]->currentText(), QString()); // -1: typed text, not kept
+    EXPECT_TRUE(card->BirthdayDBCheckBox->isChecked());
+    EXPECT_TRUE(card->BirthdayDateTimePicker->isEnabled());
+    EXPECT_EQ(card->BirthdayDateTimePicker->date(), oledate::toDateTime(29000).date());
+
+    // Typing into one box of a twin shows in the other; loading and looking changed nothing.
+    type(qobject_cast<QLineEdit *>(phones.first()), QStringLiteral("1"));
+    EXPECT_EQ(edit("PersonalPhone")->text(), QStringLiteral("555 01001"));
+    EXPECT_FALSE(dm.ContactsTable.isEditing());
+    EXPECT_EQ(stored(501, QStringLiteral("PersonalAddress")).toString(), QStringLiteral("Line one\r\nLine two"));
+    select(QStringLiteral("Bob"));
+    EXPECT_EQ(stored(501, QStringLiteral("PersonalPhone")).toString(), QStringLiteral("555 01001"));
+    // An untouched multi-line box keeps the row's own line breaks.
+    EXPECT_EQ(stored(501, QStringLiteral("PersonalAddress")).toString(), QStringLiteral("Line one\r\nLine two"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(ContactCard, DisplayAsOffersTheNameChoicesAndRenamesOnEveryKeystroke)
+{
+    edit("MiddleName")->setText(QStringLiteral("May"));
+    card->DisplayAsComboBoxDropDown();
+    QStringList shown;
+    for (int i = 0; i < card->DisplayAsComboBox->count(); ++i)
+        shown << card->DisplayAsComboBox->itemText(i);
+    EXPECT_EQ(shown, (QStringList{"Ann Lee", "Lee Ann", "Ann Lee", "Ann May Lee", "Lee Ann May", "Ann", "Lee"}));
+    EXPECT_EQ(card->DisplayAsComboBox->currentText(), QStringLiteral("Ann Lee"));
+
+    // Choosing an entry renames the item: the tree, the Items row and the caption follow.
+    observer.captions.clear();
+    card->DisplayAsComboBox->setCurrentIndex(3);
+    emit card->DisplayAsComboBox->textActivated(card->DisplayAsComboBox->currentText());
+    EXPECT_EQ(node(QStringLiteral("Ann May Lee"))->record->Title, QStringLiteral("Ann May Lee"));
+    EXPECT_EQ(storedTitle(1), QStringLiteral("Ann May Lee"));
+    ASSERT_FALSE(observer.captions.isEmpty());
+    EXPECT_TRUE(observer.captions.last().startsWith(QStringLiteral("Ann May Lee - ")));
+
+    // Typing: each keystroke is a rename; clearing leaves an empty title.
+    QLineEdit *box = card->DisplayAsComboBox->lineEdit();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("Dr"));
+    EXPECT_EQ(storedTitle(1), QStringLiteral("Dr"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(storedTitle(1), QStringLiteral("D"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(storedTitle(1), QString());
+    EXPECT_EQ(workspace.state().tree().current()->record->Title, QString());
+
+    // A rename in the tree shows in the box.
+    workspace.rename(workspace.state().tree().current(), QStringLiteral("Ann"));
+    EXPECT_EQ(card->DisplayAsComboBox->currentText(), QStringLiteral("Ann"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(ContactCard, AFailedRenameIsReportedOnceAndChangesNothing)
+{
+    ASSERT_EQ(sqlite3_exec(dm.Connection.handle(),
+                           "CREATE TRIGGER refuse BEFORE UPDATE ON Items BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    QLineEdit *box = card->DisplayAsComboBox->lineEdit();
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("x"));
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(storedTitle(1), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(node(QStringLiteral("Ann Lee"))->record->Title, QStringLiteral("Ann Lee"));
+    EXPECT_FALSE(dm.ItemsTable.isEditing());
+    ASSERT_EQ(sqlite3_exec(dm.Connection.handle(), "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+TEST_F(ContactCard, CodedBoxesStoreTheirPositionsAtOnce)
+{
+    // Typed text stores -1; the box is empty when the contact is shown again.
+    QLineEdit *salutation = card->SalutationComboBox->lineEdit();
+    salutation->setFocus();
+    salutation->selectAll();
+    QTest::keyClicks(salutation, QStringLiteral("Dr."));
+    EXPECT_EQ(stored(501, QStringLiteral("Saluation")).toInt(), -1);
+    EXPECT_FALSE(dm.ContactsTable.isEditing());
+
+    // Choosing "Pager" stores 6, and it reads "Pager" after reselecting.
+    QComboBox *type = card->BusinessTypeBoxes[1];
+    type->setCurrentIndex(6);
+    emit type->activated(6);
+    EXPECT_EQ(stored(501, QStringLiteral("Business02Type")).toInt(), 6);
+    // Typing an entry's exact text is that entry.
+    QLineEdit *typed = card->BusinessTypeBoxes[2]->lineEdit();
+    typed->setFocus();
+    QTest::keyClicks(typed, QStringLiteral("ICQ"));
+    EXPECT_EQ(stored(501, QStringLiteral("Business03Type")).toInt(), 12);
+
+    select(QStringLiteral("Bob"));
+    select(QStringLiteral("Ann Lee"));
+    EXPECT_EQ(card->SalutationComboBox->currentText(), QString());
+    EXPECT_EQ(card->BusinessTypeBoxes[1]->currentText(), QStringLiteral("Pager"));
+    EXPECT_EQ(card->BusinessTypeBoxes[2]->currentText(), QStringLiteral("ICQ"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(ContactCard, ANewContactHasNoBirthdayAndTodaysDate)
+{
+    const QDateTime created(QDate(2026, 3, 14), QTime(9, 30));
+    FixedClock clock(created);
+    ScopedInstall<Clock> installedClock(&clock);
+    select(QStringLiteral("Bob"));
+    TreeNode *added = workspace.addItem(PageKind::Contacts);
+    ASSERT_NE(added, nullptr);
+    workspace.selectNode(added);
+    EXPECT_FALSE(card->BirthdayDBCheckBox->isChecked());
+    EXPECT_FALSE(card->BirthdayDateTimePicker->isEnabled());
+    EXPECT_EQ(card->BirthdayDateTimePicker->date(), created.date());
+
+    // Checking the box enables the picker and keeps the stored moment until the date is set.
+    card->BirthdayDBCheckBox->click();
+    EXPECT_TRUE(card->BirthdayDateTimePicker->isEnabled());
+    workspace.storePage();
+    const int id = int(added->record->LinkID);
+    EXPECT_TRUE(stored(id, QStringLiteral("BirthdayFlag")).toBool());
+    EXPECT_DOUBLE_EQ(stored(id, QStringLiteral("Birthday")).toDouble(), oledate::fromDateTime(created));
+
+    card->BirthdayDateTimePicker->setDate(QDate(1990, 5, 17));
+    EXPECT_DOUBLE_EQ(stored(id, QStringLiteral("Birthday")).toDouble(),
+                     oledate::fromDateTime(QDate(1990, 5, 17).startOfDay()));
+    EXPECT_FALSE(dm.ContactsTable.isEditing());
+}
+
+TEST_F(ContactCard, ButtonsOpenTheFieldsTextAsTyped)
+{
+    const struct {
+        const char *column;
+        const char *typed;
+        const char *opened;
+    } cases[] = {
+        {"PersonalPhone", " 555 0100 ", "tel: 555 0100 "},
+        {"PersonalMobile", "+49 170 1", "tel:+49 170 1"},
+        {"PersonalEmail", " ann lee@example.org", "mailto: ann lee@example.org"},
+        {"PersonalWeb", "https://ann.example.org/a b", "https://ann.example.org/a b"},
+        {"BusinessPhone", "(030) 12-34", "tel:(030) 12-34"},
+        {"BusinessMobile", "0171", "tel:0171"},
+        {"BusinessEmail", "lee+work@example.org?subject=Hi", "mailto:lee+work@example.org?subject=Hi"},
+        {"BusinessWeb", "http://example.org/100%", "http://example.org/100%"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        desktop.opened.clear();
+        // Typed into the "General" summary box and not stored yet: the button uses it.
+        auto *box = qobject_cast<QLineEdit *>(card->fields(QLatin1String(c.column)).first());
+        box->clear();
+        type(box, QString::fromUtf8(c.typed));
+        card->contactAction(QLatin1String(c.column))->trigger();
+        ASSERT_EQ(desktop.opened.size(), 1);
+        EXPECT_EQ(QUrl::fromPercentEncoding(desktop.opened.first().toEncoded()), QString::fromUtf8(c.opened));
+    }
+    // An empty field opens nothing; a failed open says nothing.
+    desktop.opened.clear();
+    edit("BusinessEmail")->clear();
+    card->contactAction(QStringLiteral("BusinessEmail"))->trigger();
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    desktop.succeeds = false;
+    card->contactAction(QStringLiteral("PersonalPhone"))->trigger();
+    EXPECT_EQ(desktop.opened.size(), 1);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(ContactCard, TheActiveTabIsRememberedExceptTheNoteTab)
+{
+    const std::pair<int, int> cases[] = {{1, 1}, {2, 2}, {3, 0}, {0, 0}};
+    for (const auto &[shown, next] : cases) {
+        card->PageControl->setCurrentIndex(shown);
+        card->FormDestroy();
+        makeCard();
+        EXPECT_EQ(card->PageControl->currentIndex(), next) << shown;
+    }
+    EXPECT_EQ(ini->readString(QStringLiteral("ContactsForm"), QStringLiteral("ActivePage")), QStringLiteral("General"));
+    ini->writeString(QStringLiteral("ContactsForm"), QStringLiteral("ActivePage"), QStringLiteral("View"));
+    makeCard();
+    EXPECT_EQ(card->PageControl->currentIndex(), 1);
+}
+
+TEST_F(ContactCard, ColumnsShareEachTabsWidth)
+{
+    card->showPage();
+    for (int width : {700, 901}) {
+        card->resize(width, 600);
+        QCoreApplication::processEvents();
+        for (int tab = 0; tab < 3; ++tab) {
+            card->PageControl->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            const int tabWidth = card->PageControl->widget(tab)->width();
+            const QRect left = card->columnRect(tab, false);
+            const QRect right = card->columnRect(tab, true);
+            EXPECT_EQ(left.width(), (tabWidth - 18) / 2 - 8) << width << " " << tab;
+            EXPECT_EQ(right.width(), left.width());
+            EXPECT_EQ(right.left(), left.width() + 26);
+        }
+    }
+}
+
+TEST_F(ContactCard, PendingEditsAreStoredOnLeavingAndOnDeactivation)
+{
+    type(edit("FirstName"), QStringLiteral("e"));
+    type(edit("Spouse"), QStringLiteral("Tom"));
+    EXPECT_EQ(stored(501, QStringLiteral("FirstName")).toString(), QStringLiteral("Ann"));
+    select(QStringLiteral("Plan")); // another kind of page
+    EXPECT_EQ(stored(501, QStringLiteral("FirstName")).toString(), QStringLiteral("Anne"));
+    EXPECT_EQ(stored(501, QStringLiteral("Spouse")).toString(), QStringLiteral("Tom"));
+
+    select(QStringLiteral("Ann Lee"));
+    auto *memo = qobject_cast<QPlainTextEdit *>(card->field(QStringLiteral("PersonalMemo")));
+    memo->setPlainText(QString::fromUtf8("Grüße\nzwei"));
+    card->GeneralDBRichViewEdit->setFocus();
+    QTest::keyClicks(card->GeneralDBRichViewEdit, QStringLiteral("Met at the fair"));
+    card->FormDeactivate();
+    EXPECT_FALSE(dm.ContactsTable.isEditing());
+    EXPECT_EQ(stored(501, QStringLiteral("PersonalMemo")).toByteArray(), QString::fromUtf8("Grüße\nzwei").toUtf8());
+    // Memo is stored as a note's body, and the "Note" tab edits the same document.
+    const QByteArray body = stored(501, QStringLiteral("Memo")).toByteArray();
+    EXPECT_EQ(notebody::detect(body), notebody::Format::Native);
+    QTextDocument back;
+    notebody::load(body, back);
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("Met at the fair"));
+    EXPECT_EQ(card->NoteEditor->DBRichViewEdit->toPlainText(), QStringLiteral("Met at the fair"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(ContactCard, AFailedWriteIsReportedOnceAndLosesNothing)
+{
+    type(edit("LastName"), QStringLiteral("s"));
+    QTest::keyClicks(card->GeneralDBRichViewEdit, QStringLiteral("memo"));
+    failWrites(true);
+    // A write at once takes the pending edits along and fails as one.
+    card->BusinessTypeBoxes[0]->setCurrentIndex(3);
+    emit card->BusinessTypeBoxes[0]->activated(3);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages.first().icon, MessageIcon::Error);
+    EXPECT_FALSE(dm.ContactsTable.isEditing());
+    EXPECT_EQ(card->BusinessTypeBoxes[0]->currentText(), QString()); // shows what is stored
+    card->FormDeactivate();
+    EXPECT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(stored(501, QStringLiteral("LastName")).toString(), QStringLiteral("Lee"));
+    EXPECT_EQ(edit("LastName")->text(), QStringLiteral("Lees"));
+
+    failWrites(false);
+    card->FormDeactivate();
+    EXPECT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(stored(501, QStringLiteral("LastName")).toString(), QStringLiteral("Lees"));
+    QTextDocument back;
+    notebody::load(stored(501, QStringLiteral("Memo")).toByteArray(), back);
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("memo"));
+    EXPECT_EQ(stored(501, QStringLiteral("Business01Type")).toInt(), 0); // the failed choice was not stored
+}
+
+TEST_F(ContactCard, PhotosAreAddedRefusedAndDeleted)
+{
+    const QByteArray jpeg = encoded({100, 200}, "JPEG");
+    prompts.chooseFile(writeFile("PHOTO.JPG", jpeg));
+    card->AddPhotoAction->trigger();
+    EXPECT_EQ(stored(501, QStringLiteral("PhotoType")).toInt(), 2);
+    EXPECT_EQ(stored(501, QStringLiteral("Photo")).toByteArray(), jpeg);
+    EXPECT_EQ(card->photo().size(), QSize(100, 200));
+    EXPECT_EQ(card->PhotoImage->geometry(), QRect(28, 2, 82, 165));
+    ASSERT_FALSE(prompts.fileDialogs.isEmpty());
+    EXPECT_TRUE(prompts.fileDialogs.last().value(2).contains(QStringLiteral("*.jpeg")));
+
+    // Neither BMP nor JPEG, or bytes that are not what the name says: refused, nothing stored.
+    for (const auto &[name, bytes] : {std::pair{"me.png", encoded({8, 8}, "PNG")},
+                                      std::pair{"me.jpg", encoded({8, 8}, "PNG")},
+                                      std::pair{"me.bmp", QByteArray("not a picture")}}) {
+        SCOPED_TRACE(name);
+        prompts.messages.clear();
+        prompts.chooseFile(writeFile(name, bytes));
+        card->AddPhotoAction->trigger();
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(prompts.messages.first().text.contains(QLatin1String(name)));
+        EXPECT_EQ(stored(501, QStringLiteral("PhotoType")).toInt(), 2);
+        EXPECT_EQ(stored(501, QStringLiteral("Photo")).toByteArray(), jpeg);
+    }
+    // A missing file is reported.
+    prompts.messages.clear();
+    prompts.chooseFile(home.filePath(QStringLiteral("gone.bmp")));
+    card->AddPhotoAction->trigger();
+    EXPECT_EQ(prompts.messages.size(), 1);
+
+    prompts.messages.clear();
+    const QByteArray bmp = encoded({268, 166}, "BMP");
+    prompts.chooseFile(writeFile("wide.bmp", bmp));
+    card->AddPhotoAction->trigger();
+    EXPECT_EQ(stored(501, QStringLiteral("PhotoType")).toInt(), 1);
+    EXPECT_EQ(card->PhotoImage->geometry(), QRect(2, 43, 134, 83));
+
+    card->DeletePhotoAction->trigger();
+    EXPECT_EQ(stored(501, QStringLiteral("PhotoType")).toInt(), 0);
+    EXPECT_TRUE(stored(501, QStringLiteral("Photo")).isNull());
+    EXPECT_TRUE(card->photo().isNull());
+    EXPECT_FALSE(card->PhotoImage->isVisibleTo(card->PhotoPanel));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(ContactCard, AFailedPhotoWriteStoresNothing)
+{
+    failWrites(true);
+    prompts.chooseFile(writeFile("me.jpg", encoded({10, 10}, "JPEG")));
+    card->AddPhotoAction->trigger();
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(stored(501, QStringLiteral("PhotoType")).toInt(), 0);
+    EXPECT_TRUE(card->photo().isNull());
+    failWrites(false);
+}
+
+TEST_F(ContactCard, DoubleClickAddsOrViewsAndTheViewerDeletesOnlyWithOK)
+{
+    // Empty: the file dialog.
+    card->PhotoImageDblClick();
+    EXPECT_EQ(prompts.fileDialogs.size(), 1);
+    EXPECT_TRUE(prompts.dialogs.isEmpty());
+
+    const QByteArray jpeg = encoded({40, 30}, "JPEG");
+    prompts.chooseFile(writeFile("a.jpg", jpeg));
+    card->AddPhotoAction->trigger();
+    ASSERT_EQ(stored(501, QStringLiteral("PhotoType")).toInt(), 2);
+
+    // Filled: the viewer. "Clear photo" and the close box keep the photo.
+    int shown = 0;
+    prompts.onDialog = [&](const QString &name) {
+        EXPECT_EQ(name, QStringLiteral("PhotoForm"));
+        ++shown;
+        EXPECT_EQ(card->PhotoForm->picture().size(), QSize(40, 30));
+        EXPECT_EQ(card->PhotoForm->panelSize().height(), 33);
+        card->PhotoForm->ClearPhotoActionExecute();
+        return false;
+    };
+    card->PhotoImageDblClick();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(stored(501, QStringLiteral("PhotoType")).toInt(), 2);
+    EXPECT_EQ(card->photo().size(), QSize(40, 30));
+
+    // "Open photo" stores the new picture at once; "Clear photo" then "OK" deletes it.
+    const QByteArray bmp = encoded({20, 10}, "BMP");
+    prompts.onDialog = [&](const QString &) {
+        prompts.chooseFile(writeFile("b.bmp", bmp));
+        card->PhotoForm->OpenPhotoActionExecute();
+        EXPECT_EQ(stored(501, QStringLiteral("Photo")).toByteArray(), bmp);
+        EXPECT_EQ(card->PhotoForm->picture().size(), QSize(20, 10));
+        card->PhotoForm->ClearPhotoActionExecute();
+        card->PhotoForm->OKButtonClick();
+        return true;
+    };
+    card->ViewPhotoAction->trigger();
+    EXPECT_EQ(stored(501, QStringLiteral("PhotoType")).toInt(), 0);
+    EXPECT_TRUE(card->photo().isNull());
+
+    // With a picture, OK keeps it.
+    prompts.chooseFile(writeFile("c.jpg", jpeg));
+    card->AddPhotoAction->trigger();
+    prompts.onDialog = [&](const QString &) {
+        card->PhotoForm->OKButtonClick();
+        return true;
+    };
+    card->ViewPhotoAction->trigger();
+    EXPECT_EQ(stored(501, QStringLiteral("PhotoType")).toInt(), 2);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST(PhotoViewer, SizedByThePictureAndTheScreen)
+{
+    TPhotoForm viewer;
+    const QSize screen(1280, 1024);
+    viewer.FormShow(QImage(QSize(640, 480), QImage::Format_RGB32), screen);
+    EXPECT_EQ(viewer.panelSize(), QSize(643, 483));
+    EXPECT_EQ(viewer.width(), 643);
+    viewer.FormShow(QImage(QSize(1000, 2048), QImage::Format_RGB32), screen);
+    EXPECT_EQ(viewer.panelSize(), QSize(503, 1027));
+    // A picture narrower than the window can be: the panel is widened by 10.
+    viewer.FormShow(QImage(QSize(20, 20), QImage::Format_RGB32), screen);
+    EXPECT_GT(viewer.width(), 28);
+    EXPECT_EQ(viewer.panelSize(), QSize(33, 23));
+    viewer.FormShow(QImage(), screen);
+    EXPECT_TRUE(viewer.picture().isNull());
+}
+
+TEST_F(ContactCard, AStoredPhotoThatDoesNotDecodeIsReportedOnceAndThePageOpens)
+{
+    select(QStringLiteral("Bob"));
+    dm.Connection.execute(QStringLiteral("update Contacts set PhotoType = 2, Photo = ? where ID = 501"),
+                          {QByteArray("\xff\xd8\xff not really a picture")});
+    prompts.messages.clear();
+    select(QStringLiteral("Ann Lee"));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages.first().icon, MessageIcon::Error);
+    EXPECT_TRUE(card->photo().isNull());
+    EXPECT_FALSE(card->isHidden());
+    EXPECT_EQ(edit("FirstName")->text(), QStringLiteral("Ann"));
+}
+
+TEST_F(ContactCard, TheReportActionsAskForTheReport)
+{
+    int previews = 0, prints = 0;
+    QObject::connect(card.get(), &TContactsForm::previewReportRequested, [&] { ++previews; });
+    QObject::connect(card.get(), &TContactsForm::printReportRequested, [&] { ++prints; });
+    type(edit("Nickname"), QStringLiteral("Annie"));
+    card->PreviewReportAction->trigger();
+    card->PrintReportAction->trigger();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(prints, 1);
+    // The toolbar holds the three commands in their order.
+    QStringList names;
+    for (QAction *a : card->TBXToolbar->actions())
+        names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    EXPECT_EQ(names, (QStringList{"ViewPhotoAction", "|", "PreviewReportAction", "PrintReportAction"}));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// The contact card inside the main window: docked for contact items, its texts reachable by the
+// shipped language files, the Russian lists, and its tab remembered across a restart.
+#include "app/language.h"
+#include "app/ui/languageapplier.h"
+#include "appfixture.h"
+#include "contacts/ui/contactsform.h"
+#include "contacts/ui/photoform.h"
+#include "core/inifile.h"
+#include "tree/ui/itemtreemodel.h"
+#include "tree/ui/itemtreeview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace kp;
+using namespace kp::test;
+
+namespace {
+
+class ContactsWindow : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        path = createActiveDatabase(QStringLiteral("Tree.mdb"), "[General]\nAutosort=0\n");
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.execute(QStringLiteral("insert into Contacts (ID, OwnerID, FirstName, Business01Type) values (501, 1, 'Ann', 6)"));
+        c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, [Password], LinkID) "
+                                 "values (1, 0, 2, 0, 0, 'Ann', '', 501)"));
+        c.close();
+    }
+    TContactsForm *card() { return form->findChild<TContactsForm *>(QStringLiteral("ContactsForm")); }
+    void click(const QString &title)
+    {
+        TreeNode *found = nullptr;
+        form->workspace().state().tree().forEach([&](TreeNode *n) {
+            if (!found && n->record->Title == title)
+                found = n;
+        });
+        ASSERT_NE(found, nullptr);
+        auto *model = static_cast<ItemTreeModel *>(form->treeView()->model());
+        form->treeView()->selectionModel()->setCurrentIndex(model->indexOf(found), QItemSelectionModel::ClearAndSelect);
+    }
+
+    QString path;
+};
+
+TEST_F(ContactsWindow, AContactItemShowsTheCardAndItsTabSurvivesARestart)
+{
+    showForm();
+    ASSERT_NE(card(), nullptr);
+    click(QStringLiteral("Ann"));
+    EXPECT_TRUE(card()->isVisible());
+    EXPECT_EQ(qobject_cast<QLineEdit *>(card()->field(QStringLiteral("FirstName")))->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(card()->BusinessTypeBoxes[0]->currentText(), QStringLiteral("Pager"));
+    card()->PageControl->setCurrentIndex(2);
+    form->close();
+    form.reset();
+    EXPECT_EQ(settingsNow().readString(QStringLiteral("ContactsForm"), QStringLiteral("ActivePage")),
+              QStringLiteral("Work"));
+    showForm();
+    EXPECT_EQ(card()->PageControl->currentIndex(), 2);
+}
+
+TEST_F(ContactsWindow, RussianListsKeepTheStoredChoice)
+{
+    writeLanguage(QStringLiteral("Russian"), "[ContactsForm]\nContactsForm=Kontakty\n");
+    showForm();
+    click(QStringLiteral("Ann"));
+    form->applyLanguage(QStringLiteral("Russian"));
+    EXPECT_EQ(card()->windowTitle(), QStringLiteral("Kontakty"));
+    EXPECT_EQ(card()->SalutationComboBox->count(), 3);
+    EXPECT_EQ(card()->BusinessTypeBoxes[0]->count(), 15);
+    EXPECT_EQ(card()->BusinessTypeBoxes[0]->currentIndex(), 6); // the same position, translated
+    EXPECT_NE(card()->BusinessTypeBoxes[0]->currentText(), QStringLiteral("Pager"));
+    EXPECT_EQ(card()->BusinessTypeBoxes[2]->itemText(6), QStringLiteral("Pager")); // the others stay English
+    EXPECT_NE(card()->PageControl->tabText(2), QStringLiteral("Work"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+// Every text of the card and the viewer a user can see, as section/key pairs.
+QStringList visibleTexts()
+{
+    QStringList found;
+    for (QWidget *window : languageui::windows()) {
+        const QString section = window->objectName();
+        if (section != QLatin1String("ContactsForm") && section != QLatin1String("PhotoForm"))
+            continue;
+        if (!window->windowTitle().isEmpty())
+            found << section + QLatin1Char('/') + section;
+        for (QObject *c : languageui::components(window)) {
+            if (qobject_cast<QLineEdit *>(c) || qobject_cast<QComboBox *>(c))
+                continue; // the user's data
+            if (!languageui::currentText(c).isEmpty())
+                found << section + QLatin1Char('/') + c->objectName();
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+TEST_F(ContactsWindow, TheShippedLanguagesCoverTheCardAndTheViewer)
+{
+    makeForm();
+    const QStringList needed = visibleTexts();
+    for (const char *sample : {"ContactsForm/ContactsForm", "ContactsForm/ViewPhotoAction", "ContactsForm/AddPhotoAction",
+                               "ContactsForm/BusinessTabSheet", "ContactsForm/DisplayAsLabel",
+                               "ContactsForm/PersonalPhoneButton", "ContactsForm/rvActionFontBold",
+                               "PhotoForm/PhotoForm", "PhotoForm/OpenPhotoAction", "PhotoForm/OKButton"})
+        EXPECT_TRUE(needed.contains(QLatin1String(sample))) << sample;
+    const QString shipped = QStringLiteral(KP_FIXTURES_DIR "/../../data/Languages/");
+    for (const char *name : {"German", "Russian"}) {
+        SCOPED_TRACE(name);
+        const IniFile file(shipped + QString::fromLatin1(name) + QStringLiteral(".lng"));
+        ASSERT_TRUE(file.loadError().isEmpty());
+        for (const QString &entry : needed) {
+            const QString section = entry.section(QLatin1Char('/'), 0, 0);
+            const QString key = entry.section(QLatin1Char('/'), 1);
+            EXPECT_FALSE(language::value(file, section, key).isEmpty()) << entry.toStdString();
+        }
+    }
+    // Applying one puts its texts on the card and the viewer.
+    writeFile(dataDir + QStringLiteral("/Languages/German.lng"), readFile(shipped + QStringLiteral("German.lng")));
+    form->applyLanguage(QStringLiteral("German"));
+    TContactsForm *c = card();
+    EXPECT_EQ(c->windowTitle(), QStringLiteral("Kontakte"));
+    EXPECT_EQ(c->ViewPhotoAction->text(), QStringLiteral("Foto anzeigen"));
+    EXPECT_EQ(c->PhotoForm->windowTitle(), QStringLiteral("Foto"));
+    EXPECT_EQ(c->PhotoForm->OpenPhotoAction->text(), QString::fromUtf8("Foto &öffnen"));
+}
+
+} // namespace
