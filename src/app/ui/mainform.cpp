@@ -23,6 +23,8 @@
 #include "core/clock.h"
 #include "organizer/ui/alarmsform.h"
 #include "organizer/ui/announcer.h"
+#include "contacts/ui/birthdayform.h"
+#include "contacts/ui/reportform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,7 +96,14 @@ public:
     }
     void forgetUnlockedItems() override { m_form.m_workspace->forgetUnlockedItems(); }
     void upgradeOlderLayout(TDM &dm) override { kp::upgradeOlderLayout(dm); }
-    void checkBirthdays() override {}
+    // A read-only session never runs this; whatever goes wrong in it is reported and the
+    // opening goes on.
+    void checkBirthdays() override
+    {
+        if (m_form.m_dm && m_form.m_birthdayForm)
+            kp::checkBirthdays(m_form.m_dm->ContactsTable, Clock::current().now().date(),
+                               m_form.m_settings.remindBirthday, *m_form.m_birthdayForm);
+    }
     void rebuildAlarmList() override
     {
         m_form.m_alarmList.rebuild(m_form.m_dm->PlansTable, Clock::current().now());
@@ -178,6 +187,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
     m_aboutForm = new TAboutForm(this);
     m_passwordForm = new TPasswordForm(this);
+    m_birthdayForm = new TBirthdayForm(this);
+    m_contactsReportForm = new TContactsReportForm(this);
     m_propertiesForm = new TPropertiesForm(m_texts, this);
     m_optionsForm = new TOptionsForm(*this);
     m_tipForm = new TTipForm(*this);
