@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/contactcommands.h"
 #include "cli/headless.h"
 #include "cli/notecommands.h"
 #include "cli/organizercommands.h"
@@ -86,7 +87,18 @@ std::vector<std::unique_ptr<Command>> allCommands()
     list.push_back(std::make_unique<TreeCommand>());
     addOrganizerCommands(list);
     addNoteCommands(list);
+    addContactCommands(list);
     return list;
+}
+
+bool needsGuiApplication(const QStringList &args)
+{
+    if (args.isEmpty())
+        return false;
+    for (const auto &c : allCommands())
+        if (c->name() == args.first())
+            return c->needsGui();
+    return false;
 }
 
 int dispatch(const QStringList &args, Output &io)

@@ -1,6 +1,7 @@
-// korvelpad-cli's commands that only read (tree, export-note, agenda, due) leave the database
-// file and its folder exactly as they were, on a file whose tree state a closing session would
-// rewrite; and files the program must not write are refused by every command.
+// korvelpad-cli's commands that only read (tree, export-note, agenda, due, report, birthdays)
+// leave the database file and its folder exactly as they were, on a file whose tree state a
+// closing session would rewrite; and files the program must not write are refused by every
+// command.
 #include "core/oledate.h"
 #include "core/paths.h"
 #include "storage/datamodule.h"
@@ -46,6 +47,15 @@ protected:
         c.execute(QStringLiteral("insert into Items (OwnerID, Mode, State, Flags, Title, LinkID) values "
                                  "(0, 32768, 2, 4, 'Work', 0), (0, 32768, 3, 9, 'Private', 0)"));
         c.execute(QStringLiteral("update Items set State = 2, Flags = 6 where ID = ?"), {noteId.toInt()});
+        c.execute(QStringLiteral("insert into Contacts (FirstName, LastName, BirthdayFlag, Birthday) values ('Ann', 'Lee', 1, ?)"),
+                  {ole("1980-03-06 00:00")});
+        c.execute(QStringLiteral("insert into Items (OwnerID, Mode, State, Flags, Title, LinkID) "
+                                 "select 0, 2, 0, 7, 'Lee Ann', max(ID) from Contacts"));
+        engine::Query q(c);
+        q.setSql(QStringLiteral("select max(ID) from Items"));
+        q.open();
+        contactId = QString::number(q.integer(0));
+        q.close();
         c.execute(QStringLiteral("insert into Plans ([Key], [StartTime], [EndTime], [Notes], [Subject], [Color], "
                                  "[Caption], [Recurrency], [MinTime], [MaxTime]) values (?, ?, ?, ?, '', 4, 0, '', ?, ?)"),
                   {QStringLiteral("{00000000-0000-0000-0000-000000000001}"), ole("2008-03-05 15:00"),
@@ -71,12 +81,15 @@ protected:
             {{QStringLiteral("export-note"), noteId, home.filePath(QStringLiteral("out/Minutes.rtf"))}, QString()},
             {{QStringLiteral("agenda"), QStringLiteral("2008-03-05")}, QStringLiteral("15:00-16:00 Dentist\n")},
             {{QStringLiteral("due"), QStringLiteral("--at"), QStringLiteral("2008-03-05 14:50")}, QStringLiteral("15:00 Dentist\n")},
+            {{QStringLiteral("report"), contactId, home.filePath(QStringLiteral("out/Ann.pdf"))}, QString()},
+            {{QStringLiteral("birthdays"), QStringLiteral("--at"), QStringLiteral("2008-03-05")}, QStringLiteral("Ann Lee\n")},
         };
     }
 
     TempHome home;
     QString path;
     QString noteId;
+    QString contactId;
 };
 
 TEST_F(ReadingCli, CommandsThatOnlyReadLeaveTheFileAndItsFolderAsTheyWere)
@@ -95,6 +108,7 @@ TEST_F(ReadingCli, CommandsThatOnlyReadLeaveTheFileAndItsFolderAsTheyWere)
         }
     }
     EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("out/Minutes.rtf"))));
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("out/Ann.pdf"))));
 }
 
 TEST_F(ReadingCli, FilesTheProgramMustNotWriteAreRefusedByEveryCommand)

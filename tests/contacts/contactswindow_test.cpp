@@ -137,3 +137,16 @@ TEST_F(ContactsWindow, TheShippedLanguagesCoverTheCardAndTheViewer)
 }
 
 } // namespace
+
+TEST_F(ContactsWindow, TheCardsReportCommandsRunTheReportOfTheShownContact)
+{
+    showForm();
+    click(QStringLiteral("Ann"));
+    card()->PreviewReportAction->trigger();
+    EXPECT_EQ(prompts.dialogs, QStringList{QStringLiteral("ReportPreviewDialog")});
+    // Printing goes to the default printer; this machine has none, which is said once.
+    card()->PrintReportAction->trigger();
+    EXPECT_EQ(prompts.dialogs.size(), 1);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("printer")));
+}

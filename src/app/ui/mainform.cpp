@@ -24,6 +24,8 @@
 #include "core/clock.h"
 #include "organizer/ui/alarmsform.h"
 #include "organizer/ui/announcer.h"
+#include "contacts/ui/birthdayform.h"
+#include "contacts/ui/reportform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,7 +97,14 @@ public:
     }
     void forgetUnlockedItems() override { m_form.m_workspace->forgetUnlockedItems(); }
     void upgradeOlderLayout(TDM &dm) override { kp::upgradeOlderLayout(dm); }
-    void checkBirthdays() override {}
+    // A read-only session never runs this; whatever goes wrong in it is reported and the
+    // opening goes on.
+    void checkBirthdays() override
+    {
+        if (m_form.m_dm && m_form.m_birthdayForm)
+            kp::checkBirthdays(m_form.m_dm->ContactsTable, Clock::current().now().date(),
+                               m_form.m_settings.remindBirthday, *m_form.m_birthdayForm);
+    }
     void rebuildAlarmList() override
     {
         m_form.m_alarmList.rebuild(m_form.m_dm->PlansTable, Clock::current().now());
@@ -179,6 +188,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
     m_aboutForm = new TAboutForm(this);
     m_passwordForm = new TPasswordForm(this);
+    m_birthdayForm = new TBirthdayForm(this);
+    m_contactsReportForm = new TContactsReportForm(this);
     m_propertiesForm = new TPropertiesForm(m_texts, this);
     m_optionsForm = new TOptionsForm(*this);
     m_tipForm = new TTipForm(*this);
@@ -544,6 +555,15 @@ void TMainForm::buildLayout()
     // The page windows built so far; every other registered page docks an empty one until its
     // own exists, so selecting its items still shows a page.
     ContactsForm = new TContactsForm(m_ini.get(), m_dockPanel);
+    // The card's report commands run the report on the Contacts table the card stands on.
+    connectGuarded(ContactsForm, &TContactsForm::previewReportRequested, this, [this] {
+        if (m_dm)
+            previewContactReport(this, *m_dm, ContactsForm->DisplayAsComboBox->currentText());
+    });
+    connectGuarded(ContactsForm, &TContactsForm::printReportRequested, this, [this] {
+        if (m_dm)
+            printContactReport(this, *m_dm, ContactsForm->DisplayAsComboBox->currentText());
+    });
     const std::map<PageKind, std::pair<QWidget *, PageView *>> built = {
         {PageKind::Notes, {NotesForm, NotesForm}}, {PageKind::Contacts, {ContactsForm, ContactsForm}}};
     for (const PageType &page : PageRegistry::standard().pages()) {

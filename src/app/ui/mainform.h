@@ -36,6 +36,8 @@ class TNotesForm;
 class TContactsForm;
 class ItemTreeModel;
 class TPasswordForm;
+class TBirthdayForm;
+class TContactsReportForm;
 class TPropertiesForm;
 class TAboutForm;
 class TOptionsForm;
@@ -87,6 +89,7 @@ public:
     AlarmAnnouncer *announcer() const { return m_announcer; }
     TOptionsForm *optionsForm() const { return m_optionsForm; }
     TTipForm *tipForm() const { return m_tipForm; }
+    TBirthdayForm *birthdayForm() const { return m_birthdayForm; }
     // Set while the tip window is open: the alarm monitor keeps quiet then.
     bool tipWindowOpen() const;
     // The Options dialog and the tip window change settings together with the file.
@@ -174,6 +177,8 @@ private:
     QMenu *m_languageMenu = nullptr;
     TAboutForm *m_aboutForm = nullptr;
     TPasswordForm *m_passwordForm = nullptr;
+    TBirthdayForm *m_birthdayForm = nullptr;
+    TContactsReportForm *m_contactsReportForm = nullptr;
     TPropertiesForm *m_propertiesForm = nullptr;
     organizer::AlarmList m_alarmList;
     organizer::AlarmMonitor m_alarmMonitor;
