@@ -6,7 +6,6 @@
 #include "storage/transaction.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPrinterInfo>
 #include <QTextItem>
 #include <gtest/gtest.h>
 
@@ -411,28 +412,41 @@ TEST_F(ReportOnTable, PreviewLimitsTheTableToTheContactAndPutsFilterAndRowBack)
     EXPECT_TRUE(preview.messages.isEmpty());
 }
 
-TEST_F(ReportOnTable, APendingEditIsStoredFirstAndPrintingWithoutAPrinterSaysSo)
+TEST_F(ReportOnTable, APendingEditIsStoredFirstAndIsWhatPrints)
 {
+    PreviewPrompts preview;
+    ScopedInstall<Prompts> installPreview(&preview);
     engine::Table &t = f.dm.ContactsTable;
     ASSERT_TRUE(t.locate(ids[2]));
     t.edit();
     t.setText(QStringLiteral("FirstName"), QStringLiteral("Cyd"));
-    printContactReport(nullptr, f.dm, QStringLiteral("Cyd"));
+    QString shown;
+    preview.during = [&] { shown = t.text(QStringLiteral("FirstName")); };
+    previewContactReport(nullptr, f.dm, QStringLiteral("Cyd"));
+    EXPECT_EQ(shown, QStringLiteral("Cyd"));
     EXPECT_FALSE(t.isEditing());
     EXPECT_EQ(state(), (TableState{QString(), false, ids[2]}));
-    EXPECT_EQ(t.text(QStringLiteral("FirstName")), QStringLiteral("Cyd"));
     t.refresh();
     EXPECT_EQ(t.text(QStringLiteral("FirstName")), QStringLiteral("Cyd"));
-    // The test machine has no printer: one message, nothing else.
-    ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("no printer"))) << prompts.messages[0].text.toStdString();
 
     // A closed table prints nothing and asks nothing.
     t.close();
     printContactReport(nullptr, f.dm, QStringLiteral("Cyd"));
     previewContactReport(nullptr, f.dm, QStringLiteral("Cyd"));
-    EXPECT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.dialogs.isEmpty());
+    EXPECT_EQ(preview.dialogs.size(), 1);
+    EXPECT_TRUE(preview.messages.isEmpty());
+}
+
+TEST_F(ReportOnTable, PrintingWithoutAPrinterSaysSoOnceAndPutsTheTableBack)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "a default printer is installed: the test would print on it";
+    engine::Table &t = f.dm.ContactsTable;
+    ASSERT_TRUE(t.locate(ids[1]));
+    printContactReport(nullptr, f.dm, QStringLiteral("Bob"));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("no printer"))) << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(state(), (TableState{QString(), false, ids[1]}));
 }
 
 TEST_F(ReportOnTable, APhotoThatDoesNotDecodeIsReportedOnceAndThePagePrintsWithoutIt)
