@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Korvel Pad builds and runs with (only those missing).
 # With --test, also what only the test suite needs (LibreOffice reads the RTF we write; poppler
-# reads back the PDF pages we write).
+# reads back the PDF pages we write; the desktop's tools check the installed files and the
+# Debian package).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
@@ -10,7 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
 )
-test_packages=(libreoffice-writer-nogui poppler-utils)
+test_packages=(libreoffice-writer-nogui poppler-utils
+  desktop-file-utils appstream shared-mime-info libglib2.0-bin man-db lintian dpkg-dev)
 with_tests=0
 for arg in "$@"; do
   case "$arg" in

@@ -1,5 +1,6 @@
 // Korvel Pad: the main window first, then the data module, then the message loop; the first
 // show opens the active database.
+#include "app/commandline.h"
 #include "app/firststart.h"
 #include "app/ui/application.h"
 #include "app/ui/appprompts.h"
@@ -8,9 +9,29 @@
 #include "core/scopedinstall.h"
 #include "storage/datamodule.h"
 
+namespace {
+
+QStringList rawArguments(int argc, char **argv)
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // --help and --version answer without a display. Other mistakes are judged once the
+    // application has taken its own options (-platform, -style, ...) out of the list.
+    if (const kp::StartArguments early = kp::parseStartArguments(rawArguments(argc, argv));
+        early.action == kp::StartArguments::Action::Help || early.action == kp::StartArguments::Action::Version)
+        return kp::reportStartArguments(early);
     kp::Application app(argc, argv);
+    const kp::StartArguments start = kp::parseStartArguments(QCoreApplication::arguments());
+    if (start.action != kp::StartArguments::Action::Run)
+        return kp::reportStartArguments(start);
     kp::AppPrompts prompts;
     const kp::ScopedInstall<kp::Prompts> installedPrompts(&prompts);
     try {
@@ -24,6 +45,7 @@ int main(int argc, char **argv)
     const kp::ScopedInstall<kp::InterfaceTexts> installedTexts(&form.texts());
     kp::TDM dm;
     form.setDataModule(dm);
+    form.setStartDatabase(start.database);
     prompts.setMainForm(&form);
     kp::TerminationHandler termination([&form] {
         // Open dialogs are closed first, so their loops end and the window can close.

@@ -1,5 +1,14 @@
 #pragma once
 // One class per korvelpad-cli subcommand behind one interface; main only dispatches.
+//
+// A command declares its options and positional arguments on a QCommandLineParser in
+// describe(); dispatch builds one parser per subcommand, handles --help and parse errors, and
+// hands the parsed parser to run(). Wrong usage found while running (a bad ID, date or count of
+// arguments) is thrown as UsageError; any other exception is a failure of the work.
+#include "core/errors.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -9,27 +18,45 @@
 
 namespace kp::cli {
 
+inline constexpr char16_t programName[] = u"korvelpad-cli";
+
+// Exit statuses: success, a failure of the work, wrong usage.
+enum Status { Success = 0, Failure = 1, Usage = 2 };
+
 struct Output {
     QTextStream &out;
     QTextStream &err;
+    // err, after the program's name: every error line starts with "korvelpad-cli: ".
+    QTextStream &error();
+};
+
+// Wrong usage: the message, the command's usage line, exit status 2.
+class UsageError : public Error {
+public:
+    using Error::Error;
 };
 
 class Command {
 public:
     virtual ~Command() = default;
     virtual QString name() const = 0;
-    virtual QString usage() const = 0; // the arguments after the name
-    // Returns the exit status; errors are written to err with a non-zero status.
-    virtual int run(const QStringList &args, Output &io) = 0;
+    virtual QString summary() const = 0; // one line for the command list
+    // Adds the command's options and positional arguments (the parser is the command's own).
+    virtual void describe(QCommandLineParser &parser) const = 0;
+    // Returns the exit status; errors are written to io.error() with a non-zero status.
+    virtual int run(const QCommandLineParser &args, Output &io) = 0;
     // Whether the command draws text (a PDF page) and so needs a QGuiApplication.
     virtual bool needsGui() const { return false; }
 };
 
 std::vector<std::unique_ptr<Command>> allCommands();
 
-// Takes "NAME VALUE" (such as "--db PATH") out of args, leaving value as it was when NAME is
-// absent; false, with a message on err, when the value is missing.
-bool takeOption(QStringList &args, const QString &name, QString &value, Output &io);
+// Helpers for describe() and run().
+QCommandLineOption dbOption(); // --db PATH
+// The positional arguments, which must number between min and max (UsageError otherwise).
+QStringList positional(const QCommandLineParser &args, int min, int max);
+// An item ID (UsageError when not a number).
+int itemId(const QString &text);
 
 // Whether the command line names a command that needs a QGuiApplication.
 bool needsGuiApplication(const QStringList &args);

@@ -14,37 +14,24 @@
 
 namespace kp::cli {
 
-bool takeOption(QStringList &args, const QString &name, QString &value, Output &io)
-{
-    const int at = args.indexOf(name);
-    if (at < 0)
-        return true;
-    if (at + 1 >= args.size()) {
-        io.err << name << " needs a value" << Qt::endl;
-        return false;
-    }
-    value = args.at(at + 1);
-    args.remove(at, 2);
-    return true;
-}
-
 namespace {
 
 class CreateCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("create"); }
-    QString usage() const override { return QStringLiteral("PATH"); }
-    int run(const QStringList &args, Output &io) override
+    QString summary() const override { return QStringLiteral("Creates a new, empty database."); }
+    void describe(QCommandLineParser &p) const override
     {
-        if (args.size() != 1) {
-            io.err << "usage: korvelpad-cli create PATH" << Qt::endl;
-            return 2;
-        }
-        const QString path = paths::completeDatabasePath(args.first());
-        if (!paths::hasDirectoryPart(args.first()))
+        p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The new file (a bare name is in the per-user folder)."));
+    }
+    int run(const QCommandLineParser &args, Output &io) override
+    {
+        const QString given = positional(args, 1, 1).first();
+        const QString path = paths::completeDatabasePath(given);
+        if (!paths::hasDirectoryPart(given))
             QDir().mkpath(paths::userFolder()); // the per-user folder may not exist yet
         if (QFileInfo::exists(path)) {
-            io.err << "File already exists: " << path << Qt::endl;
+            io.error() << "File already exists: " << path << Qt::endl;
             return 1;
         }
         TDM dm;
@@ -57,17 +44,12 @@ public:
 class TreeCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("tree"); }
-    QString usage() const override { return QStringLiteral("[--db PATH]"); }
-    int run(const QStringList &argsIn, Output &io) override
+    QString summary() const override { return QStringLiteral("Prints the item tree as the program loads it."); }
+    void describe(QCommandLineParser &p) const override { p.addOption(dbOption()); }
+    int run(const QCommandLineParser &args, Output &io) override
     {
-        QStringList args = argsIn;
-        QString db;
-        if (!takeOption(args, QStringLiteral("--db"), db, io))
-            return 2;
-        if (!args.isEmpty()) {
-            io.err << "usage: korvelpad-cli tree [--db PATH]" << Qt::endl;
-            return 2;
-        }
+        positional(args, 0, 0);
+        const QString db = args.value(QStringLiteral("db"));
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadOnly))
             return 1;
@@ -99,32 +81,6 @@ bool needsGuiApplication(const QStringList &args)
         if (c->name() == args.first())
             return c->needsGui();
     return false;
-}
-
-int dispatch(const QStringList &args, Output &io)
-{
-    const auto commands = allCommands();
-    auto usage = [&] {
-        io.err << "usage: korvelpad-cli COMMAND [ARGS]\ncommands:\n";
-        for (const auto &c : commands)
-            io.err << "  " << c->name() << ' ' << c->usage() << '\n';
-        io.err.flush();
-        return 2;
-    };
-    if (args.isEmpty())
-        return usage();
-    for (const auto &c : commands) {
-        if (c->name() != args.first())
-            continue;
-        try {
-            return c->run(args.mid(1), io);
-        } catch (const std::exception &e) {
-            io.err << QString::fromStdString(e.what()) << Qt::endl;
-            return 1;
-        }
-    }
-    io.err << "unknown command: " << args.first() << Qt::endl;
-    return usage();
 }
 
 } // namespace kp::cli

@@ -17,24 +17,19 @@ namespace {
 class ReportCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("report"); }
-    QString usage() const override { return QStringLiteral("ID FILE.pdf [--db PATH]"); }
+    QString summary() const override { return QStringLiteral("Writes a contact's one-page report as a PDF."); }
     bool needsGui() const override { return true; }
-    int run(const QStringList &argsIn, Output &io) override
+    void describe(QCommandLineParser &p) const override
     {
-        QStringList args = argsIn;
-        QString db;
-        if (!takeOption(args, QStringLiteral("--db"), db, io))
-            return 2;
-        if (args.size() != 2) {
-            io.err << "usage: korvelpad-cli report " << usage() << Qt::endl;
-            return 2;
-        }
-        bool ok = false;
-        const int id = args.at(0).toInt(&ok);
-        if (!ok) {
-            io.err << "Not an item ID: " << args.at(0) << Qt::endl;
-            return 2;
-        }
+        p.addOption(dbOption());
+        p.addPositionalArgument(QStringLiteral("ID"), QStringLiteral("The contact item's ID."));
+        p.addPositionalArgument(QStringLiteral("FILE.pdf"), QStringLiteral("The PDF file to write."));
+    }
+    int run(const QCommandLineParser &parsed, Output &io) override
+    {
+        const QStringList args = positional(parsed, 2, 2);
+        const QString db = parsed.value(QStringLiteral("db"));
+        const int id = itemId(args.at(0));
         const QString file = args.at(1);
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadOnly))
@@ -44,30 +39,30 @@ public:
             if (r.ID == id)
                 item = &r;
         if (!item) {
-            io.err << "No item with ID " << id << Qt::endl;
+            io.error() << "No item with ID " << id << Qt::endl;
             return 1;
         }
         if (item->Mode != mode::Contact) {
-            io.err << "Item " << id << " is not a contact" << Qt::endl;
+            io.error() << "Item " << id << " is not a contact" << Qt::endl;
             return 1;
         }
         // The program asks for the password before it shows such a contact; here nobody can.
         if (item->HasPassword) {
-            io.err << "The contact " << id << " is protected by a password; print it from Korvel Pad" << Qt::endl;
+            io.error() << "The contact " << id << " is protected by a password; print it from Korvel Pad" << Qt::endl;
             return 1;
         }
         engine::Table &contacts = h.dm.ContactsTable;
         contacts.open();
         if (!contacts.locate(item->LinkID)) {
-            io.err << "The contact item " << id << " has no contact row" << Qt::endl;
+            io.error() << "The contact item " << id << " has no contact row" << Qt::endl;
             return 1;
         }
         const contacts::report::Contact contact = contacts::report::readContact(contacts, item->Title, QLocale());
         if (!contact.photoError.isEmpty())
-            io.err << "Warning: the photo is left out: " << contact.photoError << Qt::endl;
+            io.error() << "Warning: the photo is left out: " << contact.photoError << Qt::endl;
         QString error;
         if (!contacts::report::writePdf(file, contact, contacts::report::Texts(), &error)) {
-            io.err << error << Qt::endl;
+            io.error() << error << Qt::endl;
             return 1;
         }
         return 0;
@@ -77,24 +72,22 @@ public:
 class BirthdaysCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("birthdays"); }
-    QString usage() const override { return QStringLiteral("[--at YYYY-MM-DD] [--db PATH]"); }
-    int run(const QStringList &argsIn, Output &io) override
+    QString summary() const override { return QStringLiteral("Prints the contacts whose birthday reminder is due."); }
+    void describe(QCommandLineParser &p) const override
     {
-        QStringList args = argsIn;
-        QString db, at;
-        if (!takeOption(args, QStringLiteral("--db"), db, io) || !takeOption(args, QStringLiteral("--at"), at, io))
-            return 2;
-        if (!args.isEmpty()) {
-            io.err << "usage: korvelpad-cli birthdays " << usage() << Qt::endl;
-            return 2;
-        }
+        p.addOption(dbOption());
+        p.addOption({QStringLiteral("at"), QStringLiteral("The day taken as today."), QStringLiteral("YYYY-MM-DD")});
+    }
+    int run(const QCommandLineParser &args, Output &io) override
+    {
+        positional(args, 0, 0);
+        const QString db = args.value(QStringLiteral("db"));
         QDate today = Clock::current().now().date();
-        if (!at.isNull()) {
+        if (args.isSet(QStringLiteral("at"))) {
+            const QString at = args.value(QStringLiteral("at"));
             today = QDate::fromString(at, Qt::ISODate);
-            if (!today.isValid()) {
-                io.err << "Not a date (YYYY-MM-DD): " << at << Qt::endl;
-                return 2;
-            }
+            if (!today.isValid())
+                throw UsageError(QStringLiteral("Not a date (YYYY-MM-DD): ") + at);
         }
         Settings settings;
         settings.read(IniFile(paths::settingsFile()));

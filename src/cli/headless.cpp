@@ -1,5 +1,6 @@
 #include "cli/headless.h"
 
+#include "cli/command.h"
 #include "core/inifile.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -10,7 +11,7 @@ namespace kp::cli {
 MessageButton StreamPrompts::message(const QString &caption, const QString &text, MessageIcon,
                                      unsigned buttons)
 {
-    m_err << caption << ": " << text << Qt::endl;
+    m_err << QString::fromUtf16(programName) << ": " << caption << ": " << text << Qt::endl;
     messageShown = true;
     return (buttons & Ok) ? Ok : (buttons & No) ? No : Cancel;
 }

@@ -15,15 +15,6 @@
 namespace kp::cli {
 namespace {
 
-bool toId(const QString &text, int &id, Output &io)
-{
-    bool ok = false;
-    id = text.toInt(&ok);
-    if (!ok)
-        io.err << "Not an item ID: " << text << Qt::endl;
-    return ok;
-}
-
 const TItemRecord *findItem(const TItemList &items, int id)
 {
     for (const auto &r : items)
@@ -35,43 +26,39 @@ const TItemRecord *findItem(const TItemList &items, int id)
 class ExportNoteCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("export-note"); }
-    QString usage() const override { return QStringLiteral("ID FILE [--db PATH]"); }
-    int run(const QStringList &argsIn, Output &io) override
+    QString summary() const override { return QStringLiteral("Writes a note's body to an RTF, text or HTML file."); }
+    void describe(QCommandLineParser &p) const override
     {
-        QStringList args = argsIn;
-        QString db;
-        if (!takeOption(args, QStringLiteral("--db"), db, io))
-            return 2;
-        if (args.size() != 2) {
-            io.err << "usage: korvelpad-cli export-note " << usage() << Qt::endl;
-            return 2;
-        }
-        int id = 0;
-        if (!toId(args.at(0), id, io))
-            return 2;
-        const QString file = args.at(1);
-        if (notefiles::saveFormat(file) == notefiles::Format::None) {
-            io.err << "No writer for the file's extension (.rtf, .txt, .htm, .html): " << file << Qt::endl;
-            return 2;
-        }
+        p.addOption(dbOption());
+        p.addPositionalArgument(QStringLiteral("ID"), QStringLiteral("The note item's ID."));
+        p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file to write (.rtf, .txt, .htm, .html)."));
+    }
+    int run(const QCommandLineParser &args, Output &io) override
+    {
+        const QStringList given = positional(args, 2, 2);
+        const QString db = args.value(QStringLiteral("db"));
+        const int id = itemId(given.at(0));
+        const QString file = given.at(1);
+        if (notefiles::saveFormat(file) == notefiles::Format::None)
+            throw UsageError(QStringLiteral("No writer for the file's extension (.rtf, .txt, .htm, .html): ") + file);
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadOnly))
             return 1;
         const TItemRecord *item = findItem(h.workspace.state().items(), id);
         if (!item || item->Mode != mode::Note) {
-            io.err << "No note item with ID " << id << Qt::endl;
+            io.error() << "No note item with ID " << id << Qt::endl;
             return 1;
         }
         engine::Table &notes = h.dm.NotesTable;
         notes.open();
         if (!notes.locate(item->LinkID)) {
-            io.err << "The note item " << id << " has no body row" << Qt::endl;
+            io.error() << "The note item " << id << " has no body row" << Qt::endl;
             return 1;
         }
         notefiles::NoteDocument doc;
         notebody::load(notes.blob(QStringLiteral("Memo")), doc);
         if (!notefiles::writeFile(doc, file)) {
-            io.err << "Cannot write " << file << Qt::endl;
+            io.error() << "Cannot write " << file << Qt::endl;
             return 1;
         }
         return 0;
@@ -81,33 +68,32 @@ public:
 class ImportNoteCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("import-note"); }
-    QString usage() const override { return QStringLiteral("FILE [--parent ID] [--db PATH]"); }
-    int run(const QStringList &argsIn, Output &io) override
+    QString summary() const override { return QStringLiteral("Adds a note read from an RTF, text or HTML file."); }
+    void describe(QCommandLineParser &p) const override
     {
-        QStringList args = argsIn;
-        QString db, parentText = QStringLiteral("0");
-        if (!takeOption(args, QStringLiteral("--db"), db, io) ||
-            !takeOption(args, QStringLiteral("--parent"), parentText, io))
-            return 2;
-        int parent = 0;
-        if (args.size() != 1 || !toId(parentText, parent, io)) {
-            io.err << "usage: korvelpad-cli import-note " << usage() << Qt::endl;
-            return 2;
-        }
-        const QString file = args.first();
+        p.addOption(dbOption());
+        p.addOption({QStringLiteral("parent"), QStringLiteral("The folder or item to add the note under (default 0, the root)."),
+                     QStringLiteral("ID"), QStringLiteral("0")});
+        p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file to read."));
+    }
+    int run(const QCommandLineParser &args, Output &io) override
+    {
+        const QString file = positional(args, 1, 1).first();
+        const QString db = args.value(QStringLiteral("db"));
+        const int parent = itemId(args.value(QStringLiteral("parent")));
         // Read before touching the database: an unreadable file adds nothing.
         notefiles::NoteDocument doc;
         try {
             notefiles::readFile(file, doc);
         } catch (const Error &e) {
-            io.err << e.message() << Qt::endl;
+            io.error() << e.message() << Qt::endl;
             return 1;
         }
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadWrite))
             return 1;
         if (parent != RootID && !findItem(h.workspace.state().items(), parent)) {
-            io.err << "No item with ID " << parent << Qt::endl;
+            io.error() << "No item with ID " << parent << Qt::endl;
             return 1;
         }
         int last = -1;

@@ -28,20 +28,22 @@ QString hhmm(const QDateTime &moment) { return moment.toString(QStringLiteral("H
 class AgendaCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("agenda"); }
-    QString usage() const override { return QStringLiteral("[YYYY-MM-DD] [--db PATH]"); }
-    int run(const QStringList &argsIn, Output &io) override
+    QString summary() const override { return QStringLiteral("Prints the appointments of a day."); }
+    void describe(QCommandLineParser &p) const override
     {
-        QStringList args = argsIn;
-        QString db;
-        if (!takeOption(args, QStringLiteral("--db"), db, io))
-            return 2;
+        p.addOption(dbOption());
+        p.addPositionalArgument(QStringLiteral("DAY"), QStringLiteral("The day as YYYY-MM-DD (default today)."),
+                                QStringLiteral("[YYYY-MM-DD]"));
+    }
+    int run(const QCommandLineParser &args, Output &io) override
+    {
+        const QStringList given = positional(args, 0, 1);
+        const QString db = args.value(QStringLiteral("db"));
         QDate day = Clock::current().now().date();
-        if (args.size() == 1)
-            day = QDate::fromString(args.first(), QStringLiteral("yyyy-MM-dd"));
-        if (args.size() > 1 || !day.isValid()) {
-            io.err << "usage: korvelpad-cli agenda " << usage() << Qt::endl;
-            return 2;
-        }
+        if (given.size() == 1)
+            day = QDate::fromString(given.first(), QStringLiteral("yyyy-MM-dd"));
+        if (!day.isValid())
+            throw UsageError(QStringLiteral("Not a day (YYYY-MM-DD): ") + given.first());
         QVector<PlanRow> plans;
         if (!readPlans(db, plans, io))
             return 1;
@@ -58,18 +60,23 @@ public:
 class DueCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("due"); }
-    QString usage() const override { return QStringLiteral("--at \"YYYY-MM-DD HH:MM\" [--db PATH]"); }
-    int run(const QStringList &argsIn, Output &io) override
+    QString summary() const override { return QStringLiteral("Prints what a reminder tick at a moment would announce."); }
+    void describe(QCommandLineParser &p) const override
     {
-        QStringList args = argsIn;
-        QString db, at;
-        if (!takeOption(args, QStringLiteral("--db"), db, io) || !takeOption(args, QStringLiteral("--at"), at, io))
-            return 2;
+        p.addOption(dbOption());
+        p.addOption({QStringLiteral("at"), QStringLiteral("The moment of the tick (required)."),
+                     QStringLiteral("YYYY-MM-DD HH:MM")});
+    }
+    int run(const QCommandLineParser &args, Output &io) override
+    {
+        positional(args, 0, 0);
+        const QString db = args.value(QStringLiteral("db"));
+        const QString at = args.value(QStringLiteral("at"));
+        if (!args.isSet(QStringLiteral("at")))
+            throw UsageError(QStringLiteral("--at is required"));
         const QDateTime now = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm"));
-        if (!args.isEmpty() || !now.isValid()) {
-            io.err << "usage: korvelpad-cli due " << usage() << Qt::endl;
-            return 2;
-        }
+        if (!now.isValid())
+            throw UsageError(QStringLiteral("Not a moment (YYYY-MM-DD HH:MM): ") + at);
         QVector<PlanRow> plans;
         if (!readPlans(db, plans, io))
             return 1;

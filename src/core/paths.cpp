@@ -23,8 +23,14 @@ QString dataFolder()
     const QString overridden = qEnvironmentVariable("KORVELPAD_DATA_DIR");
     if (!overridden.isEmpty())
         return overridden;
-    return QDir::cleanPath(QCoreApplication::applicationDirPath()
-                           + QStringLiteral("/../share/korvelpad"));
+    return dataFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString dataFolderFor(const QString &programFolder)
+{
+    // The build puts bin/ and share/korvelpad/ side by side as an install does, so one rule
+    // serves the build tree, an installed prefix and a prefix moved elsewhere.
+    return QDir::cleanPath(programFolder + QStringLiteral("/../share/korvelpad"));
 }
 
 QString languagesFolder() { return dataFolder() + QStringLiteral("/Languages"); }

@@ -16,6 +16,8 @@ QString settingsFile();
 // The program's data folder: share/korvelpad beside the executable's folder (installed and
 // build trees alike), or $KORVELPAD_DATA_DIR when set. Holds Languages/, Tips.txt, ding.wav.
 QString dataFolder();
+// The data folder for a program in programFolder (its bin folder), $KORVELPAD_DATA_DIR aside.
+QString dataFolderFor(const QString &programFolder);
 QString languagesFolder();
 
 // True when the path names a folder too: it contains a slash (on Windows also \ or :).

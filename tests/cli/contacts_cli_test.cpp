@@ -164,7 +164,7 @@ TEST_F(ContactsCli, ReportRefusesWhatIsNotAContactAndWritesNothing)
         {{QStringLiteral("report"), QString::number(secret), out("x.pdf"), QStringLiteral("--db"), db}, 1, "password"},
         {{QStringLiteral("report"), QStringLiteral("abc"), out("x.pdf"), QStringLiteral("--db"), db}, 2, "Not an item ID"},
         {{QStringLiteral("report"), QString::number(ann)}, 2, "usage"},
-        {{QStringLiteral("report"), QString::number(ann), out("x.pdf"), QStringLiteral("--db")}, 2, "needs a value"},
+        {{QStringLiteral("report"), QString::number(ann), out("x.pdf"), QStringLiteral("--db")}, 2, "Missing value after '--db'"},
         {{QStringLiteral("report"), QString::number(ann), home.filePath(QStringLiteral("no/such/dir/x.pdf")),
           QStringLiteral("--db"), db}, 1, "Cannot write"},
     };

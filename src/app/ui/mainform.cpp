@@ -80,10 +80,9 @@ class TMainForm::Hooks : public SessionHooks {
 public:
     explicit Hooks(TMainForm &form) : m_form(form) {}
     void saveTreeState() override { m_form.m_workspace->saveTreeState(); }
-    void setApplicationTitleToCaption() override
-    {
-        QApplication::setApplicationDisplayName(m_form.windowTitle());
-    }
+    // The desktop names the program by its display name, set once to the product's name; the
+    // caption lives in the window's title alone, or the title bar would show it twice.
+    void setApplicationTitleToCaption() override {}
     void writeReminderWatermarks() override
     {
         if (m_form.m_alarmsForm)
@@ -125,6 +124,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     // 1. Names and flags.
     m_starting = true;
     QApplication::setApplicationName(applicationTitle());
+    // Captions end with the product's name, so the desktop does not append it a second time.
+    QApplication::setApplicationDisplayName(applicationTitle());
+    QApplication::setDesktopFileName(QStringLiteral("korvelpad"));
     QApplication::setOrganizationName(QString::fromUtf16(paths::makerName));
     setWindowTitle(applicationTitle());
     setWindowIcon(images::appIcon());
@@ -708,7 +710,10 @@ void TMainForm::firstShow()
     // 5. The database list and the active database.
     m_databaseList = DatabaseList::load(*m_ini);
     if (m_session) {
-        if (!m_databaseList.paths.isEmpty()) {
+        if (!m_startDatabase.isEmpty()) {
+            m_session->ActiveDatabasePath = m_startDatabase;
+            m_session->OpenDatabase(m_session->ActiveDatabasePath);
+        } else if (!m_databaseList.paths.isEmpty()) {
             m_session->ActiveDatabasePath = m_databaseList.activePath();
             m_session->OpenDatabase(m_session->ActiveDatabasePath);
         } else {
@@ -859,7 +864,6 @@ void TMainForm::listChanged()
 void TMainForm::captionChanged(const QString &caption)
 {
     setWindowTitle(caption);
-    QApplication::setApplicationDisplayName(caption);
 }
 
 std::vector<QAction *> TMainForm::treeAddActions() const

@@ -61,6 +61,9 @@ public:
 
     // The first show's step; runs by itself on the first showEvent.
     void firstShow();
+    // A database named on the command line ("Open with"): the first show opens it instead of
+    // the active entry of the database list, which stays as it is.
+    void setStartDatabase(const QString &path) { m_startDatabase = path; }
 
     // Exit: from the menu and the tray; always ends the program.
     void exitProgram();
@@ -155,6 +158,7 @@ private:
     std::unique_ptr<IniFile> m_ini;
     Settings m_settings;
     DatabaseList m_databaseList;
+    QString m_startDatabase;
     TDM *m_dm = nullptr;
     std::unique_ptr<TreeWorkspace> m_workspace;
     std::unique_ptr<Hooks> m_hooks;

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/prompts.h"
 #include "core/ui/guard.h"
+#include "core/ui/toolicons.h"
 #include "notes/dictionary.h"
 #include "notes/findreplace.h"
 #include "notes/notebody.h"
@@ -405,7 +406,7 @@ void TNoteEditorPanel::buildToolbars()
                           "rvActionFontGrowOnePoint", "rvActionFontShrinkOnePoint", "|", "rvActionSelectAll"})
         n[0] == '|' ? (void)SecondToolbar->addSeparator() : add(SecondToolbar, n);
     for (QToolBar *bar : {MainToolbar, SecondToolbar}) {
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        toolicons::decorate(bar);
         bar->setIconSize(QSize(16, 16));
     }
 }

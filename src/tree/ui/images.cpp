@@ -159,6 +159,7 @@ QIcon lockedIcon(int index)
 
 QIcon appIcon()
 {
+    // The installed icon (hicolor theme) when there is one; in a build tree the drawing below.
     static const QIcon i = [] {
         QIcon result;
         for (int size : {16, 32, 64}) {
@@ -177,7 +178,7 @@ QIcon appIcon()
                 g.drawLine(QPointF(13, y), QPointF(24, y));
             result.addPixmap(p);
         }
-        return result;
+        return QIcon::fromTheme(QStringLiteral("korvelpad"), result);
     }();
     return i;
 }

@@ -1,6 +1,7 @@
 #include "tree/ui/propertiesform.h"
 
 #include "core/prompts.h"
+#include "core/ui/toolicons.h"
 #include "tree/itemtree.h"
 #include "tree/properties.h"
 #include "tree/ui/images.h"
@@ -80,7 +81,6 @@ TPropertiesForm::TPropertiesForm(const InterfaceTexts &texts, QWidget *parent)
     attachment->setObjectName(QStringLiteral("AttachmentTabSheet"));
     auto *toolBar = new QToolBar(attachment);
     toolBar->setObjectName(QStringLiteral("AttachmentToolBar"));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_addAttachmentAction = toolBar->addAction(QStringLiteral("Add Attachment"));
     m_addAttachmentAction->setObjectName(QStringLiteral("AddAttachmentAction"));
     m_deleteAttachmentAction = toolBar->addAction(QStringLiteral("Delete Attachment"));
@@ -88,6 +88,7 @@ TPropertiesForm::TPropertiesForm(const InterfaceTexts &texts, QWidget *parent)
     toolBar->addSeparator();
     m_saveAttachmentAction = toolBar->addAction(QStringLiteral("Save Attachment"));
     m_saveAttachmentAction->setObjectName(QStringLiteral("SaveAttachmentAction"));
+    toolicons::decorate(toolBar, Qt::ToolButtonTextBesideIcon);
     m_fileNameDBEdit = new QLineEdit(attachment);
     m_fileNameDBEdit->setObjectName(QStringLiteral("FileNameDBEdit"));
     m_fileNameDBEdit->setReadOnly(true);

@@ -1,0 +1,141 @@
+// The command line's conventions, command by command: good and bad usages with their exit
+// status (0 success, 1 failure of the work, 2 wrong usage) and where the message goes.
+#include "storage/datamodule.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace kp;
+using namespace kp::test;
+
+namespace {
+
+struct Case {
+    QStringList args;
+    int status;
+    QString outContains; // checked when not empty
+    QString errContains; // checked when not empty; otherwise standard error stays empty
+};
+
+class UsageCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = home.filePath(QStringLiteral("u.mdb"));
+        TDM().CreateDatabase(db);
+        QFile note(home.filePath(QStringLiteral("n.txt")));
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write("a line\n");
+    }
+    QString file(const char *name) const { return home.filePath(QLatin1String(name)); }
+    static void check(const Case &c, const CliResult &r, const QString &program)
+    {
+        const std::string what = c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.status, c.status) << what << "\n" << r.err.toStdString();
+        if (!c.outContains.isEmpty()) {
+            EXPECT_TRUE(r.out.contains(c.outContains)) << what << "\nout: " << r.out.toStdString();
+        }
+        if (c.errContains.isEmpty()) {
+            EXPECT_TRUE(r.err.isEmpty()) << what << "\nerr: " << r.err.toStdString();
+        } else {
+            EXPECT_TRUE(r.err.contains(c.errContains)) << what << "\nerr: " << r.err.toStdString();
+            EXPECT_TRUE(r.err.startsWith(program + QStringLiteral(": "))) << what << "\nerr: " << r.err.toStdString();
+        }
+        if (c.status != 0) {
+            EXPECT_TRUE(r.out.isEmpty()) << what << "\nout: " << r.out.toStdString();
+        }
+    }
+    TempHome home;
+    QString db;
+};
+
+TEST_F(UsageCli, EveryCommandAnswersItsGoodAndBadUsages)
+{
+    const QString dbArg = QStringLiteral("--db");
+    const QString missing = file("missing.mdb");
+    const Case cases[] = {
+        // The program itself.
+        {{QStringLiteral("--help")}, 0, QStringLiteral("Commands:"), {}},
+        {{QStringLiteral("-h")}, 0, QStringLiteral("import-note"), {}},
+        {{QStringLiteral("--version")}, 0, QStringLiteral("korvelpad-cli 2."), {}},
+        {{}, 2, {}, QStringLiteral("no command given")},
+        {{QStringLiteral("frobnicate")}, 2, {}, QStringLiteral("unknown command: frobnicate")},
+        {{QStringLiteral("--frobnicate")}, 2, {}, QStringLiteral("unknown command: --frobnicate")},
+        // create
+        {{QStringLiteral("create"), QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad-cli create [options] PATH"), {}},
+        {{QStringLiteral("create"), file("new.mdb")}, 0, file("new.mdb"), {}},
+        {{QStringLiteral("create")}, 2, {}, QStringLiteral("missing arguments")},
+        {{QStringLiteral("create"), file("a.mdb"), file("b.mdb")}, 2, {}, QStringLiteral("unexpected argument: ") + file("b.mdb")},
+        {{QStringLiteral("create"), db}, 1, {}, QStringLiteral("File already exists")},
+        {{QStringLiteral("create"), QStringLiteral("--db"), db}, 2, {}, QStringLiteral("Unknown option 'db'")},
+        // tree
+        {{QStringLiteral("tree"), dbArg, db}, 0, QStringLiteral("u [root]"), {}},
+        {{QStringLiteral("tree"), QStringLiteral("--db=") + db}, 0, QStringLiteral("Recycle Bin [bin]"), {}},
+        {{QStringLiteral("tree"), dbArg}, 2, {}, QStringLiteral("Missing value after '--db'")},
+        {{QStringLiteral("tree"), QStringLiteral("extra"), dbArg, db}, 2, {}, QStringLiteral("unexpected argument: extra")},
+        {{QStringLiteral("tree"), QStringLiteral("-x"), dbArg, db}, 2, {}, QStringLiteral("Unknown option 'x'")},
+        {{QStringLiteral("tree"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
+        // agenda
+        {{QStringLiteral("agenda"), QStringLiteral("2026-12-24"), dbArg, db}, 0, {}, {}},
+        {{QStringLiteral("agenda"), QStringLiteral("24.12.2026"), dbArg, db}, 2, {}, QStringLiteral("Not a day (YYYY-MM-DD): 24.12.2026")},
+        {{QStringLiteral("agenda"), QStringLiteral("2026-12-24"), QStringLiteral("2026-12-25"), dbArg, db}, 2, {}, QStringLiteral("unexpected argument")},
+        {{QStringLiteral("agenda"), QStringLiteral("2026-12-24"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
+        // due
+        {{QStringLiteral("due"), QStringLiteral("--at"), QStringLiteral("2026-12-24 08:45"), dbArg, db}, 0, {}, {}},
+        {{QStringLiteral("due"), dbArg, db}, 2, {}, QStringLiteral("--at is required")},
+        {{QStringLiteral("due"), QStringLiteral("--at"), QStringLiteral("2026-12-24"), dbArg, db}, 2, {}, QStringLiteral("Not a moment")},
+        {{QStringLiteral("due"), QStringLiteral("--at")}, 2, {}, QStringLiteral("Missing value after '--at'")},
+        {{QStringLiteral("due"), QStringLiteral("--at"), QStringLiteral("2026-12-24 08:45"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
+        // export-note
+        {{QStringLiteral("export-note"), QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad-cli export-note [options] ID FILE"), {}},
+        {{QStringLiteral("export-note"), QStringLiteral("1")}, 2, {}, QStringLiteral("missing arguments")},
+        {{QStringLiteral("export-note"), QStringLiteral("one"), file("x.rtf"), dbArg, db}, 2, {}, QStringLiteral("Not an item ID: one")},
+        {{QStringLiteral("export-note"), QStringLiteral("1"), file("x.doc"), dbArg, db}, 2, {}, QStringLiteral("No writer for the file's extension")},
+        {{QStringLiteral("export-note"), QStringLiteral("77"), file("x.rtf"), dbArg, db}, 1, {}, QStringLiteral("No note item with ID 77")},
+        // import-note
+        {{QStringLiteral("import-note"), file("n.txt"), dbArg, db}, 0, QStringLiteral("1"), {}},
+        {{QStringLiteral("import-note"), dbArg, db}, 2, {}, QStringLiteral("missing arguments")},
+        {{QStringLiteral("import-note"), file("n.txt"), QStringLiteral("--parent"), QStringLiteral("x"), dbArg, db}, 2, {}, QStringLiteral("Not an item ID: x")},
+        {{QStringLiteral("import-note"), file("n.txt"), QStringLiteral("--parent"), QStringLiteral("77"), dbArg, db}, 1, {}, QStringLiteral("No item with ID 77")},
+        {{QStringLiteral("import-note"), file("none.txt"), dbArg, db}, 1, {}, QStringLiteral("none.txt")},
+    };
+    for (const Case &c : cases)
+        check(c, runCli(c.args), QStringLiteral("korvelpad-cli"));
+}
+
+TEST_F(UsageCli, TheProgramAnswersHelpVersionAndWrongUsage)
+{
+    const auto run = [](const QStringList &args) {
+        QProcess p;
+        p.setProgram(binary(QStringLiteral("korvelpad")));
+        p.setArguments(args);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start();
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return CliResult{-1, {}, QStringLiteral("did not finish")};
+        }
+        // Qt's own start-up notes (such as XDG_RUNTIME_DIR) are not ours to judge.
+        QStringList err = QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'));
+        err.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("QStandardPaths:")); });
+        return CliResult{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                         QString::fromUtf8(p.readAllStandardOutput()), err.join(QLatin1Char('\n')).trimmed()};
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad [options] [DATABASE]"), {}},
+        {{QStringLiteral("-h")}, 0, QStringLiteral("--version"), {}},
+        {{QStringLiteral("--version")}, 0, QStringLiteral("korvelpad 2."), {}},
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-v")}, 0, QStringLiteral("korvelpad 2."), {}},
+        {{QStringLiteral("--frobnicate")}, 2, {}, QStringLiteral("Unknown option 'frobnicate'")},
+        {{QStringLiteral("a.mdb"), QStringLiteral("b.mdb")}, 2, {}, QStringLiteral("only one database can be opened: b.mdb")},
+    };
+    for (const Case &c : cases)
+        check(c, run(c.args), QStringLiteral("korvelpad"));
+}
+
+} // namespace
