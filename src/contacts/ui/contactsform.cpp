@@ -44,8 +44,6 @@ namespace kp {
 
 namespace {
 
-const QString TitleColumn = QStringLiteral("Title");
-
 // The widths of the card's text columns (the rest are text(255)).
 int columnWidth(const QString &column)
 {
