@@ -393,6 +393,14 @@ TEST_F(ContactCard, PendingEditsAreStoredOnLeavingAndOnDeactivation)
     EXPECT_EQ(stored(501, QStringLiteral("Spouse")).toString(), QStringLiteral("Tom"));
 
     select(QStringLiteral("Ann Lee"));
+    // Typing back what the box first showed is an edit too, once the row holds another value.
+    type(edit("Nickname"), QStringLiteral("A"));
+    card->FormDeactivate();
+    EXPECT_EQ(stored(501, QStringLiteral("Nickname")).toString(), QStringLiteral("A"));
+    QTest::keyClick(edit("Nickname"), Qt::Key_Backspace);
+    card->FormDeactivate();
+    EXPECT_EQ(stored(501, QStringLiteral("Nickname")).toString(), QString());
+
     auto *memo = qobject_cast<QPlainTextEdit *>(card->field(QStringLiteral("PersonalMemo")));
     memo->setPlainText(QString::fromUtf8("Grüße\nzwei"));
     card->GeneralDBRichViewEdit->setFocus();

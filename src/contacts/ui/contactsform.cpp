@@ -10,6 +10,7 @@
 #include "core/inifile.h"
 #include "core/oledate.h"
 #include "core/prompts.h"
+#include "core/settings.h"
 #include "core/ui/guard.h"
 #include "notes/ui/noteeditorpanel.h"
 #include "storage/datamodule.h"
@@ -42,8 +43,6 @@
 namespace kp {
 
 namespace {
-
-const QString TitleColumn = QStringLiteral("Title");
 
 // The widths of the card's text columns (the rest are text(255)).
 int columnWidth(const QString &column)
@@ -187,6 +186,22 @@ void TContactsForm::setDataModule(TDM *dm)
 {
     m_dm = dm;
     NoteEditor->setTable(dm ? &dm->ContactsTable : nullptr);
+    if (!dm)
+        return;
+    // The data module may outlive the card or go before it: the hook stays, harmless.
+    dm->ContactsTable.afterPost.add([form = QPointer<TContactsForm>(this)](engine::Table &t) {
+        if (form && form->m_rowId >= 0 && t.integer(QStringLiteral("ID")) == form->m_rowId)
+            form->rememberShown();
+    });
+}
+
+void TContactsForm::rememberShown()
+{
+    // A box whose text the row now holds has been stored; one that differs keeps what it was
+    // shown with, so a value the row was given elsewhere is not taken back.
+    for (Bound &b : m_bound)
+        if (const QString stored = storedText(b); boxText(b) == stored)
+            b.shown = stored;
 }
 
 // ---------------------------------------------------------------- building
@@ -721,8 +736,9 @@ void TContactsForm::loadFromRow(const TItemRecord &record)
     DisplayAsComboBox->clear();
     DisplayAsComboBox->addItem(record.Title);
     DisplayAsComboBox->setCurrentIndex(0);
-    for (const Bound &b : m_bound) {
+    for (Bound &b : m_bound) {
         const QString text = t ? storedText(b) : QString();
+        b.shown = text;
         switch (b.kind) {
         case Kind::Line: static_cast<QLineEdit *>(b.box)->setText(text); break;
         case Kind::Lines:
@@ -780,13 +796,14 @@ void TContactsForm::flushToRow()
     engine::Table *t = row();
     if (!t)
         return;
-    // A box whose text differs from the row is pending; comparing (rather than remembering
-    // keystrokes) keeps an edit pending after a failed write put the row back.
+    // A box is pending while its text differs from what it was shown with and from the row;
+    // comparing (rather than remembering keystrokes) keeps an edit pending after a failed write
+    // put the row back, and leaves alone a value the row was given elsewhere.
     for (const Bound &b : m_bound) {
         if (b.twin)
             continue;
         const QString now = boxText(b);
-        if (now == storedText(b))
+        if (now == b.shown || now == storedText(b))
             continue;
         if (!t->isEditing())
             t->edit();
@@ -827,11 +844,15 @@ void TContactsForm::writeRow(const std::function<void(engine::RowEdit &)> &set)
 
 void TContactsForm::FormDestroy()
 {
-    if (!m_settings)
+    // An unreadable settings file stays as it was until the user changes a setting.
+    if (!m_settings || settingsFileStillDamaged(*m_settings))
         return;
+    const QString section = QStringLiteral("ContactsForm"), key = QStringLiteral("ActivePage");
+    const QString value = contacts::settingForTab(contacts::CardTab(PageControl->currentIndex()));
+    if (m_settings->contains(section, key) && m_settings->readString(section, key) == value)
+        return; // nothing to write
     try {
-        m_settings->writeString(QStringLiteral("ContactsForm"), QStringLiteral("ActivePage"),
-                                contacts::settingForTab(contacts::CardTab(PageControl->currentIndex())));
+        m_settings->writeString(section, key, value);
     } catch (const std::exception &e) {
         qWarning("Cannot write the settings: %s", e.what());
     }

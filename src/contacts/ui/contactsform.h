@@ -129,6 +129,7 @@ private:
         QWidget *box;
         Kind kind;
         bool twin; // the "General" tab's copy of a "Home" or "Work" box
+        QString shown = {}; // the row's value when it was last loaded or stored
     };
     struct TypeBox {
         QComboBox *box;
@@ -156,6 +157,8 @@ private:
     void deletePhotoRow();
     QString boxText(const Bound &b) const;
     QString storedText(const Bound &b) const;
+    // After the row was stored: the boxes it now agrees with start from its values.
+    void rememberShown();
 
     IniFile *m_settings = nullptr;
     TDM *m_dm = nullptr;
