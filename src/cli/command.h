@@ -5,6 +5,20 @@
 // describe(); dispatch builds one parser per subcommand, handles --help and parse errors, and
 // hands the parsed parser to run(). Wrong usage found while running (a bad ID, date or count of
 // arguments) is thrown as UsageError; any other exception is a failure of the work.
+//
+// A command in short:
+//   void describe(QCommandLineParser &p) const override
+//   {
+//       p.addOption(dbOption());
+//       p.addOption({QStringLiteral("at"), QStringLiteral("The day."), QStringLiteral("YYYY-MM-DD")});
+//       p.addPositionalArgument(QStringLiteral("ID"), QStringLiteral("The item's ID."));
+//   }
+//   int run(const QCommandLineParser &args, Output &io) override
+//   {
+//       const int id = itemId(positional(args, 1, 1).first());   // wrong usage: exit 2
+//       const QString db = args.value(QStringLiteral("db"));      // empty when not given
+//       ...                                                       // io.error() << ...; return Failure;
+//   }
 #include "core/errors.h"
 
 #include <QCommandLineOption>
