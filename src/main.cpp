@@ -1,6 +1,8 @@
 // Korvel Pad: the main window first, then the data module, then the message loop; the first
-// show opens the active database.
+// show opens the active database, or the one named on the command line. A second start only
+// hands its request to the running program.
 #include "app/firststart.h"
+#include "app/instance.h"
 #include "app/ui/application.h"
 #include "app/ui/appprompts.h"
 #include "app/ui/mainform.h"
@@ -11,6 +13,13 @@
 int main(int argc, char **argv)
 {
     kp::Application app(argc, argv);
+    // One program per settings folder: a later start hands its request to the running one.
+    const QString database = kp::databaseArgument(QCoreApplication::arguments().mid(1));
+    kp::InstanceChannel channel(kp::instanceServerName());
+    const kp::InstanceChannel::HandOver handed = channel.handOver(database);
+    if (handed == kp::InstanceChannel::HandOver::Taken)
+        return 0;
+    channel.listen(handed == kp::InstanceChannel::HandOver::NoneRunning);
     kp::AppPrompts prompts;
     const kp::ScopedInstall<kp::Prompts> installedPrompts(&prompts);
     try {
@@ -25,6 +34,9 @@ int main(int argc, char **argv)
     kp::TDM dm;
     form.setDataModule(dm);
     prompts.setMainForm(&form);
+    form.setStartupDatabase(database);
+    QObject::connect(&channel, &kp::InstanceChannel::requested, &form,
+                     [&form](const QString &path) { form.openRequest(path); });
     kp::TerminationHandler termination([&form] {
         // Open dialogs are closed first, so their loops end and the window can close.
         while (QWidget *modal = QApplication::activeModalWidget()) {

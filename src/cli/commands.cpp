@@ -56,21 +56,23 @@ public:
 class TreeCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("tree"); }
-    QString usage() const override { return QStringLiteral("[--db PATH]"); }
+    QString usage() const override { return QStringLiteral("[--ids] [--db PATH]"); }
     int run(const QStringList &argsIn, Output &io) override
     {
         QStringList args = argsIn;
         QString db;
         if (!takeOption(args, QStringLiteral("--db"), db, io))
             return 2;
+        const bool ids = args.removeAll(QStringLiteral("--ids")) > 0;
         if (!args.isEmpty()) {
-            io.err << "usage: korvelpad-cli tree [--db PATH]" << Qt::endl;
+            io.err << "usage: korvelpad-cli tree " << usage() << Qt::endl;
             return 2;
         }
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadOnly))
             return 1;
-        io.out << treeAsText(h.workspace.state().tree(), h.workspace.state().tree().current());
+        io.out << treeAsText(h.workspace.state().tree(), h.workspace.state().tree().current(),
+                             h.workspace.pages(), ids);
         io.out.flush();
         return 0;
     }

@@ -59,6 +59,12 @@ public:
     // The first show's step; runs by itself on the first showEvent.
     void firstShow();
 
+    // A database named on the command line opens at the first show instead of the active one.
+    void setStartupDatabase(const QString &path) { m_startupDatabase = path; }
+    // A later start's request: the window comes forward and, when a path is given that is not
+    // the open file, that database opens.
+    void openRequest(const QString &path);
+
     // Exit: from the menu and the tray; always ends the program.
     void exitProgram();
 
@@ -145,6 +151,7 @@ private:
     bool m_firstShowDone = false;
     bool m_inChange = false;
     bool m_switching = false;
+    QString m_startupDatabase;
 
     VersionTexts m_version;
     InterfaceTexts m_texts;
