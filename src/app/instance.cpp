@@ -76,11 +76,13 @@ InstanceChannel::HandOver InstanceChannel::handOver(const QString &databasePath,
 
 bool InstanceChannel::listen(bool removeStale)
 {
-    if (m_server.listen(m_name))
-        return true;
-    if (!removeStale || m_server.serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    QLocalServer::removeServer(m_name);
+    // Listening would replace a socket that is there, a live copy's included: only one that
+    // nobody answers on is taken over.
+    if (QFileInfo::exists(m_name)) {
+        if (!removeStale)
+            return false;
+        QLocalServer::removeServer(m_name);
+    }
     return m_server.listen(m_name);
 }
 

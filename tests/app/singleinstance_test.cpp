@@ -18,6 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <functional>
 
 using namespace kp;
@@ -97,13 +101,28 @@ TEST_F(SingleInstance, ASocketLeftByACrashIsTakenOver)
 {
     // A stale socket file: nobody answers, so the next start listens in its place.
     const QString name = instanceServerName();
-    QFile leftover(name);
-    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-    leftover.close();
+    {
+        // A socket bound and never closed by its program: the file stays, nobody listens.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(name);
+        ASSERT_LT(size_t(bytes.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QFileInfo::exists(name));
     InstanceChannel channel(name);
     EXPECT_EQ(channel.handOver(QString(), 500), InstanceChannel::HandOver::NoneRunning);
-    EXPECT_FALSE(channel.listen(false));
     EXPECT_TRUE(channel.listen(true));
+    EXPECT_TRUE(channel.listening());
+
+    // A live one keeps its name: a later copy that got no answer does not take it over.
+    InstanceChannel later(name);
+    EXPECT_FALSE(later.listen(false));
+    EXPECT_EQ(later.handOver(QString(), 200), InstanceChannel::HandOver::NoAnswer);
 }
 
 TEST_F(SingleInstance, SeparateSettingsFoldersRunSeparatePrograms)

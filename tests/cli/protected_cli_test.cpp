@@ -5,6 +5,7 @@
 #include "testsupport.h"
 #include "tree/passwords.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -90,10 +91,11 @@ TEST_F(ProtectedCli, ExportNoteAsksForThePasswordAndWritesNothingWithoutIt)
         {"an older plain password, wrong", 5, {}, "PLAINPW", 1, "Access denied", nullptr},
         {"a note without a password", 4, {}, nullptr, 0, nullptr, "Open body"},
     };
+    QDir().mkpath(home.filePath(QStringLiteral("out"))); // beside the file only what was there
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString out = home.filePath(QStringLiteral("out%1.txt").arg(++n));
+        const QString out = home.filePath(QStringLiteral("out/%1.txt").arg(++n));
         if (c.environment)
             qputenv("KORVELPAD_ITEM_PASSWORD", c.environment);
         else
@@ -127,8 +129,9 @@ TEST_F(ProtectedCli, TreeWithIdsNamesEachItemAfterItsTitle)
     EXPECT_TRUE(lines.contains(QStringLiteral("  Secret (ID 1) [note] #"))) << r.out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("  Vault (ID 2) [folder] #"))) << r.out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("  Open (ID 4) [note]"))) << r.out.toStdString();
-    EXPECT_TRUE(lines.first().contains(QStringLiteral("(ID 0) [root]"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("(ID -1) [bin]"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Safe (ID 0) [root]"))) << r.out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Recycle Bin (ID -1) [bin]"))) << r.out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("    Inside (ID 3) [note]"))) << r.out.toStdString();
     // The same tree otherwise, line for line.
     QString stripped = r.out;
     stripped.remove(QRegularExpression(QStringLiteral(" \\(ID -?\\d+\\)")));

@@ -762,8 +762,9 @@ void TMainForm::restoreFromTray()
 void TMainForm::openRequest(const QString &path)
 {
     if (m_starting) {
-        // Before the first show has opened anything: it opens this one instead.
-        if (!path.isEmpty() && !m_firstShowDone)
+        // The first show (its tip window open, say) has not opened anything yet: it opens this
+        // one instead.
+        if (!path.isEmpty())
             m_startupDatabase = path;
         return;
     }
