@@ -1,7 +1,9 @@
 // Korvel Pad: the main window first, then the data module, then the message loop; the first
-// show opens the active database.
+// show opens the active database, or the one named on the command line. A second start only
+// hands its request to the running program.
 #include "app/commandline.h"
 #include "app/firststart.h"
+#include "app/instance.h"
 #include "app/ui/application.h"
 #include "app/ui/appprompts.h"
 #include "app/ui/mainform.h"
@@ -32,6 +34,12 @@ int main(int argc, char **argv)
     const kp::StartArguments start = kp::parseStartArguments(QCoreApplication::arguments());
     if (start.action != kp::StartArguments::Action::Run)
         return kp::reportStartArguments(start);
+    // One program per settings folder: a later start hands its request to the running one.
+    kp::InstanceChannel channel(kp::instanceServerName());
+    const kp::InstanceChannel::HandOver handed = channel.handOver(start.database);
+    if (handed == kp::InstanceChannel::HandOver::Taken)
+        return 0;
+    channel.listen(handed == kp::InstanceChannel::HandOver::NoneRunning);
     kp::AppPrompts prompts;
     const kp::ScopedInstall<kp::Prompts> installedPrompts(&prompts);
     try {
@@ -45,8 +53,10 @@ int main(int argc, char **argv)
     const kp::ScopedInstall<kp::InterfaceTexts> installedTexts(&form.texts());
     kp::TDM dm;
     form.setDataModule(dm);
-    form.setStartDatabase(start.database);
     prompts.setMainForm(&form);
+    form.setStartupDatabase(start.database);
+    QObject::connect(&channel, &kp::InstanceChannel::requested, &form,
+                     [&form](const QString &path) { form.openRequest(path); });
     kp::TerminationHandler termination([&form] {
         // Open dialogs are closed first, so their loops end and the window can close.
         while (QWidget *modal = QApplication::activeModalWidget()) {

@@ -45,15 +45,21 @@ class TreeCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("tree"); }
     QString summary() const override { return QStringLiteral("Prints the item tree as the program loads it."); }
-    void describe(QCommandLineParser &p) const override { p.addOption(dbOption()); }
+    void describe(QCommandLineParser &p) const override
+    {
+        p.addOption(dbOption());
+        p.addOption({QStringLiteral("ids"), QStringLiteral("Prints each item's ID after its title.")});
+    }
     int run(const QCommandLineParser &args, Output &io) override
     {
         positional(args, 0, 0);
         const QString db = args.value(QStringLiteral("db"));
+        const bool ids = args.isSet(QStringLiteral("ids"));
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadOnly))
             return 1;
-        io.out << treeAsText(h.workspace.state().tree(), h.workspace.state().tree().current());
+        io.out << treeAsText(h.workspace.state().tree(), h.workspace.state().tree().current(),
+                             h.workspace.pages(), ids);
         io.out.flush();
         return 0;
     }

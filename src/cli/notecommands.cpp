@@ -6,7 +6,9 @@
 #include "notes/notefiles.h"
 #include "storage/datamodule.h"
 #include "tree/itemwriter.h"
+#include "tree/passwords.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
 
@@ -23,6 +25,53 @@ const TItemRecord *findItem(const TItemList &items, int id)
     return nullptr;
 }
 
+// The password given for a protected item: the first line of --password-file, or else the
+// environment variable. False (said on err) when the file cannot be read.
+bool givenPassword(const QString &file, QString &password, Output &io)
+{
+    if (file.isEmpty()) {
+        password = qEnvironmentVariable("KORVELPAD_ITEM_PASSWORD");
+        return true;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        io.error() << "Cannot read the password file " << file << ": " << f.errorString() << Qt::endl;
+        return false;
+    }
+    const QByteArray line = f.read(4096).split('\n').value(0);
+    password = QString::fromUtf8(line.endsWith('\r') ? line.chopped(1) : line);
+    return true;
+}
+
+// The note and every folder it lies in keep their passwords: each protected one must match the
+// password given, as the window asks on the way to the note.
+bool unlocked(Headless &h, const TItemRecord &note, const QString &password, Output &io)
+{
+    const TItemList &items = h.workspace.state().items();
+    size_t steps = 0; // a damaged file's owners may run in a circle
+    for (const TItemRecord *r = &note; r && steps++ <= size_t(items.count());
+         r = r->OwnerID > 0 ? findItem(items, r->OwnerID) : nullptr) {
+        if (!r->HasPassword)
+            continue;
+        if (!h.dm.ItemsTable.locate(r->ID))
+            throw Error(QStringLiteral("The item %1 has no row").arg(r->ID));
+        const QString stored = h.dm.ItemsTable.text(QStringLiteral("Password"));
+        if (password.isEmpty()) {
+            io.error() << (r == &note ? QStringLiteral("The note %1 is protected by a password").arg(note.ID)
+                                  : QStringLiteral("The note %1 lies in the protected folder %2").arg(note.ID).arg(r->ID))
+                   << ": give it with --password-file FILE or the environment variable KORVELPAD_ITEM_PASSWORD. "
+                      "Nothing was written."
+                   << Qt::endl;
+            return false;
+        }
+        if (!passwords::matches(password, stored)) {
+            io.error() << "Access denied: wrong password for item " << r->ID << ". Nothing was written." << Qt::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
 class ExportNoteCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("export-note"); }
@@ -30,6 +79,9 @@ public:
     void describe(QCommandLineParser &p) const override
     {
         p.addOption(dbOption());
+        p.addOption({QStringLiteral("password-file"),
+                     QStringLiteral("A file whose first line is the note's password (else KORVELPAD_ITEM_PASSWORD)."),
+                     QStringLiteral("FILE")});
         p.addPositionalArgument(QStringLiteral("ID"), QStringLiteral("The note item's ID."));
         p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file to write (.rtf, .txt, .htm, .html)."));
     }
@@ -37,6 +89,7 @@ public:
     {
         const QStringList given = positional(args, 2, 2);
         const QString db = args.value(QStringLiteral("db"));
+        const QString passwordFile = args.value(QStringLiteral("password-file"));
         const int id = itemId(given.at(0));
         const QString file = given.at(1);
         if (notefiles::saveFormat(file) == notefiles::Format::None)
@@ -49,6 +102,9 @@ public:
             io.error() << "No note item with ID " << id << Qt::endl;
             return 1;
         }
+        QString password;
+        if (!givenPassword(passwordFile, password, io) || !unlocked(h, *item, password, io))
+            return 1;
         engine::Table &notes = h.dm.NotesTable;
         notes.open();
         if (!notes.locate(item->LinkID)) {

@@ -2,6 +2,8 @@
 
 #include "core/inifile.h"
 
+#include <algorithm>
+
 namespace kp {
 namespace {
 const QString General = QStringLiteral("General");
@@ -26,6 +28,9 @@ void Settings::read(const IniFile &ini)
     showTipsOnStartup = ini.readBool(Options, QStringLiteral("ShowTipsOnStartup"), showTipsOnStartup);
     tipNumber = int(ini.readInteger(Options, QStringLiteral("TipNumber"), tipNumber));
     remindBirthday = int(ini.readInteger(Options, QStringLiteral("RemindBirthday"), remindBirthday));
+    const qint64 autosave = ini.readInteger(Options, QStringLiteral("AutosaveSeconds"), autosaveSeconds);
+    // A negative value is no pause: the default. An hour at the most.
+    autosaveSeconds = autosave < 0 ? autosaveSeconds : int(std::min<qint64>(autosave, 3600));
 
     auto readInt = [&](const char *key, bool &has, auto &value) {
         const QString k = QString::fromLatin1(key);

@@ -38,6 +38,9 @@ struct Settings {
     QString soundFile = QStringLiteral("ding.wav");
     bool playSoundOnAlarm = true;
     bool showActualAlarmsOnStartup = true;
+    // Seconds of pause in typing after which a page's pending edits are stored; 0 stores them
+    // only when the page is left.
+    int autosaveSeconds = 3;
     TreeFontSettings treeFont;
     bool hasTreeBackgroundColor = false;
     qint64 treeBackgroundColor = 0x00FFFFFF; // white

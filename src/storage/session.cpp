@@ -63,6 +63,7 @@ void DatabaseSession::CloseDatabase()
         t->close();
     m_dm.ItemsQuery.close();
     m_dm.Connection.close();
+    m_lock.release();
     m_databaseOpen = false;
     m_access = engine::Access::ReadWrite;
     m_openFilePath.clear();
@@ -76,6 +77,13 @@ void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
     if (path.isEmpty())
         return;
     const QString fullPath = paths::completeDatabasePath(path);
+    // One program at a time writes a file (a lock file that cannot be made is left to the
+    // opening below to report); reading needs no lock. Kept only once the file is open.
+    DatabaseFileLock lock;
+    if (access == engine::Access::ReadWrite && !lock.acquire(fullPath) && lock.busy()) {
+        report(lock.message());
+        return;
+    }
 
     auto cannotConnect = [&] {
         report(QStringLiteral("Cannot connect to \"") + fullPath + QLatin1Char('"'));
@@ -115,6 +123,7 @@ void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
             t->open();
         m_databaseOpen = true;
         m_openFilePath = fullPath;
+        m_lock = std::move(lock);
         each([](SessionHooks &h) { h.loadTree(); });
     } catch (const engine::EngineError &) {
         // A file whose damage shows only once its pages are read is not left half open, and
@@ -150,6 +159,7 @@ void DatabaseSession::abandon()
     m_access = engine::Access::ReadWrite;
     m_openFilePath.clear();
     m_dm.Connection.close(); // closes the tables and the query with it
+    m_lock.release();
     each([](SessionHooks &h) { h.clearTree(); });
 }
 

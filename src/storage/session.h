@@ -4,6 +4,7 @@
 // implement; each step runs every subscriber, in the order they were added, before the next
 // step begins.
 #include "storage/enginetypes.h"
+#include "storage/filelock.h"
 
 #include <QString>
 #include <QVector>
@@ -59,6 +60,8 @@ public:
     // the steps that write are not run, a file that would need its layout upgraded is refused
     // with a message, and any write tried meanwhile fails with an engine::EngineError.
     // Either way, a file made by a newer version of the program is refused and not touched.
+    // Writable opening also takes the file's lock (filelock.h): a file another program has
+    // open for writing, under whatever path, is refused with a message and not touched.
     void OpenDatabase(const QString &path, engine::Access access = engine::Access::ReadWrite);
     // Puts the open database away; safe when none is open.
     void CloseDatabase();
@@ -90,6 +93,8 @@ private:
     bool m_databaseOpen = false;
     bool m_closingDatabase = false;
     QString m_openFilePath;
+    // Held while the file is open for writing: another program opening it is refused.
+    DatabaseFileLock m_lock;
 };
 
 } // namespace kp

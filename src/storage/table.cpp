@@ -113,6 +113,17 @@ int Table::columnIndex(const QString &column) const
     return it.value();
 }
 
+int Table::textWidth(const QString &column) const
+{
+    if (!isOpen() && !m_connection.isOpen())
+        return 0;
+    const QVector<ColumnInfo> &columns = isOpen() ? m_columns : m_connection.cachedColumns(m_tableName);
+    for (const ColumnInfo &c : columns)
+        if (c.type == ColumnType::Text && c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return std::max(0, c.width);
+    return 0;
+}
+
 QString Table::whereFilter() const
 {
     return m_filtered && m_hasFilterId ? QStringLiteral(" AND rowid = ?2") : QString();

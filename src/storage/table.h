@@ -80,6 +80,11 @@ public:
     void loadBlobFromFile(const QString &column, const QString &path);
     void saveBlobToFile(const QString &column, const QString &path) const;
 
+    // The width in characters of a text column, from the file's own column information (the
+    // limit post() checks); 0 for a column of another type, an unknown one, or no open file.
+    // Edit boxes bound to a column take it as their length limit.
+    int textWidth(const QString &column) const;
+
     // The serial of the edit in progress (0 when browsing); see Connection::nextEditSerial.
     quint64 editSerial() const { return m_editSerial; }
     // Re-reads the current row from the file, or the first row when it is gone. Not while editing.

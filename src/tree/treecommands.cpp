@@ -3,6 +3,7 @@
 // tree-state save.
 #include "tree/treecommands.h"
 
+#include "core/errors.h"
 #include "core/interfacetexts.h"
 #include "core/paths.h"
 #include "core/prompts.h"
@@ -303,6 +304,14 @@ bool TreeCommands::rename(TreeNode *node, const QString &text)
 {
     if (!canRename(node) || !m_dm.ItemsTable.locate(node->record->ID))
         return false;
+    // The editor stops at the column's width; a text that comes another way is refused in
+    // words of its own, before anything is written or shown.
+    const int width = m_dm.ItemsTable.textWidth(QStringLiteral("Title"));
+    if (width > 0 && text.toUcs4().size() > width)
+        throw Error(QStringLiteral("The title is too long: at most %1 characters fit. The item keeps "
+                                   "its title \"%2\".")
+                        .arg(width)
+                        .arg(node->record->Title));
     {
         // An over-long title, or a write that fails, changes nothing and leaves nothing pending.
         engine::Transaction transaction(m_dm.Connection);

@@ -24,12 +24,14 @@ QString treeAsText(const ItemTree &tree, const TreeNode *selected)
     return treeAsText(tree, selected, PageRegistry::standard());
 }
 
-QString treeAsText(const ItemTree &tree, const TreeNode *selected, const PageRegistry &pages)
+QString treeAsText(const ItemTree &tree, const TreeNode *selected, const PageRegistry &pages, bool withIds)
 {
     QString text;
     tree.forEach([&](const TreeNode *n) {
-        text += QString(n->level() * 2, QLatin1Char(' ')) + n->record->Title + QLatin1Char(' ')
-            + kindLabel(*n, pages);
+        text += QString(n->level() * 2, QLatin1Char(' ')) + n->record->Title + QLatin1Char(' ');
+        if (withIds)
+            text += QStringLiteral("(ID %1) ").arg(n->record->ID);
+        text += kindLabel(*n, pages);
         if (n->expanded)
             text += QStringLiteral(" +");
         if (n->record->HasPassword)

@@ -2,6 +2,7 @@
 // What the main window owns for the open database: the tree's state, the page switcher and the
 // tree's commands over them, free of widgets, so the window and the command-line tool share them.
 #include "storage/session.h"
+#include "tree/autosave.h"
 #include "tree/itemrecord.h"
 #include "tree/itemtree.h"
 #include "tree/pages.h"
@@ -34,8 +35,9 @@ public:
     virtual void setShortcutsActive(bool) {}
     // The shown item was renamed (the note page's file name, the contact's "Display as").
     virtual void titleChanged(const QString &) {}
-    // Puts what the page holds into its table's current row (in the editing state) when it
-    // has changes the row does not have yet; the caller then stores the row.
+    // A page puts its table's current row into editing at its first change, so the switch and
+    // the autosave see a pending edit. Puts what the page holds into that row (in the editing
+    // state) when it has changes the row does not have yet; the caller then stores the row.
     virtual void flushToRow() {}
 };
 
@@ -98,6 +100,7 @@ public:
     void setSession(const DatabaseSession *session)
     {
         m_switcher.setSession(session);
+        m_autosave.setSession(session);
         m_state.setSession(session);
         m_commands.setSession(session);
     }
@@ -146,6 +149,8 @@ public:
 
     // Stores the page being edited: its pending changes reach its row, and the row is posted.
     void storePage() { m_switcher.store(); }
+    // Stores the current page's pending edits after a pause in typing.
+    PageAutosave &autosave() { return m_autosave; }
     engine::Table *tableForKind(PageKind kind) const { return m_switcher.tableFor(kind); }
     // The pages this workspace knows (the program's by default), with the windows docked for
     // them.
@@ -163,6 +168,7 @@ private:
     PageSwitcher m_switcher{m_dm};
     TreeState m_state;
     TreeCommands m_commands;
+    PageAutosave m_autosave;
 };
 
 } // namespace kp

@@ -28,7 +28,7 @@ TEST_F(DesktopTest, ADatabaseFromTheCommandLineIsOpenedAndTheListStaysAsItWas)
     const StartArguments start = parseStartArguments({QStringLiteral("korvelpad"), given});
     ASSERT_EQ(start.action, StartArguments::Action::Run);
     makeForm();
-    form->setStartDatabase(start.database);
+    form->setStartupDatabase(start.database);
     form->show();
     ASSERT_TRUE(form->session().DatabaseOpen());
     EXPECT_EQ(form->session().ActiveDatabasePath, given);
@@ -49,7 +49,7 @@ TEST_F(DesktopTest, AFileThatIsNoDatabaseIsRefusedAndLeftAsItIs)
     writeFile(access, QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(200, '\0'));
     const QByteArray bytes = readFile(access);
     makeForm();
-    form->setStartDatabase(parseStartArguments({QStringLiteral("korvelpad"), access}).database);
+    form->setStartupDatabase(parseStartArguments({QStringLiteral("korvelpad"), access}).database);
     form->show();
     EXPECT_FALSE(form->session().DatabaseOpen());
     EXPECT_FALSE(prompts.messages.isEmpty()) << "the refusal is shown";

@@ -303,8 +303,8 @@ TEST_F(TreeEditing, RenamingIsRefusedWhereItMustBeAndWrittenWhereAllowed)
     EXPECT_TRUE(ws().rename(node(QStringLiteral("Locked")), QStringLiteral("Opened")));
     EXPECT_TRUE(rows().contains(QStringLiteral("1 0 1 Opened")));
 
-    // A title longer than its column is refused with the engine's message; nothing changes.
-    EXPECT_THROW(ws().rename(node(QStringLiteral("Opened")), QString(300, QLatin1Char('x'))), std::exception);
+    // A title longer than its column is refused in words of its own; nothing changes.
+    EXPECT_THROW(ws().rename(node(QStringLiteral("Opened")), QString(300, QLatin1Char('x'))), Error);
     EXPECT_TRUE(rows().contains(QStringLiteral("1 0 1 Opened")));
     EXPECT_NE(node(QStringLiteral("Opened")), nullptr);
 }

@@ -242,6 +242,14 @@ void TMainForm::setDataModule(TDM &dm)
     m_session = std::make_unique<DatabaseSession>(dm, *m_hooks, m_texts);
     m_workspace->setSession(m_session.get());
     m_workspace->commands().starting = m_starting;
+    // Typing reaches the file after a pause, not only when the page is left; never while a
+    // dialog or a menu of its own is open (a command may be holding the row meanwhile).
+    PageAutosave &autosave = m_workspace->autosave();
+    autosave.setPause(m_settings.autosaveSeconds * 1000);
+    autosave.busy = [this, base = autosave.busy] {
+        return base() || m_starting || QApplication::activeModalWidget() || QApplication::activePopupWidget();
+    };
+    autosave.watchInput(qApp);
     m_model = new ItemTreeModel(m_workspace->state().tree(), this);
     m_model->setWorkspace(m_workspace.get());
     m_treeView->setWorkspace(m_workspace.get(), m_model);
@@ -288,7 +296,14 @@ void TMainForm::setDataModule(TDM &dm)
 
 void TMainForm::connectTreeCommands()
 {
-    auto run = [this](QAction *a, auto f) { connectGuarded(a, &QAction::triggered, this, f); };
+    // What was typed in the page is stored first, as a write of its own: a command that then
+    // fails, or a crash while it runs, loses no typing. A store that fails ends the command.
+    auto run = [this](QAction *a, auto f) {
+        connectGuarded(a, &QAction::triggered, this, [this, f] {
+            m_workspace->storePage();
+            f();
+        });
+    };
     run(AddFolderAction, [this] { m_workspace->addFolder(); });
     for (const auto &[kind, action] : m_addActions)
         run(action, [this, kind = kind] { m_workspace->addItem(kind); });
@@ -302,10 +317,12 @@ void TMainForm::connectTreeCommands()
     run(SetPasswordAction, [this] { showProperties(true); });
     run(MoveUpAction, [this] { m_workspace->moveUp(); });
     run(MoveDownAction, [this] { m_workspace->moveDown(); });
-    run(CollapseAllAction, [this] { m_workspace->collapseAll(); });
-    run(ExpandAllAction, [this] { m_workspace->expandAll(); });
+    // Only the view changes here: nothing to store first.
+    connectGuarded(CollapseAllAction, &QAction::triggered, this, [this] { m_workspace->collapseAll(); });
+    connectGuarded(ExpandAllAction, &QAction::triggered, this, [this] { m_workspace->expandAll(); });
     connectGuarded(AutosortAction, &QAction::toggled, this, [this](bool on) {
         try {
+            m_workspace->storePage();
             m_workspace->setAutosort(on);
         } catch (...) {
             // Not switched: the check mark goes back to what the tree does.
@@ -710,8 +727,8 @@ void TMainForm::firstShow()
     // 5. The database list and the active database.
     m_databaseList = DatabaseList::load(*m_ini);
     if (m_session) {
-        if (!m_startDatabase.isEmpty()) {
-            m_session->ActiveDatabasePath = m_startDatabase;
+        if (!m_startupDatabase.isEmpty()) {
+            m_session->ActiveDatabasePath = m_startupDatabase;
             m_session->OpenDatabase(m_session->ActiveDatabasePath);
         } else if (!m_databaseList.paths.isEmpty()) {
             m_session->ActiveDatabasePath = m_databaseList.activePath();
@@ -767,6 +784,33 @@ void TMainForm::restoreFromTray()
         showMaximized();
     raise();
     activateWindow();
+}
+
+void TMainForm::openRequest(const QString &path)
+{
+    if (m_starting) {
+        // The first show (its tip window open, say) has not opened anything yet: it opens this
+        // one instead.
+        if (!path.isEmpty())
+            m_startupDatabase = path;
+        return;
+    }
+    restoreFromTray();
+    if (path.isEmpty() || !m_session || !m_workspace)
+        return;
+    const auto sameFile = [](const QString &a, const QString &b) {
+        const QFileInfo x(paths::completeDatabasePath(a)), y(b);
+        return !b.isEmpty() && (x.canonicalFilePath().isEmpty() ? x.absoluteFilePath() == y.absoluteFilePath()
+                                                                 : x.canonicalFilePath() == y.canonicalFilePath());
+    };
+    if (m_session->DatabaseOpen() && sameFile(path, m_session->openFilePath()))
+        return;
+    // As the database manager switches: no page while the files change, then the new tree's.
+    m_workspace->switchPage(m_workspace->pageKind(), PageKind::None);
+    m_session->ActiveDatabasePath = path;
+    m_session->OpenDatabase(path);
+    if (TreeNode *current = m_workspace->state().tree().current())
+        showNodePage(current);
 }
 
 void TMainForm::exitProgram()

@@ -63,7 +63,10 @@ public:
     void firstShow();
     // A database named on the command line ("Open with"): the first show opens it instead of
     // the active entry of the database list, which stays as it is.
-    void setStartDatabase(const QString &path) { m_startDatabase = path; }
+    void setStartupDatabase(const QString &path) { m_startupDatabase = path; }
+    // A later start's request: the window comes forward and, when a path is given that is not
+    // the open file, that database opens.
+    void openRequest(const QString &path);
 
     // Exit: from the menu and the tray; always ends the program.
     void exitProgram();
@@ -152,13 +155,13 @@ private:
     bool m_firstShowDone = false;
     bool m_inChange = false;
     bool m_switching = false;
+    QString m_startupDatabase;
 
     VersionTexts m_version;
     InterfaceTexts m_texts;
     std::unique_ptr<IniFile> m_ini;
     Settings m_settings;
     DatabaseList m_databaseList;
-    QString m_startDatabase;
     TDM *m_dm = nullptr;
     std::unique_ptr<TreeWorkspace> m_workspace;
     std::unique_ptr<Hooks> m_hooks;

@@ -153,7 +153,10 @@ bool ItemTreeModel::setData(const QModelIndex &index, const QVariant &value, int
         return false; // an unchanged text is no rename
     // Called by the view's editor, outside any handler of ours: a failed write ends here.
     bool renamed = false;
-    guarded(this, [&] { renamed = m_workspace->rename(node, text); });
+    guarded(this, [&] {
+        m_workspace->storePage(); // the page's typing first, as a write of its own
+        renamed = m_workspace->rename(node, text);
+    });
     return renamed;
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/ui/guard.h"
 
+#include "tree/ui/columnlimit.h"
 #include "tree/ui/itemtreemodel.h"
+#include "storage/datamodule.h"
 #include "tree/workspace.h"
 
 #include <QApplication>
@@ -31,6 +33,10 @@ void TItemTreeView::setWorkspace(TreeWorkspace *workspace, ItemTreeModel *model)
     m_workspace = workspace;
     m_model = model;
     setModel(model);
+    // A title longer than the Title column cannot be typed.
+    setItemDelegate(new ColumnLimitDelegate(this, [this] {
+        return m_workspace ? m_workspace->dm().ItemsTable.textWidth(QStringLiteral("Title")) : 0;
+    }));
 }
 
 void TItemTreeView::followNodes()

@@ -4,7 +4,10 @@
 #include "core/ui/toolicons.h"
 #include "tree/itemtree.h"
 #include "tree/properties.h"
+#include "storage/datamodule.h"
+#include "tree/ui/columnlimit.h"
 #include "tree/ui/images.h"
+#include "tree/workspace.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -52,7 +55,6 @@ TPropertiesForm::TPropertiesForm(const InterfaceTexts &texts, QWidget *parent)
     m_iconImage->setAlignment(Qt::AlignCenter);
     m_titleEdit = new QLineEdit(general);
     m_titleEdit->setObjectName(QStringLiteral("TitleEdit"));
-    m_titleEdit->setMaxLength(255); // the Title column's width
     m_commentDBMemo = new QPlainTextEdit(general);
     m_commentDBMemo->setObjectName(QStringLiteral("CommentDBMemo"));
     m_creationDateLabel = new QLabel(general);
@@ -143,6 +145,7 @@ bool TPropertiesForm::FormShow(TreeWorkspace &workspace, TreeNode *node, bool pa
     if (passwordTab)
         m_pageControl->setCurrentWidget(m_securityTabSheet);
     m_iconImage->setPixmap(images::icon(node->imageIndex).pixmap(16, 16));
+    limitToColumn(m_titleEdit, workspace.dm().ItemsTable, QStringLiteral("Title"));
     m_titleEdit->setText(view->title);
     m_commentDBMemo->setPlainText(view->comment);
     m_creationDateLabel->setText(view->creationDate);
