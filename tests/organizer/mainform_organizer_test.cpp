@@ -163,10 +163,14 @@ TEST_F(OrganizerInProgram, ADismissedReminderStaysDismissedAfterRestartsAndEdits
     ASSERT_EQ(notices(), 1);
     QTest::mouseClick(form->announcer()->windows().first()->OKButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices() == 0; }, 2000));
+    // A few ticks at that moment (the timer's own handler runs before this counter).
     auto ticksFor = [&](const char *moment) {
         clock.set(at(moment));
         form->timer()->setInterval(1);
-        QTest::qWait(30);
+        int seen = 0;
+        const QMetaObject::Connection counting = QObject::connect(form->timer(), &QTimer::timeout, [&] { ++seen; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen >= 3; }, 5000)) << moment;
+        QObject::disconnect(counting);
     };
     ticksFor("2008-03-04 09:01");
     EXPECT_EQ(notices(), 0);
