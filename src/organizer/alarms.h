@@ -41,8 +41,9 @@ QDateTime parseWatermark(const QString &subject);
 // watermark (readers of the watermark look at its 19 characters only):
 // "2008-03-04-20-00-00;announced=2008-03-05-15-00-00-000", the beginning of the latest
 // occurrence announced, to the millisecond. Every occurrence beginning no later than that
-// counts as announced, whatever the plan's times or rule became since: so a dismissed
-// reminder stays dismissed across restarts and edits, and one a later occurrence still comes.
+// counts as announced, whatever the plan's times or rule became since: a dismissed reminder
+// stays dismissed across restarts and edits, while any later occurrence is still announced.
+// One moment per plan, so the record never grows.
 inline constexpr qint64 NothingAnnounced = std::numeric_limits<qint64>::min();
 QString subjectText(const QDateTime &watermark, qint64 announcedThrough);
 // NothingAnnounced when the Subject carries no such record.
