@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kp::organizer {
 namespace {
 
@@ -33,8 +35,7 @@ void fillFromRow(AlarmEntry &e, const PlanRow &row)
 {
     e.PlanID = row.id;
     e.ReminderIndex = row.color;
-    e.Announced = false;
-    e.AnnouncedDay = 0;
+    e.Kind = int(shownRecurrence(row.recurrency));
     e.Text = row.notes;
     e.LeadTime = leadTimeSeconds(row.color) / 86400.0;
     e.Start = row.startTime;
@@ -43,25 +44,27 @@ void fillFromRow(AlarmEntry &e, const PlanRow &row)
     e.RangeStart = row.minTime;
 }
 
-// Whether today is a day on which a recurring plan is due (the decided day part of the test):
-// every day, the weekday, the day of the month, or the month and day of the first start; and
-// never before the first start itself.
-bool dueDay(int kind, const QDate &first, const QDate &today)
-{
-    if (today < first)
-        return false;
-    switch (kind) {
-    case int(Recurrence::Daily): return true;
-    case int(Recurrence::Weekly): return first.dayOfWeek() == today.dayOfWeek();
-    case int(Recurrence::Monthly): return first.day() == today.day();
-    case int(Recurrence::Yearly): return first.month() == today.month() && first.day() == today.day();
-    default: return false;
-    }
-}
-
 Announcement announcement(int index, const AlarmEntry &e, qint64 start)
 {
     return {index, e.PlanID, dateTimeFromMs(start), e.Text};
+}
+
+const QString SubjectColumn = QStringLiteral("Subject");
+const QString RecordMark = QStringLiteral(";announced=");
+constexpr int WatermarkLength = 19;
+const QString RecordDate = QStringLiteral("yyyy-MM-dd");
+const QString RecordTime = QStringLiteral("HH-mm-ss-zzz");
+
+// The ID of the table's current row, or -1 when it has none.
+qint64 currentId(const engine::Table &plans)
+{
+    if (!plans.isOpen() || (plans.bof() && plans.eof()))
+        return -1;
+    try {
+        return plans.integer(QStringLiteral("ID"));
+    } catch (const engine::EngineError &) {
+        return -1;
+    }
 }
 
 } // namespace
@@ -130,25 +133,62 @@ QDateTime parseWatermark(const QString &subject)
     return QDateTime(date, time);
 }
 
+QString subjectText(const QDateTime &watermark, qint64 announcedThrough)
+{
+    QString text = formatWatermark(watermark);
+    if (announcedThrough != NothingAnnounced) {
+        // Date and time apart: a moment in a daylight-saving gap still has its wall-clock text.
+        text += RecordMark + dateOfMs(announcedThrough).toString(RecordDate) + QLatin1Char('-')
+            + QTime::fromMSecsSinceStartOfDay(timeOfDayMs(announcedThrough)).toString(RecordTime);
+    }
+    return text;
+}
+
+qint64 parseAnnouncedThrough(const QString &subject)
+{
+    if (subject.mid(WatermarkLength, RecordMark.size()) != RecordMark)
+        return NothingAnnounced;
+    const QString record = subject.mid(WatermarkLength + RecordMark.size());
+    // "yyyy-MM-dd-HH-mm-ss-zzz": 10 characters of date, a hyphen, 12 of time, nothing after.
+    if (record.size() != 23 || record.at(10) != QLatin1Char('-'))
+        return NothingAnnounced;
+    const QDate date = QDate::fromString(record.left(10), RecordDate);
+    const QTime time = QTime::fromString(record.mid(11), RecordTime);
+    if (!date.isValid() || !time.isValid())
+        return NothingAnnounced;
+    return msFromDate(date) + time.msecsSinceStartOfDay();
+}
+
+QVector<Occurrence> remindedOccurrences(const AlarmEntry &entry, const QDate &day)
+{
+    QVector<Occurrence> found = occurrencesOnDay(entry.startMs(), entry.endMs(), entry.rule(), day);
+    const qint64 dayStart = msFromDate(day);
+    // One that began the day before and still runs is reminded on its own day.
+    found.removeIf([dayStart](const Occurrence &o) { return o.start < dayStart; });
+    return found;
+}
+
 void AlarmList::rebuild(engine::Table &plans, const QDateTime &now)
 {
-    m_entries.clear();
+    clear();
     plans.setFiltered(false);
     plans.open();
     plans.first();
     // One pass over the rows in table order; the table object's own row is not walked.
     rebuild(readAllPlans(plans.connection()), now);
+    m_plans = &plans;
 }
 
 void AlarmList::rebuild(const QVector<PlanRow> &rows, const QDateTime &now)
 {
     m_entries.clear();
+    m_plans = nullptr;
     m_entries.reserve(rows.size());
     const double nowOle = oleNow(now);
     for (const PlanRow &row : rows) {
         AlarmEntry e;
         fillFromRow(e, row);
-        e.Kind = int(recurrenceFromRule(row.recurrency).value_or(Recurrence::None));
+        e.StoredThrough = e.AnnouncedThrough = parseAnnouncedThrough(row.subject);
         e.Watermark = nowOle;
         if (e.ReminderIndex != 0 && !row.subject.isEmpty()) {
             const QDateTime mark = parseWatermark(row.subject);
@@ -161,18 +201,19 @@ void AlarmList::rebuild(const QVector<PlanRow> &rows, const QDateTime &now)
 
 void AlarmList::planStored(const PlanRow &row)
 {
-    const std::optional<Recurrence> rule = recurrenceFromRule(row.recurrency);
+    const qint64 stored = parseAnnouncedThrough(row.subject);
     for (AlarmEntry &e : m_entries) {
         if (e.PlanID != row.id)
             continue;
         fillFromRow(e, row);
-        if (rule) // an unrecognised rule leaves the kind as it was
-            e.Kind = int(*rule);
-        return; // the watermark stays
+        // The watermark stays; an announcement not written yet (a failed write) is kept.
+        e.StoredThrough = stored;
+        e.AnnouncedThrough = std::max(e.AnnouncedThrough, stored);
+        return;
     }
     AlarmEntry e;
     fillFromRow(e, row);
-    e.Kind = int(rule.value_or(Recurrence::None));
+    e.StoredThrough = e.AnnouncedThrough = stored;
     e.Watermark = 0;
     m_entries.append(e);
 }
@@ -184,17 +225,70 @@ void AlarmList::planDeleted(qint64 planId)
 
 void AlarmList::writeWatermarks(engine::Table &plans, const QDateTime &now)
 {
-    const QString mark = formatWatermark(now);
+    engine::Transaction transaction(plans.connection());
     // By position: the store hook refreshes entries in place while we go.
     for (int i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].ReminderIndex == 0)
             continue;
+        const QString text = subjectText(now, m_entries[i].AnnouncedThrough);
         if (!plans.locate(m_entries[i].PlanID))
             continue; // the plan was deleted since the list was built
-        plans.edit();
-        plans.setText(QStringLiteral("Subject"), mark);
-        plans.post();
+        engine::RowEdit edit(plans);
+        edit.set(SubjectColumn, text);
+        edit.post();
     }
+    transaction.commit();
+}
+
+bool AlarmList::storeAnnouncements(const QDateTime &now)
+{
+    QVector<int> pending;
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].AnnouncedThrough > m_entries[i].StoredThrough)
+            pending.append(i);
+    if (pending.isEmpty() || !m_plans)
+        return true;
+    engine::Table &plans = *m_plans;
+    // A row being edited (the organizer's) is not disturbed; the records wait for the next tick.
+    if (!plans.isOpen() || plans.isEditing() || plans.connection().isReadOnly())
+        return false;
+    const qint64 previous = currentId(plans);
+    auto goBack = [&] {
+        try {
+            if (previous >= 0)
+                plans.locate(previous);
+        } catch (const std::exception &) {
+        }
+    };
+    QVector<qint64> before;
+    for (int i : std::as_const(pending))
+        before.append(m_entries[i].StoredThrough);
+    try {
+        engine::Transaction transaction(plans.connection());
+        for (int i : std::as_const(pending)) {
+            // The store hook refreshes the entry while we write, so take what to write first.
+            const qint64 id = m_entries[i].PlanID;
+            const QString text = subjectText(now, m_entries[i].AnnouncedThrough);
+            if (!plans.locate(id))
+                continue; // deleted since; nothing to keep
+            engine::RowEdit edit(plans);
+            edit.set(SubjectColumn, text);
+            edit.post();
+        }
+        transaction.commit();
+        for (int i : std::as_const(pending))
+            m_entries[i].StoredThrough = std::max(m_entries[i].StoredThrough, m_entries[i].AnnouncedThrough);
+    } catch (const std::exception &) {
+        // Whatever failed, this tick's notices still show. The records stay in memory, so the
+        // same occurrences are not announced again this session; they are written on a later
+        // tick or with the watermarks when the database closes.
+        for (int k = 0; k < pending.size(); ++k)
+            m_entries[pending[k]].StoredThrough = before[k];
+        goBack();
+        return false;
+    }
+    goBack();
+    return true;
 }
 
 QVector<Announcement> AlarmList::announceMissed(const QDateTime &now)
@@ -206,11 +300,12 @@ QVector<Announcement> AlarmList::announceMissed(const QDateTime &now)
         if (e.ReminderIndex == 0 || e.Kind != 0)
             continue;
         const qint64 start = e.startMs();
-        if (msFromOle(e.Watermark) <= start && start <= nowMs) {
-            e.Announced = true;
+        if (msFromOle(e.Watermark) <= start && start <= nowMs && !e.announced(start)) {
+            e.AnnouncedThrough = start;
             found.append(announcement(i, e, start));
         }
     }
+    storeAnnouncements(now);
     return found;
 }
 
@@ -219,34 +314,20 @@ QVector<Announcement> AlarmList::announceDue(const QDateTime &now)
     QVector<Announcement> found;
     const qint64 nowMs = msFromDateTime(now);
     const QDate today = dateOfMs(nowMs);
-    const qint64 todayMs = msFromDate(today);
     for (int i = 0; i < m_entries.size(); ++i) {
         AlarmEntry &e = m_entries[i];
         if (e.ReminderIndex == 0)
             continue;
-        const qint64 start = e.startMs();
-        if (e.Kind == 0) {
-            if (e.Announced || dateOfMs(start) != today)
+        for (const Occurrence &o : remindedOccurrences(e, today)) {
+            if (e.announced(o.start))
                 continue;
-            if (start - e.leadMs() <= nowMs && nowMs <= start) {
-                e.Announced = true;
-                found.append(announcement(i, e, start));
+            if (o.start - e.leadMs() <= nowMs && nowMs <= o.start) {
+                e.AnnouncedThrough = o.start;
+                found.append(announcement(i, e, o.start));
             }
-            continue;
-        }
-        // A recurring plan: today's occurrence, announced once, from its start less the lead
-        // time (within the day) up to its start.
-        if (e.Announced && e.AnnouncedDay == today.toJulianDay())
-            continue;
-        if (!dueDay(e.Kind, dateOfMs(start), today))
-            continue;
-        const qint64 occurrence = todayMs + timeOfDayMs(start);
-        if (occurrence - e.leadMs() <= nowMs && nowMs <= occurrence) {
-            e.Announced = true;
-            e.AnnouncedDay = today.toJulianDay();
-            found.append(announcement(i, e, occurrence));
         }
     }
+    storeAnnouncements(now);
     return found;
 }
 

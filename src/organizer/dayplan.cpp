@@ -24,7 +24,7 @@ QVector<DayItem> dayItems(const QVector<PlanRow> &plans, const QDate &day)
 {
     QVector<DayItem> items;
     for (const PlanRow &plan : plans) {
-        const Recurrence rule = recurrenceFromRule(plan.recurrency).value_or(Recurrence::None);
+        const Recurrence rule = shownRecurrence(plan.recurrency);
         const qint64 first = msFromOle(plan.startTime);
         const QVector<Occurrence> found = occurrencesOnDay(first, msFromOle(plan.endTime), rule, day);
         if (found.isEmpty())

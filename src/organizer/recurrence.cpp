@@ -104,6 +104,11 @@ std::optional<Recurrence> recurrenceFromRule(const QString &rule)
     return std::nullopt;
 }
 
+Recurrence shownRecurrence(const QString &rule)
+{
+    return recurrenceFromRule(rule).value_or(Recurrence::None);
+}
+
 QString ruleText(Recurrence recurrence)
 {
     switch (recurrence) {

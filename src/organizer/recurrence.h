@@ -33,6 +33,10 @@ enum class Recurrence { None = 0, Daily = 2, Weekly = 3, Monthly = 4, Yearly = 5
 // The rule a Recurrency text names, compared exactly (letter case included); nullopt for any
 // other text.
 std::optional<Recurrence> recurrenceFromRule(const QString &rule);
+// How the calendar reads a Recurrency text: one of the five rules, and None (the first
+// occurrence alone) for any other text. The day view, the agenda and the alarm monitor all
+// expand a plan by this, so a reminder follows exactly the occurrences the calendar shows.
+Recurrence shownRecurrence(const QString &rule);
 // The text the program writes for a rule ("" for None).
 QString ruleText(Recurrence recurrence);
 

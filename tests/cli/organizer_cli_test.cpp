@@ -133,6 +133,39 @@ TEST_F(OrganizerCli, DuePrintsWhatOneRegularTickWouldAnnounce)
     EXPECT_EQ(rent.out, QStringLiteral("09:00 Rent\n"));
 }
 
+// A monthly plan made on 31 January rings where the calendar shows it: on the 28th of every
+// later month, never on a 31st; occurrences the program has announced are not due again.
+TEST_F(OrganizerCli, DueFollowsTheOccurrencesTheAgendaShows)
+{
+    addPlans(path, {
+        {"2009-01-31 09:00", "2009-01-31 10:00", 4, "RRULE:FREQ=MONTHLY", "Month end\r\n", {}},
+        {"2009-01-31 09:00", "2009-01-31 10:00", 4, "RRULE:FREQ=MONTHLY", "Month end, seen\r\n",
+         "2009-03-27-20-00-00;announced=2009-03-28-09-00-00-000"},
+    });
+    const QByteArray before = digest(path);
+    struct Case {
+        const char *day;
+        const char *due; // at 08:50
+    } const cases[] = {
+        {"2009-02-28", "09:00 Month end\n"}, // up to the one recorded, all count as announced
+        {"2009-03-28", "09:00 Month end\n"},
+        {"2009-04-28", "09:00 Month end\n09:00 Month end, seen\n"},
+        {"2009-03-31", ""},
+        {"2009-05-31", ""},
+    };
+    for (const Case &c : cases) {
+        const QString day = QString::fromLatin1(c.day);
+        const Result due = cli({QStringLiteral("due"), QStringLiteral("--at"), day + QStringLiteral(" 08:50"), QStringLiteral("--db"), path});
+        ASSERT_EQ(due.status, 0) << due.err.toStdString();
+        EXPECT_EQ(due.out, QString::fromLatin1(c.due)) << c.day;
+        const Result agenda = cli({QStringLiteral("agenda"), day, QStringLiteral("--db"), path});
+        ASSERT_EQ(agenda.status, 0) << agenda.err.toStdString();
+        EXPECT_EQ(agenda.out.contains(QStringLiteral("09:00-10:00 Month end\n")), !QString::fromLatin1(c.due).isEmpty())
+            << c.day << ' ' << agenda.out.toStdString();
+    }
+    EXPECT_EQ(digest(path), before) << "due only reads";
+}
+
 TEST_F(OrganizerCli, BadArgumentsAndMissingFilesFail)
 {
     const QString missing = home.filePath(QStringLiteral("nope.mdb"));

@@ -97,7 +97,7 @@ TEST(AlarmListTest, RebuildTakesEveryRowWithItsKindAndWatermark)
     EXPECT_EQ(list.at(0).Kind, 0);
     EXPECT_EQ(list.at(0).Text, QStringLiteral("A\r\n"));
     EXPECT_EQ(list.at(0).Watermark, ole("2008-03-03 20:00"));
-    EXPECT_FALSE(list.at(0).Announced);
+    EXPECT_EQ(list.at(0).AnnouncedThrough, NothingAnnounced);
     EXPECT_EQ(list.at(0).Start, ole("2008-03-05 10:00"));
     EXPECT_EQ(list.at(0).End, ole("2008-03-05 11:00"));
     EXPECT_EQ(list.at(1).Kind, 2);
@@ -113,7 +113,8 @@ TEST(AlarmListTest, TheStoreHookRefreshesOrAppends)
 {
     AlarmList list = listOf({plan(1, "2008-03-05 10:00", "2008-03-05 11:00", 4, QStringLiteral("RRULE:FREQ=DAILY"),
                                   QStringLiteral("A\r\n"), QStringLiteral("2008-03-03-20-00-00"))});
-    list[0].Announced = true;
+    const qint64 announcedAt = msFromOle(ole("2008-03-05 10:00"));
+    list[0].AnnouncedThrough = announcedAt;
     PlanRow changed = plan(1, "2008-03-06 10:00", "2008-03-06 11:00", 6, QStringLiteral("RRULE:FREQ=DAILY;X"),
                            QStringLiteral("B\r\n"));
     changed.minTime = ole("2008-03-06 10:00");
@@ -121,14 +122,20 @@ TEST(AlarmListTest, TheStoreHookRefreshesOrAppends)
     list.planStored(changed);
     ASSERT_EQ(list.size(), 1);
     const AlarmEntry &e = list.at(0);
-    EXPECT_FALSE(e.Announced);
+    EXPECT_EQ(e.AnnouncedThrough, announcedAt) << "an edit does not make it announced again";
     EXPECT_EQ(e.ReminderIndex, 6);
     EXPECT_DOUBLE_EQ(e.LeadTime, 3600 / 86400.0);
     EXPECT_EQ(e.Text, QStringLiteral("B\r\n"));
     EXPECT_EQ(e.Start, ole("2008-03-06 10:00"));
     EXPECT_EQ(e.RangeEnd, ole("2108-03-06 11:00"));
-    EXPECT_EQ(e.Kind, 2) << "an unknown rule leaves the kind";
+    EXPECT_EQ(e.Kind, 0) << "an unknown rule: the first occurrence alone, as the calendar shows it";
     EXPECT_EQ(e.Watermark, ole("2008-03-03 20:00")) << "the watermark stays";
+
+    // A row whose record goes further (written by an earlier tick) is taken at its word.
+    changed.subject = QStringLiteral("2008-03-06-10-00-00;announced=2008-03-07-10-00-00-000");
+    list.planStored(changed);
+    EXPECT_EQ(list.at(0).AnnouncedThrough, msFromOle(ole("2008-03-07 10:00")));
+    EXPECT_EQ(list.at(0).StoredThrough, msFromOle(ole("2008-03-07 10:00")));
 
     list.planStored(plan(2, "2008-03-07 10:00", "2008-03-07 11:00", 3, QStringLiteral("something")));
     ASSERT_EQ(list.size(), 2);
@@ -150,13 +157,23 @@ TEST(AlarmMonitorTest, FifteenMinutesIsAnnouncedFromQuarterToUntilTheStartOnce)
     ASSERT_EQ(announced(first), QList<qint64>({1}));
     EXPECT_EQ(first[0].start, at("2008-03-05 15:00"));
     EXPECT_EQ(first[0].text, QStringLiteral("Plan\r\n"));
-    EXPECT_TRUE(list.at(0).Announced);
+    EXPECT_TRUE(list.at(0).announced(msFromOle(p.startTime)));
     EXPECT_TRUE(list.announceDue(at("2008-03-05 14:46")).isEmpty()) << "once";
     EXPECT_TRUE(list.announceDue(at("2008-03-05 14:59")).isEmpty());
 
-    // Edited (stored again): announced again.
-    list.planStored(p);
-    EXPECT_EQ(announced(list.announceDue(at("2008-03-05 14:50"))), QList<qint64>({1}));
+    // Edited (stored again, even with another reminder): still announced.
+    PlanRow edited = p;
+    edited.color = 6;
+    edited.notes = QStringLiteral("Plan, edited\r\n");
+    list.planStored(edited);
+    EXPECT_TRUE(list.announceDue(at("2008-03-05 14:50")).isEmpty());
+    // Moved to a later time: a new occurrence, announced at its own time.
+    edited.startTime = ole("2008-03-05 15:30");
+    edited.endTime = ole("2008-03-05 16:30");
+    edited.color = 4;
+    list.planStored(edited);
+    EXPECT_TRUE(list.announceDue(at("2008-03-05 15:14")).isEmpty());
+    EXPECT_EQ(announced(list.announceDue(at("2008-03-05 15:15"))), QList<qint64>({1}));
 
     // Never after the start.
     AlarmList late = listOf({p});
@@ -276,10 +293,13 @@ TEST(AlarmMonitorTest, RecurringPlansAreAnnouncedOncePerOccurrenceOnTheirDays)
     ASSERT_EQ(next.size(), 1) << "and again the next day";
     EXPECT_EQ(next[0].start, at("2008-03-07 09:00"));
 
-    // A plan on the 31st recurs monthly in the day view, but is due only on a 31st.
+    // A plan on the 31st is due where the calendar shows it: 29 February, then the 29th.
     AlarmList end = listOf({plan(1, "2008-01-31 09:00", "2008-01-31 10:00", 4, QStringLiteral("RRULE:FREQ=MONTHLY"))});
-    EXPECT_TRUE(end.announceDue(at("2008-02-29 08:50")).isEmpty());
-    EXPECT_EQ(end.announceDue(at("2008-03-31 08:50")).size(), 1);
+    EXPECT_EQ(end.announceDue(at("2008-02-29 08:50")).size(), 1);
+    EXPECT_TRUE(end.announceDue(at("2008-03-31 08:50")).isEmpty());
+    const QVector<Announcement> march = end.announceDue(at("2008-03-29 08:50"));
+    ASSERT_EQ(march.size(), 1);
+    EXPECT_EQ(march[0].start, at("2008-03-29 09:00"));
 }
 
 TEST_F(PlansDatabase, RebuildReadsThePlansTableInOrder)
@@ -305,17 +325,20 @@ TEST_F(PlansDatabase, WatermarksGoToPlansWithAReminderThatStillExist)
     dm.planPosted.add([&list](engine::Table &t) { list.planStored(readPlanRow(t)); });
     list.rebuild(dm.PlansTable, at("2008-03-04 12:00"));
     ASSERT_TRUE(deletePlan(dm.PlansTable, deleted));
-    list[0].Announced = true;
+    // The announcement writes its record at once.
+    ASSERT_EQ(announced(list.announceDue(at("2008-03-05 09:50"))), QList<qint64>({withReminder}));
+    EXPECT_EQ(row(withReminder).subject, QStringLiteral("2008-03-05-09-50-00;announced=2008-03-05-10-00-00-000"));
 
     list.writeWatermarks(dm.PlansTable, at("2008-03-05 18:30:15"));
-    EXPECT_EQ(row(withReminder).subject, QStringLiteral("2008-03-05-18-30-15"));
+    EXPECT_EQ(row(withReminder).subject, QStringLiteral("2008-03-05-18-30-15;announced=2008-03-05-10-00-00-000"));
     EXPECT_EQ(row(noRemind).subject, QString());
     EXPECT_EQ(rowCount(), 2) << "the deleted plan is skipped, not written back";
-    EXPECT_FALSE(list.at(0).Announced) << "the store hook ran";
+    EXPECT_EQ(list.at(0).StoredThrough, msFromOle(ole("2008-03-05 10:00"))) << "the store hook ran";
 
     // The next opening reads it back.
     list.rebuild(dm.PlansTable, at("2008-03-06 09:00"));
     EXPECT_EQ(list.at(0).Watermark, ole("2008-03-05 18:30:15"));
+    EXPECT_TRUE(list.at(0).announced(msFromOle(ole("2008-03-05 10:00"))));
 }
 
 TEST_F(PlansDatabase, PlanRowsAreWrittenWithTheirRange)

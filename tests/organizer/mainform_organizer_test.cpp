@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -150,6 +151,65 @@ TEST_F(OrganizerInProgram, TheCalendarCommandShowsTheOrganizerOnItsOwn)
     // Deleting it forgets it.
     organizer->DBPlannerItemDelete(organizer->DBPlanner->selectedIndex());
     EXPECT_EQ(form->alarmList().size(), before);
+}
+
+TEST_F(OrganizerInProgram, ADismissedReminderStaysDismissedAfterRestartsAndEdits)
+{
+    settings();
+    // Tuesday 4 March 2008, 09:00: a monthly plan at 09:10, fifteen minutes before.
+    const qint64 id = add(plan(0, "2008-03-04 09:10", "2008-03-04 09:30", 4, QStringLiteral("RRULE:FREQ=MONTHLY"),
+                               QStringLiteral("Standup\r\n")));
+    start();
+    ASSERT_EQ(notices(), 1);
+    QTest::mouseClick(form->announcer()->windows().first()->OKButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices() == 0; }, 2000));
+    // A few ticks at that moment (the timer's own handler runs before this counter).
+    auto ticksFor = [&](const char *moment) {
+        clock.set(at(moment));
+        form->timer()->setInterval(1);
+        int seen = 0;
+        const QMetaObject::Connection counting = QObject::connect(form->timer(), &QTimer::timeout, [&] { ++seen; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen >= 3; }, 5000)) << moment;
+        QObject::disconnect(counting);
+    };
+    ticksFor("2008-03-04 09:01");
+    EXPECT_EQ(notices(), 0);
+
+    // The database closed and opened again, as the database manager does.
+    form->session().CloseDatabase();
+    form->session().OpenDatabase(database);
+    ASSERT_TRUE(form->session().DatabaseOpen());
+    ticksFor("2008-03-04 09:02");
+    EXPECT_EQ(notices(), 0);
+
+    // The recurrence changed in the organizer, monthly to weekly.
+    form->CalendarAction->trigger();
+    TAlarmsForm *organizer = form->alarmsForm();
+    organizer->refreshView();
+    const int index = organizer->DBPlanner->indexOf(id, 0);
+    ASSERT_GE(index, 0);
+    organizer->DBPlanner->selectItem(index);
+    ASSERT_TRUE(organizer->WeeklyRecurrencyRadioButton->isEnabled());
+    organizer->WeeklyRecurrencyRadioButton->click();
+    ASSERT_EQ(rows().first().recurrency, QStringLiteral("RRULE:FREQ=WEEKLY"));
+    ticksFor("2008-03-04 09:03");
+    EXPECT_EQ(notices(), 0);
+
+    // The program ended and started again.
+    form->close();
+    form.reset();
+    clock.set(at("2008-03-04 09:05"));
+    start();
+    ticksFor("2008-03-04 09:06");
+    EXPECT_EQ(notices(), 0);
+
+    // A week later the new rule's next occurrence is announced, once.
+    ticksFor("2008-03-11 09:00");
+    ASSERT_EQ(notices(), 1);
+    EXPECT_EQ(form->announcer()->windows().first()->DateLabel->text(),
+              QLocale().toString(QDate(2008, 3, 11), QLocale::ShortFormat));
+    ticksFor("2008-03-11 09:01");
+    EXPECT_EQ(notices(), 1);
 }
 
 TEST_F(OrganizerInProgram, ClosingWritesWatermarksOfPlansWithAReminder)

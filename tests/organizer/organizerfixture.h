@@ -17,6 +17,7 @@ inline void PrintTo(const QDateTime &dt, std::ostream *os)
 {
     *os << dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
 }
+inline void PrintTo(const QDate &d, std::ostream *os) { *os << d.toString(Qt::ISODate).toStdString(); }
 
 namespace kp::test {
 
