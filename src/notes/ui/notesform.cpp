@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/interfacetexts.h"
 #include "core/prompts.h"
 #include "core/ui/guard.h"
 #include "notes/dictionary.h"
@@ -22,6 +23,7 @@
 #include <QBuffer>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QDesktopServices>
 #include <QClipboard>
 #include <QFileDialog>
@@ -35,6 +37,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -113,6 +116,25 @@ void TNoteEditor::insertFromMimeData(const QMimeData *source)
     QTextEdit::insertFromMimeData(source);
 }
 
+// Tab and Shift+Tab go from cell to cell inside a table, as in word processors; elsewhere Tab
+// types a tab.
+void TNoteEditor::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool tab = event->key() == Qt::Key_Tab && mods == Qt::NoModifier;
+    const bool backtab = (event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && mods == Qt::ShiftModifier))
+                         && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if ((tab || backtab) && !isReadOnly()) {
+        const QTextCursor to = tables::cellAfterTab(textCursor(), backtab);
+        if (!to.isNull()) {
+            setTextCursor(to);
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
 void TNoteEditor::mouseReleaseEvent(QMouseEvent *event)
 {
     const QString target = anchorAt(event->position().toPoint());
@@ -177,6 +199,16 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent)
     }
     LinePanel->setObjectName(QStringLiteral("LinePanel"));
     ColumnPanel->setObjectName(QStringLiteral("ColumnPanel"));
+    // After a save: which file was written (the file type may have changed its name).
+    SavedLabel = new QLabel(QStringLiteral("Saved as"), StatusBar);
+    SavedLabel->setObjectName(QStringLiteral("SavedLabel"));
+    SavedFileLabel = new QLabel(StatusBar);
+    SavedFileLabel->setObjectName(QStringLiteral("SavedFileLabel"));
+    SavedFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusBar->addWidget(SavedLabel);
+    StatusBar->addWidget(SavedFileLabel, 1);
+    SavedLabel->hide();
+    SavedFileLabel->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -499,6 +531,8 @@ void TNotesForm::loadFromRow(const TItemRecord &record)
     loadBody(m_table && m_table->isOpen() && !m_table->eof() ? m_table->blob(QStringLiteral("Memo")) : QByteArray());
     DBRichViewEdit->moveCursor(QTextCursor::Start);
     NoteFileName = record.Title + QStringLiteral(".rtf");
+    SavedLabel->hide(); // it named the previous note's file
+    SavedFileLabel->hide();
     DBRichViewEditCurTextStyleChanged();
     DBRichViewEditCaretMove();
 }
@@ -634,12 +668,46 @@ bool TNotesForm::openFile(const QString &path)
         return false;
     }
     NoteFileName = path;
-    if (!m_table->isEditing())
-        m_table->edit();
-    m_table->setBlob(QStringLiteral("Memo"), notebody::store(read));
-    m_table->post();
-    loadBody(m_table->blob(QStringLiteral("Memo")));
+    replaceContent(read);
+    storeRowNow();
     return true;
+}
+
+// The whole content in one edit block, so one Undo brings the previous note back and Redo the
+// file again (loading a body would clear the history).
+void TNotesForm::replaceContent(const QTextDocument &from)
+{
+    QTextDocument *doc = DBRichViewEdit->document();
+    // Pictures are resources of the document that read them; the names stay the same.
+    for (QTextBlock b = from.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QUrl name(f.toImageFormat().name());
+            const QVariant picture = from.resource(QTextDocument::ImageResource, name);
+            if (picture.isValid())
+                doc->addResource(QTextDocument::ImageResource, name, picture);
+        }
+    const QTextFrameFormat page = from.rootFrame()->frameFormat();
+    if (page.hasProperty(QTextFormat::BackgroundImageUrl)) {
+        const QUrl name(page.stringProperty(QTextFormat::BackgroundImageUrl));
+        const QVariant picture = from.resource(QTextDocument::ImageResource, name);
+        if (picture.isValid())
+            doc->addResource(QTextDocument::ImageResource, name, picture);
+    }
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
+    // A fragment takes every paragraph's format but the first one's, which it merges into the
+    // paragraph it lands in: that one is set as the file has it.
+    c.setBlockFormat(from.begin().blockFormat());
+    c.setBlockCharFormat(from.begin().charFormat());
+    c.insertFragment(QTextDocumentFragment(&from));
+    doc->rootFrame()->setFrameFormat(page);
+    c.endEditBlock();
+    DBRichViewEdit->moveCursor(QTextCursor::Start);
 }
 
 void TNotesForm::SaveActionExecute()
@@ -654,8 +722,32 @@ void TNotesForm::SaveActionExecute()
 void TNotesForm::saveAs(const QString &path, int type)
 {
     NoteFileName = notefiles::saveName(path, type);
-    // A name no writer takes writes nothing, silently.
-    notefiles::writeFile(*DBRichViewEdit->document(), NoteFileName);
+    const QString shown = QDir::toNativeSeparators(NoteFileName);
+    QString reason;
+    if (notefiles::saveFormat(NoteFileName) == notefiles::Format::None) {
+        // The type rules keep the name; say so instead of closing as if it were written.
+        SavedLabel->hide();
+        SavedFileLabel->hide();
+        Prompts::current().message(
+            InterfaceTexts::current().warning(),
+            QStringLiteral("Cannot save file!\n%1\n\nNothing was written: no file type takes the extension "
+                           "\"%2\". Save as .rtf, .txt, .htm or .html, or choose that type in the dialog.")
+                .arg(shown, notefiles::extensionOf(NoteFileName)),
+            MessageIcon::Warning);
+        return;
+    }
+    if (!notefiles::writeFile(*DBRichViewEdit->document(), NoteFileName, &reason)) {
+        SavedLabel->hide();
+        SavedFileLabel->hide();
+        Prompts::current().message(InterfaceTexts::current().error(),
+                                   QStringLiteral("Cannot save file!\n%1\n\n%2").arg(shown, reason),
+                                   MessageIcon::Error);
+        return;
+    }
+    // The type may have renamed the file: the status bar names the one written.
+    SavedFileLabel->setText(shown);
+    SavedLabel->show();
+    SavedFileLabel->show();
 }
 
 // ---------------------------------------------------------------- style boxes

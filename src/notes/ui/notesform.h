@@ -37,6 +37,7 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 };
@@ -95,6 +96,9 @@ public:
     QStatusBar *StatusBar = nullptr;
     QLabel *LinePanel = nullptr;
     QLabel *ColumnPanel = nullptr;
+    // Shown after a save, naming the file written.
+    QLabel *SavedLabel = nullptr;
+    QLabel *SavedFileLabel = nullptr;
     QMenu *PopupMenu = nullptr;
     QAction *PopupPropertiesSeparator = nullptr;
 
@@ -103,6 +107,7 @@ public:
 
 private:
     void loadBody(const QByteArray &body);
+    void replaceContent(const QTextDocument &from);
     void insertHorizontalLine();
     void endLinkInEmptyParagraph();
     QAction *makeAction(const char *name, const QString &caption, const QKeySequence &shortcut,
