@@ -242,11 +242,13 @@ TEST_F(NotePage, OpeningAFileIsOneUndoStepAndRedoOpensItAgain)
 
 TEST_F(NotePage, AnOpenedFileLooksAsItDoesReadDirectly)
 {
-    // Tables, lists, pictures, links and paragraph formats come through the one undo step.
-    for (const char *name : {"wordprocessor_document.rtf", "table_merged.rtf", "lists_listtable.rtf",
+    // Tables, lists, pictures, links and paragraph formats come through the one undo step,
+    // the first paragraph's too.
+    writeBytes(file("centred.rtf"), "{\\rtf1\\qc\\li720 Centred\\par\\pard Next\\par}");
+    for (const char *name : {"centred.rtf", "wordprocessor_document.rtf", "table_merged.rtf", "lists_listtable.rtf",
                              "picture_png.rtf", "paragraph_formatting.rtf", "background_colour.rtf"}) {
         SCOPED_TRACE(name);
-        const QString path = fixture(QStringLiteral("rtf/") + QLatin1String(name));
+        const QString path = QFile::exists(file(name)) ? file(name) : fixture(QStringLiteral("rtf/") + QLatin1String(name));
         QTextDocument direct;
         direct.setDefaultFont(doc().defaultFont());
         notefiles::readFile(path, direct);
@@ -271,6 +273,7 @@ TEST_F(NotePage, SavingNamesTheFileWrittenOrSaysWhyNothingWas)
         {"meeting.html", notefiles::RtfType, "meeting.rtf", MessageIcon::None, ""},
         {"Plan", notefiles::WebType, "Plan.html", MessageIcon::None, ""},
         {"Plan.doc", notefiles::AnyType, "", MessageIcon::Warning, "\".doc\""},
+        {"Plan", notefiles::AnyType, "", MessageIcon::Warning, "no extension"},
         {"no such folder/Plan.rtf", notefiles::RtfType, "", MessageIcon::Error, "Cannot save file!"},
         {"Taken.rtf", notefiles::RtfType, "", MessageIcon::Error, "Cannot save file!"},
     };

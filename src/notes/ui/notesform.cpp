@@ -700,10 +700,6 @@ void TNotesForm::replaceContent(const QTextDocument &from)
     c.beginEditBlock();
     c.select(QTextCursor::Document);
     c.removeSelectedText();
-    // A fragment takes every paragraph's format but the first one's, which it merges into the
-    // paragraph it lands in: that one is set as the file has it.
-    c.setBlockFormat(from.begin().blockFormat());
-    c.setBlockCharFormat(from.begin().charFormat());
     c.insertFragment(QTextDocumentFragment(&from));
     doc->rootFrame()->setFrameFormat(page);
     c.endEditBlock();
@@ -728,11 +724,14 @@ void TNotesForm::saveAs(const QString &path, int type)
         // The type rules keep the name; say so instead of closing as if it were written.
         SavedLabel->hide();
         SavedFileLabel->hide();
+        const QString ext = notefiles::extensionOf(NoteFileName);
+        const QString why = ext.isEmpty() ? QStringLiteral("the name has no extension")
+                                          : QStringLiteral("no file type takes the extension \"%1\"").arg(ext);
         Prompts::current().message(
             InterfaceTexts::current().warning(),
-            QStringLiteral("Cannot save file!\n%1\n\nNothing was written: no file type takes the extension "
-                           "\"%2\". Save as .rtf, .txt, .htm or .html, or choose that type in the dialog.")
-                .arg(shown, notefiles::extensionOf(NoteFileName)),
+            QStringLiteral("Cannot save file!\n%1\n\nNothing was written: %2. Save as .rtf, .txt, .htm or "
+                           ".html, or choose that type in the dialog.")
+                .arg(shown, why),
             MessageIcon::Warning);
         return;
     }
