@@ -1,6 +1,7 @@
 #pragma once
 // A private home and data folder for tests of the main window and its dialogs, with prompts
 // that record what they were asked. Shared by the suites that drive the whole program.
+#include "app/ui/languageapplier.h"
 #include "app/ui/mainform.h"
 #include "core/inifile.h"
 #include "core/paths.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,6 +47,9 @@ protected:
     {
         form.reset();
         qunsetenv("KORVELPAD_DATA_DIR");
+        // A language applied by the test stays with the process otherwise.
+        QLocale::setDefault(QLocale::system());
+        languageui::setEditorLanguage(QStringLiteral("English (US)"));
     }
 
     static void writeFile(const QString &path, const QByteArray &bytes)

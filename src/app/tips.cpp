@@ -3,6 +3,8 @@
 #include "core/inifile.h"
 #include "core/settings.h"
 
+#include <QFileInfo>
+
 namespace kp {
 
 QString tipPage(const QString &tip)
@@ -11,6 +13,16 @@ QString tipPage(const QString &tip)
                           "bottommargin=0><font face=\"verdana, tahoma\" size=2 "
                           "color=#0091FF><p>")
         + tip + QStringLiteral("</p></font></body></html>");
+}
+
+QString tipsFileFor(const QString &dataFolder, const QString &language)
+{
+    if (!language.isEmpty() && !language.contains(QLatin1Char('/')) && language != QLatin1String("..")) {
+        const QString own = dataFolder + QStringLiteral("/Languages/") + language + QStringLiteral("/Tips.txt");
+        if (QFileInfo(own).isFile())
+            return own;
+    }
+    return dataFolder + QStringLiteral("/Tips.txt");
 }
 
 Tip tipFor(const QString &tipsFile, int tipNumber)

@@ -16,6 +16,10 @@ struct Tip {
     QString text; // empty when the file or the key is missing
 };
 
+// The tips of a language: Languages/<language>/Tips.txt in the data folder when there is one,
+// otherwise the program's own Tips.txt (English).
+QString tipsFileFor(const QString &dataFolder, const QString &language);
+
 // The tip to show for a stored counter: the counter itself, or 0 when it is not below the
 // number of tips (a negative counter included). The file is read for each tip.
 Tip tipFor(const QString &tipsFile, int tipNumber);

@@ -260,23 +260,24 @@ QString htmlWithPictureFiles(const QTextDocument &doc, const QString &path)
     return copy->toHtml();
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 } // namespace
 
-bool writeFile(const QTextDocument &doc, const QString &path)
+bool writeFile(const QTextDocument &doc, const QString &path, QString *error)
 {
     switch (saveFormat(path)) {
-    case Format::Rtf: return writeBytes(path, rtf::write(doc));
-    case Format::Text: return writeBytes(path, doc.toPlainText().toUtf8());
-    case Format::Html: return writeBytes(path, htmlWithPictureFiles(doc, path).toUtf8());
+    case Format::Rtf: return writeBytes(path, rtf::write(doc), error);
+    case Format::Text: return writeBytes(path, doc.toPlainText().toUtf8(), error);
+    case Format::Html: return writeBytes(path, htmlWithPictureFiles(doc, path).toUtf8(), error);
     default: return false;
     }
 }

@@ -39,8 +39,9 @@ void readFile(const QString &path, QTextDocument &doc);
 
 // Writes doc as saveFormat says, replacing an existing file. HTML pages get the full path as
 // their title, and their pictures are written beside them as files named after the path.
-// Returns false when nothing was written (no writer for the extension, or a failed write).
-bool writeFile(const QTextDocument &doc, const QString &path);
+// Returns false when nothing was written (no writer for the extension, or a failed write);
+// error, when given, then says why the write failed (left empty for a name no writer takes).
+bool writeFile(const QTextDocument &doc, const QString &path, QString *error = nullptr);
 
 // A document that decodes data: URL pictures itself, as QImage: QTextDocument's own loading
 // goes through QPixmap, which aborts a program without a GUI application (korvelpad-cli).

@@ -148,6 +148,46 @@ bool mergeCells(const QTextCursor &cursor)
     return true;
 }
 
+QTextCursor cellAfterTab(const QTextCursor &cursor, bool backward)
+{
+    QTextTable *table = cursor.currentTable();
+    if (!table)
+        return {};
+    const QTextTableCell here = table->cellAt(cursor.position());
+    // A grid position belongs to a cell that starts there, or is covered by a merged cell
+    // starting above or to the left of it.
+    if (backward) {
+        int r = here.row(), c = here.column() - 1;
+        while (true) {
+            if (c < 0) {
+                --r;
+                c = table->columns() - 1;
+            }
+            if (r < 0)
+                return here.firstCursorPosition();
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() == r)
+                return cell.firstCursorPosition();
+            c = cell.column() - 1; // covered from above: that cell was met in its own row
+        }
+    }
+    int r = here.row(), c = here.column() + here.columnSpan();
+    while (true) {
+        if (c >= table->columns()) {
+            ++r;
+            c = 0;
+        }
+        if (r >= table->rows())
+            break;
+        const QTextTableCell cell = table->cellAt(r, c);
+        if (cell.row() == r && cell.column() == c)
+            return cell.firstCursorPosition();
+        c = cell.column() + cell.columnSpan();
+    }
+    table->appendRows(1);
+    return table->cellAt(table->rows() - 1, 0).firstCursorPosition();
+}
+
 QTextCursor selectTable(const QTextCursor &cursor)
 {
     QTextTable *table = cursor.currentTable();

@@ -35,6 +35,12 @@ bool deleteTable(const QTextCursor &cursor);
 // One cell from several; false when the cells are one already.
 bool mergeCells(const QTextCursor &cursor);
 
+// Tab (forward) and Shift+Tab (backward) in a table: the caret at the start of the next or
+// previous cell in reading order, merged cells counted once. Tab in the last cell first adds a
+// row at the table's end (one undo step); Shift+Tab in the first cell stays there. A null
+// cursor outside a table.
+QTextCursor cellAfterTab(const QTextCursor &cursor, bool backward);
+
 // Selections for the Select commands; a null cursor outside a table.
 QTextCursor selectTable(const QTextCursor &cursor);
 QTextCursor selectColumns(const QTextCursor &cursor);

@@ -1,4 +1,8 @@
 #include "app/language.h"
+#include "organizer/alarms.h"
+#include "organizer/ui/alarmsform.h"
+#include "tree/ui/passwordform.h"
+#include "tree/ui/itemtreemodel.h"
 #include "app/ui/languageapplier.h"
 #include "app/ui/optionsform.h"
 #include "app/ui/tipform.h"
@@ -7,6 +11,7 @@
 #include "core/interfacetexts.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -240,9 +245,10 @@ TEST_F(LanguageTest, DeutschIsOfferedAndLeavesTheEditorLanguageAlone)
     writeLanguage(QStringLiteral("Deutsch"), "[OptionsForm]\nOptionsForm=Einstellungen\nCancelButton=Abbrechen\n"
                                              "[Strings]\nErrorString=Fehler\n");
     makeForm();
-    ASSERT_EQ(form->languageMenu()->actions().size(), 1);
-    EXPECT_EQ(form->languageMenu()->actions()[0]->text(), QStringLiteral("Deutsch"));
-    form->languageMenu()->actions()[0]->trigger();
+    ASSERT_EQ(form->languageMenu()->actions().size(), 2);
+    EXPECT_EQ(form->languageMenu()->actions()[0]->text(), QStringLiteral("English"));
+    EXPECT_EQ(form->languageMenu()->actions()[1]->text(), QStringLiteral("Deutsch"));
+    form->languageMenu()->actions()[1]->trigger();
     EXPECT_EQ(form->optionsForm()->windowTitle(), QStringLiteral("Einstellungen"));
     EXPECT_EQ(form->optionsForm()->CancelButton->text(), QStringLiteral("Abbrechen"));
     EXPECT_EQ(form->texts().error(), QStringLiteral("Fehler"));
@@ -306,7 +312,8 @@ TEST_F(LanguageTest, AtStartTheStoredLanguageIsAppliedWithoutRewritingIt)
 // Every text a user can see in the shell's windows, as section/key pairs.
 QStringList visibleTexts()
 {
-    static const QStringList shell = {"MainForm", "NotesForm", "AboutForm", "OptionsForm", "TipForm"};
+    static const QStringList shell = {"MainForm", "NotesForm", "AboutForm", "OptionsForm", "TipForm",
+                                      "PasswordForm", "PropertiesForm"};
     QStringList found;
     for (QWidget *window : languageui::windows()) {
         const QString section = window->objectName();
@@ -340,6 +347,9 @@ TEST_F(LanguageTest, TheShippedLanguagesCoverEveryVisibleTextAndEveryMessage)
     ASSERT_TRUE(needed.contains(QStringLiteral("TipForm/TipForm")));
     ASSERT_TRUE(needed.contains(QStringLiteral("NotesForm/rvActionFontBold")));
     ASSERT_TRUE(needed.contains(QStringLiteral("MainForm/FontStyleMenu")));
+    ASSERT_TRUE(needed.contains(QStringLiteral("PasswordForm/PasswordLabel")));
+    ASSERT_TRUE(needed.contains(QStringLiteral("PropertiesForm/FileLabel")));
+    ASSERT_TRUE(needed.contains(QStringLiteral("PropertiesForm/ConfirmLabel")));
     const QString shipped = QStringLiteral(KP_FIXTURES_DIR "/../../data/Languages/");
     for (const char *name : {"German", "Russian"}) {
         SCOPED_TRACE(name);
@@ -354,6 +364,143 @@ TEST_F(LanguageTest, TheShippedLanguagesCoverEveryVisibleTextAndEveryMessage)
             EXPECT_FALSE(language::value(file, QStringLiteral("Strings"), key).isEmpty()) << key.toStdString();
         // A leading space is part of the text.
         EXPECT_TRUE(language::value(file, QStringLiteral("Strings"), QStringLiteral("FoundString")).startsWith(QLatin1Char(' ')));
+    }
+}
+
+// The texts a German file changes, and where each shows.
+const QByteArray germanFile = "[MainForm]\nMainForm=Korvel Notizblock\nFileMenu=&Datei\nAddFolderAction=Ordner hinzufügen\n"
+                              "[OptionsForm]\nStartupWithWindowsCheckBox=Beim Anmelden starten\n"
+                              "[PasswordForm]\nPasswordLabel=Kennwort\n"
+                              "[Strings]\nErrorString=Fehler\nRecycleBinString=Papierkorb\n";
+
+QStringList languageEntries(QMenu *menu, bool checkedOnly = false)
+{
+    QStringList names;
+    for (QAction *a : menu->actions())
+        if (!checkedOnly || a->isChecked())
+            names << a->text();
+    return names;
+}
+
+QAction *languageEntry(QMenu *menu, const QString &name)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == name)
+            return a;
+    return nullptr;
+}
+
+TEST_F(LanguageTest, EnglishIsOfferedAndBringsBackTheDesignedTexts)
+{
+    writeLanguage(QStringLiteral("German"), germanFile);
+    writeLanguage(QStringLiteral("Russian"), "[MainForm]\nAddFolderAction=Добавить папку\n");
+    makeForm();
+    QMenu *menu = form->languageMenu();
+    QStringList offered = languageEntries(menu);
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered.takeFirst(), QStringLiteral("English"));
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("German"), QStringLiteral("Russian")}));
+    EXPECT_EQ(languageEntries(menu, true), QStringList{QStringLiteral("English")}) << "the language in use";
+
+    QMenu *fileMenu = form->FileMenu;
+    const QString addFolderTip = form->AddFolderAction->toolTip();
+    languageEntry(menu, QStringLiteral("German"))->trigger();
+    EXPECT_EQ(languageEntries(menu, true), QStringList{QStringLiteral("German")});
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Korvel Notizblock"));
+    EXPECT_EQ(fileMenu->title(), QStringLiteral("&Datei"));
+    languageEntry(menu, QStringLiteral("Russian"))->trigger();
+    EXPECT_EQ(languageEntries(menu, true), QStringList{QStringLiteral("Russian")});
+    EXPECT_EQ(fileMenu->title(), QStringLiteral("&Datei")) << "a text the file does not name stays";
+
+    languageEntry(menu, QStringLiteral("English"))->trigger();
+    EXPECT_EQ(languageEntries(menu, true), QStringList{QStringLiteral("English")});
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Korvel Pad"));
+    EXPECT_EQ(fileMenu->title(), QStringLiteral("&File"));
+    EXPECT_EQ(form->AddFolderAction->text(), QStringLiteral("Add Folder"));
+    EXPECT_EQ(form->AddFolderAction->toolTip(), addFolderTip);
+    EXPECT_EQ(form->optionsForm()->StartupWithWindowsCheckBox->text(), QStringLiteral("Start when I log in"));
+    EXPECT_EQ(form->passwordForm()->findChild<QLabel *>(QStringLiteral("PasswordLabel"))->text(), QStringLiteral("Password"));
+    EXPECT_EQ(form->texts().error(), QStringLiteral("Error"));
+    EXPECT_EQ(languageui::editorLanguage(), QStringLiteral("English (US)"));
+    EXPECT_EQ(form->settings().language, QStringLiteral("English"));
+    EXPECT_EQ(settingsNow().readString(QStringLiteral("General"), QStringLiteral("Language")), "English");
+
+    // German again after English: the file's texts, and English once more the designed ones.
+    languageEntry(menu, QStringLiteral("German"))->trigger();
+    EXPECT_EQ(form->passwordForm()->findChild<QLabel *>(QStringLiteral("PasswordLabel"))->text(), QStringLiteral("Kennwort"));
+    form->applyLanguage(QStringLiteral("English"));
+    EXPECT_EQ(form->passwordForm()->findChild<QLabel *>(QStringLiteral("PasswordLabel"))->text(), QStringLiteral("Password"));
+}
+
+TEST_F(LanguageTest, EnglishPutsTheDesignedListsBack)
+{
+    writeLanguage(QStringLiteral("Russian"), "[MainForm]\n");
+    makeForm();
+    QComboBox *reminder = form->alarmsForm()->TimeBeforeComboBox;
+    const QStringList designed = organizer::reminderCaptions();
+    reminder->setCurrentIndex(3);
+    form->applyLanguage(QStringLiteral("Russian"));
+    EXPECT_NE(reminder->itemText(0), designed[0]);
+    form->applyLanguage(QStringLiteral("English"));
+    QStringList now;
+    for (int i = 0; i < reminder->count(); ++i)
+        now << reminder->itemText(i);
+    EXPECT_EQ(now, designed);
+    EXPECT_EQ(reminder->currentIndex(), 3) << "the chosen lead time stays";
+}
+
+TEST_F(LanguageTest, TheStoredLanguageIsTickedAtStartAndAMissingOneLeavesEnglishTicked)
+{
+    writeLanguage(QStringLiteral("German"), germanFile);
+    writeSettings("[General]\nLanguage=German\n[Options]\nShowTipsOnStartup=0\n");
+    makeForm();
+    form->show();
+    EXPECT_EQ(languageEntries(form->languageMenu(), true), QStringList{QStringLiteral("German")});
+    form.reset();
+    writeSettings("[General]\nLanguage=Klingon\n[Options]\nShowTipsOnStartup=0\n");
+    makeForm();
+    form->show();
+    EXPECT_EQ(languageEntries(form->languageMenu(), true), QStringList{QStringLiteral("English")});
+}
+
+TEST_F(LanguageTest, TheRecycleBinIsRenamedAtOnce)
+{
+    writeLanguage(QStringLiteral("German"), germanFile);
+    createActiveDatabase(QStringLiteral("Tree.mdb"));
+    showForm();
+    TreeNode *bin = form->workspace().state().binNode();
+    ASSERT_NE(bin, nullptr);
+    auto *model = static_cast<ItemTreeModel *>(form->treeView()->model());
+    EXPECT_EQ(model->data(model->indexOf(bin), Qt::DisplayRole).toString(), QStringLiteral("Recycle Bin"));
+    form->applyLanguage(QStringLiteral("German"));
+    EXPECT_EQ(bin->record->Title, QStringLiteral("Papierkorb"));
+    EXPECT_EQ(model->data(model->indexOf(bin), Qt::DisplayRole).toString(), QStringLiteral("Papierkorb"));
+    form->applyLanguage(QStringLiteral("English"));
+    EXPECT_EQ(model->data(model->indexOf(bin), Qt::DisplayRole).toString(), QStringLiteral("Recycle Bin"));
+}
+
+TEST_F(LanguageTest, TheCalendarAndDatesFollowTheLanguage)
+{
+    writeLanguage(QStringLiteral("German"), germanFile);
+    writeLanguage(QStringLiteral("Russian"), "[MainForm]\n");
+    makeForm();
+    QCalendarWidget *calendar = form->alarmsForm()->MonthCalendar;
+    calendar->setSelectedDate(QDate(2026, 3, 10));
+    auto *monthButton = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(monthButton, nullptr);
+    struct Case {
+        const char *language;
+        QLocale::Language expected;
+    };
+    for (const Case &c : {Case{"German", QLocale::German}, Case{"Russian", QLocale::Russian},
+                          Case{"English", QLocale::English}}) {
+        SCOPED_TRACE(c.language);
+        form->applyLanguage(QString::fromLatin1(c.language));
+        const QLocale expected(c.expected);
+        EXPECT_EQ(calendar->locale().language(), c.expected);
+        EXPECT_EQ(monthButton->text(), expected.standaloneMonthName(3));
+        EXPECT_EQ(QLocale().language(), c.expected) << "dates written anywhere else";
     }
 }
 

@@ -120,6 +120,8 @@ TEST_F(MainFormTest, TheLanguageMenuListsLanguageFilesByName)
     QStringList entries;
     for (QAction *a : form->languageMenu()->actions())
         entries << a->text();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.takeFirst(), QStringLiteral("English")) << "the designed texts, first";
     entries.sort();
     EXPECT_EQ(entries, QStringList({"Deutsch", "Russian"}));
 }

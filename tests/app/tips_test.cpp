@@ -166,15 +166,49 @@ TEST_F(TipFormTest, StartUpShowsTheTipOnlyWhenEnabled)
     EXPECT_FALSE(prompts.dialogs.contains(QStringLiteral("TipForm")));
 }
 
-TEST(ShippedTips, AtLeastFifteenTipsAllPresent)
+TEST_F(TipFormTest, ALanguageWithTipsOfItsOwnShowsThemAndEnglishTheProgramsAgain)
 {
-    const IniFile tips(QStringLiteral(KP_FIXTURES_DIR "/../../data/Tips.txt"));
-    ASSERT_TRUE(tips.loadError().isEmpty());
-    const qint64 count = tips.readInteger(QStringLiteral("General"), QStringLiteral("TipsCount"));
-    EXPECT_GE(count, 15);
-    for (qint64 i = 0; i < count; ++i)
-        EXPECT_FALSE(tips.readString(QStringLiteral("Tips"), QStringLiteral("Tip%1").arg(i)).trimmed().isEmpty()) << i;
-    EXPECT_EQ(tips.keys(QStringLiteral("Tips")).size(), count) << "no tip beyond the count";
+    writeLanguage(QStringLiteral("German"), "[TipForm]\nTipForm=Tipp des Tages\n");
+    writeLanguage(QStringLiteral("Russian"), "[TipForm]\n"); // no tips of its own
+    writeFile(dataDir + QStringLiteral("/Languages/German/Tips.txt"),
+              "[General]\nTipsCount=1\n[Tips]\nTip0=null <b>fett</b>\n");
+    EXPECT_EQ(tipsFileFor(dataDir, QStringLiteral("German")), dataDir + QStringLiteral("/Languages/German/Tips.txt"));
+    EXPECT_EQ(tipsFileFor(dataDir, QStringLiteral("Russian")), dataDir + QStringLiteral("/Tips.txt"));
+    EXPECT_EQ(tipsFileFor(dataDir, QStringLiteral("English")), dataDir + QStringLiteral("/Tips.txt"));
+    EXPECT_EQ(tipsFileFor(dataDir, QStringLiteral("../German")), dataDir + QStringLiteral("/Tips.txt"));
+
+    makeForm();
+    form->applyLanguage(QStringLiteral("German"));
+    tips()->show();
+    EXPECT_EQ(tips()->shownTip(), QStringLiteral("null <b>fett</b>"));
+    tips()->reject();
+    form->applyLanguage(QStringLiteral("Russian"));
+    tips()->show();
+    EXPECT_EQ(tips()->shownTip(), QStringLiteral("one")) << "the counter goes on in the program's tips";
+    tips()->reject();
+    form->applyLanguage(QStringLiteral("English"));
+    tips()->show();
+    EXPECT_EQ(tips()->shownTip(), QStringLiteral("two <b>bold</b>"));
+    tips()->reject();
+}
+
+TEST(ShippedTips, AtLeastFifteenTipsAllPresentInEveryLanguage)
+{
+    const QString data = QStringLiteral(KP_FIXTURES_DIR "/../../data/");
+    qint64 english = 0;
+    for (const char *file : {"Tips.txt", "Languages/German/Tips.txt", "Languages/Russian/Tips.txt"}) {
+        SCOPED_TRACE(file);
+        const IniFile tips(data + QLatin1String(file));
+        ASSERT_TRUE(tips.loadError().isEmpty());
+        const qint64 count = tips.readInteger(QStringLiteral("General"), QStringLiteral("TipsCount"));
+        EXPECT_GE(count, 15);
+        if (english == 0)
+            english = count;
+        EXPECT_EQ(count, english) << "every tip in every language";
+        for (qint64 i = 0; i < count; ++i)
+            EXPECT_FALSE(tips.readString(QStringLiteral("Tips"), QStringLiteral("Tip%1").arg(i)).trimmed().isEmpty()) << i;
+        EXPECT_EQ(tips.keys(QStringLiteral("Tips")).size(), count) << "no tip beyond the count";
+    }
 }
 
 } // namespace

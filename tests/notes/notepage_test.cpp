@@ -9,6 +9,8 @@
 #include "notedocs.h"
 #include "notes/dictionary.h"
 #include "notes/notebody.h"
+#include "notes/notefiles.h"
+#include "notes/tablecommands.h"
 #include "notes/ui/notedialogs.h"
 #include "notes/ui/notesform.h"
 #include "storage/datamodule.h"
@@ -187,7 +189,6 @@ TEST_F(NotePage, SaveOffersTheTitleAndFollowsTheChosenType)
 
     page->saveAs(file("Plan.doc"), 4);
     EXPECT_FALSE(QFile::exists(file("Plan.doc")));
-    EXPECT_TRUE(prompts.messages.isEmpty()); // a name no writer takes is skipped silently
 
     prompts.fileDialogs.clear();
     run("SaveAction"); // no answer: cancelled, nothing written
@@ -209,6 +210,116 @@ TEST_F(NotePage, OpeningReplacesTheNoteAndStoresItAtOnce)
     // Loading the row again (another item and back) does not bring the old content back.
     page->loadFromRow(record);
     EXPECT_EQ(doc().toPlainText(), QStringLiteral("{\\rtf1 Source}"));
+}
+
+TEST_F(NotePage, OpeningAFileIsOneUndoStepAndRedoOpensItAgain)
+{
+    editor().moveCursor(QTextCursor::Start);
+    QTest::keyClicks(&editor(), QStringLiteral("Typed "));
+    writeBytes(file("Other.rtf"), "{\\rtf1 From the file\\par Second\\par}");
+    prompts.chooseFile(file("Other.rtf"));
+    run("OpenAction");
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("From the file\nSecond"));
+    EXPECT_FALSE(dm.NotesTable.isEditing()) << "stored at once";
+    ASSERT_TRUE(page->action(QStringLiteral("rvActionUndo"))->isEnabled());
+
+    run("rvActionUndo");
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("Typed First line"));
+    run("rvActionRedo");
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("From the file\nSecond"));
+    run("rvActionUndo");
+    run("rvActionUndo"); // the typing before it is a step of its own
+    EXPECT_EQ(doc().toPlainText(), QStringLiteral("First line"));
+
+    // What the undo brought back is a pending edit like any other.
+    EXPECT_TRUE(dm.NotesTable.isEditing());
+    page->flushToRow();
+    dm.NotesTable.post();
+    QTextDocument stored;
+    notebody::load(storedMemo(), stored);
+    EXPECT_EQ(stored.toPlainText(), QStringLiteral("First line"));
+}
+
+TEST_F(NotePage, AnOpenedFileLooksAsItDoesReadDirectly)
+{
+    // Tables, lists, pictures, links and paragraph formats come through the one undo step,
+    // the first paragraph's too.
+    writeBytes(file("centred.rtf"), "{\\rtf1\\qc\\li720 Centred\\par\\pard Next\\par}");
+    for (const char *name : {"centred.rtf", "wordprocessor_document.rtf", "table_merged.rtf", "lists_listtable.rtf",
+                             "picture_png.rtf", "paragraph_formatting.rtf", "background_colour.rtf"}) {
+        SCOPED_TRACE(name);
+        const QString path = QFile::exists(file(name)) ? file(name) : fixture(QStringLiteral("rtf/") + QLatin1String(name));
+        QTextDocument direct;
+        direct.setDefaultFont(doc().defaultFont());
+        notefiles::readFile(path, direct);
+        prompts.chooseFile(path);
+        run("OpenAction");
+        EXPECT_EQ(test::describe(doc()), test::describe(direct));
+        EXPECT_EQ(doc().rootFrame()->frameFormat().background(), direct.rootFrame()->frameFormat().background());
+    }
+}
+
+TEST_F(NotePage, SavingNamesTheFileWrittenOrSaysWhyNothingWas)
+{
+    QDir(home.path()).mkdir(QStringLiteral("Taken.rtf")); // a folder where the file would go
+    struct Case {
+        const char *typed;
+        int type;
+        const char *written; // empty: nothing may be written
+        MessageIcon icon;    // None: no message
+        const char *saying;
+    };
+    const Case cases[] = {
+        {"meeting.html", notefiles::RtfType, "meeting.rtf", MessageIcon::None, ""},
+        {"Plan", notefiles::WebType, "Plan.html", MessageIcon::None, ""},
+        {"Plan.doc", notefiles::AnyType, "", MessageIcon::Warning, "\".doc\""},
+        {"Plan", notefiles::AnyType, "", MessageIcon::Warning, "no extension"},
+        {"no such folder/Plan.rtf", notefiles::RtfType, "", MessageIcon::Error, "Cannot save file!"},
+        {"Taken.rtf", notefiles::RtfType, "", MessageIcon::Error, "Cannot save file!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.messages.clear();
+        const QStringList before = QDir(home.path()).entryList(QDir::Files);
+        page->saveAs(file(c.typed), c.type);
+        const QStringList now = QDir(home.path()).entryList(QDir::Files);
+        if (c.icon == MessageIcon::None) {
+            EXPECT_TRUE(prompts.messages.isEmpty());
+            EXPECT_TRUE(QFile::exists(file(c.written)));
+            EXPECT_TRUE(page->SavedFileLabel->isVisibleTo(page.get()));
+            EXPECT_EQ(page->SavedFileLabel->text(), QDir::toNativeSeparators(file(c.written)));
+        } else {
+            EXPECT_EQ(now, before) << "nothing written";
+            ASSERT_EQ(prompts.messages.size(), 1);
+            EXPECT_EQ(prompts.messages[0].icon, c.icon);
+            EXPECT_TRUE(prompts.messages[0].text.contains(QLatin1String(c.saying))) << prompts.messages[0].text.toStdString();
+            EXPECT_TRUE(prompts.messages[0].text.contains(QDir::toNativeSeparators(file(c.typed))));
+            EXPECT_FALSE(page->SavedFileLabel->isVisibleTo(page.get())) << "no file named as written";
+        }
+    }
+    EXPECT_FALSE(QFile::exists(file("meeting.html")));
+}
+
+TEST_F(NotePage, TabMovesBetweenTableCellsAndAddsARowAfterTheLast)
+{
+    editor().moveCursor(QTextCursor::End);
+    QTextTable *table = tables::insertTable(editor().textCursor(), 1, 2, 1);
+    editor().setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+    QTest::keyClicks(&editor(), QStringLiteral("a"));
+    QTest::keyClick(&editor(), Qt::Key_Tab);
+    QTest::keyClicks(&editor(), QStringLiteral("b"));
+    QTest::keyClick(&editor(), Qt::Key_Tab); // the last cell: a new row
+    QTest::keyClicks(&editor(), QStringLiteral("c"));
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(test::grid(*table), QStringLiteral("a b\nc _"));
+    QTest::keyClick(&editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClicks(&editor(), QStringLiteral("B"));
+    EXPECT_EQ(test::grid(*table), QStringLiteral("a Bb\nc _"));
+
+    // Outside a table Tab types a tab, as before.
+    editor().moveCursor(QTextCursor::Start);
+    QTest::keyClick(&editor(), Qt::Key_Tab);
+    EXPECT_TRUE(doc().begin().text().startsWith(QLatin1Char('\t')));
 }
 
 TEST_F(NotePage, AnUnreadableFileIsReportedAndChangesNothing)

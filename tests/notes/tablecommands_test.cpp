@@ -268,3 +268,50 @@ TEST(TableCommands, NewTablesAndTheirPropertiesRoundTrip)
 }
 
 } // namespace
+
+namespace {
+
+// Where each Tab (or Shift+Tab) takes the caret, from cell (0, 0) on, as "row.column" of the
+// cell it lands in.
+QStringList tabWalk(QTextTable &table, int row, int column, bool backward, int steps)
+{
+    QStringList visited;
+    QTextCursor c = table.cellAt(row, column).firstCursorPosition();
+    for (int i = 0; i < steps; ++i) {
+        c = tables::cellAfterTab(c, backward);
+        const QTextTableCell cell = table.cellAt(c.position());
+        visited << QStringLiteral("%1.%2").arg(cell.row()).arg(cell.column());
+        EXPECT_EQ(c.position(), cell.firstPosition()) << "the caret starts the cell";
+    }
+    return visited;
+}
+
+TEST(TableTab, MovesCellByCellMergedCellsOnceAndAddsARowAfterTheLast)
+{
+    QTextDocument doc;
+    QTextTable *table = makeTable(doc, 3, 3);
+    table->mergeCells(0, 1, 2, 2); // (0,1) covers (0,1) to (1,2)
+    EXPECT_EQ(tabWalk(*table, 0, 0, false, 6).join(QLatin1Char(' ')),
+              QStringLiteral("0.1 1.0 2.0 2.1 2.2 3.0"));
+    EXPECT_EQ(table->rows(), 4) << "Tab in the last cell adds a row";
+    EXPECT_EQ(grid(*table).section(QLatin1Char('\n'), 3), QStringLiteral("_ _ _"));
+    // Backward from the new row's first cell to the first cell, where it stays.
+    EXPECT_EQ(tabWalk(*table, 3, 0, true, 7).join(QLatin1Char(' ')),
+              QStringLiteral("2.2 2.1 2.0 1.0 0.1 0.0 0.0"));
+    EXPECT_EQ(table->rows(), 4) << "Shift+Tab adds nothing";
+
+    doc.undo();
+    EXPECT_EQ(table->rows(), 3) << "the added row is one undo step";
+}
+
+TEST(TableTab, OutsideATableGivesNoCell)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("plain"));
+    EXPECT_TRUE(tables::cellAfterTab(c, false).isNull());
+    EXPECT_TRUE(tables::cellAfterTab(c, true).isNull());
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("plain"));
+}
+
+} // namespace

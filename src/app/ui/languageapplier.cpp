@@ -4,6 +4,7 @@
 #include "core/builtinlists.h"
 #include "core/errors.h"
 #include "core/inifile.h"
+#include "core/interfacetexts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <optional>
 
 namespace kp::languageui {
 namespace {
@@ -94,6 +96,59 @@ void collect(QObject *parent, QList<QObject *> &out)
             out.append(child);
         collect(child, out);
     }
+}
+
+// Where a component keeps its designed texts once a language file has changed them.
+constexpr char DesignedTexts[] = "kpDesignedTexts";
+constexpr char DesignedCaption[] = "kpDesignedCaption";
+
+// Every text of a component that applying a language may change.
+QStringList textsOf(const QObject *o)
+{
+    if (const auto *action = qobject_cast<const QAction *>(o))
+        return {action->text(), action->toolTip(), action->statusTip()};
+    if (const auto *menu = qobject_cast<const QMenu *>(o))
+        return {menu->title(), menu->menuAction()->toolTip(), menu->menuAction()->statusTip()};
+    if (textKind(o) == TextKind::Hint)
+        return {qobject_cast<const QWidget *>(o)->toolTip()};
+    return {currentText(o)};
+}
+
+void putTexts(QObject *o, const QStringList &texts)
+{
+    if (auto *action = qobject_cast<QAction *>(o); action && texts.size() == 3) {
+        action->setText(texts[0]);
+        action->setToolTip(texts[1]);
+        action->setStatusTip(texts[2]);
+    } else if (auto *menu = qobject_cast<QMenu *>(o); menu && texts.size() == 3) {
+        menu->setTitle(texts[0]);
+        menu->menuAction()->setToolTip(texts[1]);
+        menu->menuAction()->setStatusTip(texts[2]);
+    } else if (textKind(o) == TextKind::Hint && texts.size() == 1) {
+        qobject_cast<QWidget *>(o)->setToolTip(texts[0]);
+    } else if (texts.size() == 1) {
+        applyText(o, texts[0]);
+    }
+}
+
+// The language's locale: the system's own when it is of that language; none for a name that
+// is no language Qt knows.
+std::optional<QLocale> localeOf(const QString &name)
+{
+    const QLocale system = QLocale::system();
+    if (name == QLatin1String("English") && system.language() != QLocale::English)
+        return QLocale(QLocale::English, system.territory());
+    for (int l = QLocale::C + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto language = QLocale::Language(l);
+        const QString english = QLocale::languageToString(language);
+        if (english.isEmpty())
+            continue;
+        if (name.compare(english, Qt::CaseInsensitive) != 0
+            && name.compare(QLocale(language).nativeLanguageName(), Qt::CaseInsensitive) != 0)
+            continue;
+        return system.language() == language ? system : QLocale(language);
+    }
+    return std::nullopt;
 }
 
 QTranslator *editorTranslator = nullptr;
@@ -254,32 +309,64 @@ void applyToWindows(const IniFile &file, const QList<QWidget *> &windows)
     for (QWidget *window : windows) {
         const QString section = window->objectName();
         const QString caption = language::value(file, section, section);
-        if (!caption.isEmpty())
+        if (!caption.isEmpty()) {
+            if (!window->property(DesignedCaption).isValid())
+                window->setProperty(DesignedCaption, window->windowTitle());
             window->setWindowTitle(caption);
+        }
         for (QObject *component : components(window)) {
             if (textKind(component) == TextKind::None)
                 continue; // its entry is never read
             const QString text = language::value(file, section, component->objectName());
-            if (!text.isEmpty())
-                applyText(component, text);
+            if (text.isEmpty())
+                continue;
+            if (!component->property(DesignedTexts).isValid())
+                component->setProperty(DesignedTexts, textsOf(component));
+            applyText(component, text);
         }
     }
 }
 
+void restoreDesignedTexts(const QList<QWidget *> &windows)
+{
+    for (QWidget *window : windows) {
+        if (const QVariant caption = window->property(DesignedCaption); caption.isValid())
+            window->setWindowTitle(caption.toString());
+        for (QObject *component : components(window)) {
+            if (const QVariant texts = component->property(DesignedTexts); texts.isValid())
+                putTexts(component, texts.toStringList());
+        }
+    }
+}
+
+void setInterfaceLocale(const QLocale &locale)
+{
+    QLocale::setDefault(locale);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        top->setLocale(locale); // its children follow and hear of it
+}
+
 bool applyLanguage(const QString &folder, const QString &name, InterfaceTexts &texts)
 {
-    const QString path = language::filePath(folder, name);
-    if (!QFileInfo(path).isFile())
-        return false;
-    const IniFile file(path);
-    if (!file.loadError().isEmpty())
-        throw Error(file.loadError());
-    applyToWindows(file, windows());
-    language::readStrings(file, texts);
+    if (name == QLatin1String("English")) {
+        // The designed texts: what the files changed goes back, and so do the lists.
+        restoreDesignedTexts(windows());
+        texts.resetToEnglish();
+    } else {
+        const QString path = language::filePath(folder, name);
+        if (!QFileInfo(path).isFile())
+            return false;
+        const IniFile file(path);
+        if (!file.loadError().isEmpty())
+            throw Error(file.loadError());
+        applyToWindows(file, windows());
+        language::readStrings(file, texts);
+    }
     if (const auto editor = language::editorLanguageFor(name))
         setEditorLanguage(*editor);
-    if (name == QLatin1String("Russian"))
-        builtinlists::applyFor(name);
+    builtinlists::applyFor(name);
+    if (const std::optional<QLocale> locale = localeOf(name))
+        setInterfaceLocale(*locale);
     return true;
 }
 

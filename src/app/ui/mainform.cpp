@@ -28,6 +28,7 @@
 #include "contacts/ui/reportform.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -639,13 +640,32 @@ void TMainForm::applyTheme()
 
 void TMainForm::fillLanguageMenu()
 {
+    // "English" is the designed texts and needs no file; then one entry per file found. The
+    // language in use is ticked.
+    auto *group = new QActionGroup(m_languageMenu);
+    group->setExclusive(true);
+    QStringList names = {QString::fromUtf16(language::English)};
     const QDir dir(paths::languagesFolder());
     for (const QString &file : dir.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::NoSort)) {
         const QString name = file.left(file.size() - 4);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    for (const QString &name : names) {
         QAction *a = m_languageMenu->addAction(name);
         a->setObjectName(QStringLiteral("Language") + name + QStringLiteral("Item"));
+        a->setData(name); // the caption may be translated; the name stays
+        a->setCheckable(true);
+        a->setChecked(name == m_languageInUse);
+        group->addAction(a);
         connectGuarded(a, &QAction::triggered, this, [this, name] { applyLanguage(name); });
     }
+}
+
+void TMainForm::tickLanguageInUse()
+{
+    for (QAction *a : m_languageMenu->actions())
+        a->setChecked(a->data().toString() == m_languageInUse);
 }
 
 void TMainForm::applyStartupLanguage()
@@ -674,8 +694,19 @@ void TMainForm::applyStartupLanguage()
 void TMainForm::applyLanguage(const QString &name)
 {
     try {
-        if (!languageui::applyLanguage(paths::languagesFolder(), name, m_texts))
+        if (!languageui::applyLanguage(paths::languagesFolder(), name, m_texts)) {
+            tickLanguageInUse(); // a click ticked the entry of a file that is gone
             return; // no such file: nothing changes, the setting stays
+        }
+        m_languageInUse = name;
+        tickLanguageInUse();
+        // The bin's node is named by an interface text: renamed at once, not at the next start.
+        if (m_workspace) {
+            if (TreeNode *bin = m_workspace->state().binNode()) {
+                bin->record->Title = m_texts.text(QStringLiteral("RecycleBinString"));
+                nodeChanged(bin);
+            }
+        }
         // Re-applying the stored language at start-up is no change to write.
         if (name != m_settings.language) {
             m_ini->writeString(QStringLiteral("General"), QStringLiteral("Language"), name);
@@ -683,6 +714,7 @@ void TMainForm::applyLanguage(const QString &name)
         }
     } catch (const Error &e) {
         // Start-up goes on in the present language.
+        tickLanguageInUse();
         Prompts::current().message(m_texts.error(), e.message(), MessageIcon::Error, Ok);
     }
 }
@@ -920,6 +952,10 @@ std::vector<QAction *> TMainForm::treeAddActions() const
 
 void TMainForm::pageMenusShown(PageKind kind)
 {
+    // The folder list is the right side of no page kind. The switch has hidden the page being
+    // left by now; the list goes too before a page is shown, so no row of it is drawn through
+    // the page (they share one place).
+    m_listView->setVisible(kind == PageKind::None);
     for (const PageType &page : m_workspace->pages().pages())
         for (const QString &name : page.menus)
             if (QMenu *m = findChild<QMenu *>(name))

@@ -102,6 +102,7 @@ public:
     Settings &settings() { return m_settings; }
     // Applies the language file of that name to every window and remembers the choice.
     void applyLanguage(const QString &name);
+    QString languageInUse() const { return m_languageInUse; }
     void applyTreeFont();
     void applyTheme();
     int treeWidth() const;
@@ -121,6 +122,7 @@ private:
     void buildMenus();
     void buildLayout();
     void fillLanguageMenu();
+    void tickLanguageInUse();
     void timerTick();
     void restoreFromTray();
     void showAbout();
@@ -156,6 +158,8 @@ private:
     bool m_inChange = false;
     bool m_switching = false;
     QString m_startupDatabase;
+    // The language the windows show: English (as designed) until a file is applied.
+    QString m_languageInUse = QStringLiteral("English");
 
     VersionTexts m_version;
     InterfaceTexts m_texts;

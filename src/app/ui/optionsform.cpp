@@ -5,6 +5,7 @@
 #include "app/ui/mainform.h"
 #include "core/errors.h"
 #include "core/prompts.h"
+#include "core/ui/firstfield.h"
 #include "core/ui/guard.h"
 
 #include <QCheckBox>
@@ -72,7 +73,7 @@ TOptionsForm::TOptionsForm(TMainForm &mainForm)
     PageControl->addTab(general, QStringLiteral("General"));
     PageControl->addTab(view, QStringLiteral("View"));
 
-    StartupWithWindowsCheckBox = named(new QCheckBox(QStringLiteral("Startup with Windows"), general),
+    StartupWithWindowsCheckBox = named(new QCheckBox(QStringLiteral("Start when I log in"), general),
                                        "StartupWithWindowsCheckBox");
     RunMinimizedCheckBox = named(new QCheckBox(QStringLiteral("Run minimized"), general),
                                  "RunMinimizedCheckBox");
@@ -161,7 +162,9 @@ void TOptionsForm::showEvent(QShowEvent *event)
     FormShow();
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    OKButton->setFocus();
+    // The first field of the tab it opens on; Enter still means OK, the default button.
+    focusFirstField(PageControl->currentIndex() == 0 ? static_cast<QWidget *>(StartupWithWindowsCheckBox)
+                                                     : TreeFontButton);
 }
 
 void TOptionsForm::FormShow()

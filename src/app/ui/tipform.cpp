@@ -3,6 +3,7 @@
 #include "app/tips.h"
 #include "app/ui/mainform.h"
 #include "core/paths.h"
+#include "core/ui/firstfield.h"
 #include "core/ui/guard.h"
 
 #include <QCheckBox>
@@ -145,6 +146,8 @@ void TTipForm::showEvent(QShowEvent *event)
     FormShow();
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    // No field to type into: Enter or Space on OK closes the tip.
+    focusFirstField(OKButton);
 }
 
 void TTipForm::hideEvent(QHideEvent *event)
@@ -164,7 +167,7 @@ void TTipForm::FormShow()
 
 void TTipForm::showNextTip()
 {
-    const Tip tip = tipFor(paths::dataFolder() + QStringLiteral("/Tips.txt"), m_main.settings().tipNumber);
+    const Tip tip = tipFor(tipsFileFor(paths::dataFolder(), m_main.languageInUse()), m_main.settings().tipNumber);
     m_tip = tip.text;
     WebBrowser->setHtml(tipPage(tip.text));
     storeTipShown(tip, m_main.settings(), m_main.ini());

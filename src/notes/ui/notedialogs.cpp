@@ -1,6 +1,7 @@
 #include "notes/ui/notedialogs.h"
 
 #include "core/prompts.h"
+#include "core/ui/firstfield.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -30,13 +32,31 @@ NoteDialog::NoteDialog(const QString &objectName, const QString &title, QWidget 
     layout->addWidget(buttons);
 }
 
+void NoteDialog::addField(const QString &label, QWidget *field, QWidget *row)
+{
+    if (!m_firstField)
+        m_firstField = field;
+    if (label.isNull())
+        m_form->addRow(row ? row : field);
+    else
+        m_form->addRow(label, row ? row : field);
+}
+
+void NoteDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The buttons were made first, so they would come first in the focus order.
+    if (!event->spontaneous())
+        focusFirstField(m_firstField);
+}
+
 void NoteDialog::addInt(const QString &name, const QString &label, int min, int max, int value)
 {
     auto *box = new QSpinBox(this);
     box->setObjectName(name);
     box->setRange(min, max);
     box->setValue(value);
-    m_form->addRow(label, box);
+    addField(label, box);
 }
 
 void NoteDialog::addReal(const QString &name, const QString &label, double min, double max, double value)
@@ -45,14 +65,14 @@ void NoteDialog::addReal(const QString &name, const QString &label, double min, 
     box->setObjectName(name);
     box->setRange(min, max);
     box->setValue(value);
-    m_form->addRow(label, box);
+    addField(label, box);
 }
 
 void NoteDialog::addText(const QString &name, const QString &label, const QString &value)
 {
     auto *edit = new QLineEdit(value, this);
     edit->setObjectName(name);
-    m_form->addRow(label, edit);
+    addField(label, edit);
 }
 
 void NoteDialog::addPicker(const QString &name, const QString &label, const QString &value,
@@ -72,7 +92,7 @@ void NoteDialog::addPicker(const QString &name, const QString &label, const QStr
         if (!chosen.isEmpty())
             edit->setText(chosen);
     });
-    m_form->addRow(label, row);
+    addField(label, edit, row);
 }
 
 void NoteDialog::addChoice(const QString &name, const QString &label, const QStringList &items, int current)
@@ -81,7 +101,7 @@ void NoteDialog::addChoice(const QString &name, const QString &label, const QStr
     box->setObjectName(name);
     box->addItems(items);
     box->setCurrentIndex(current);
-    m_form->addRow(label, box);
+    addField(label, box);
 }
 
 void NoteDialog::addCheck(const QString &name, const QString &label, bool value)
@@ -89,7 +109,7 @@ void NoteDialog::addCheck(const QString &name, const QString &label, bool value)
     auto *box = new QCheckBox(label, this);
     box->setObjectName(name);
     box->setChecked(value);
-    m_form->addRow(box);
+    addField(QString(), box);
 }
 
 void NoteDialog::addSymbols(const QString &name)
@@ -107,7 +127,7 @@ void NoteDialog::addSymbols(const QString &name)
         list->addItem(QString(QChar(c)));
     list->setCurrentRow(0);
     connect(list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    m_form->addRow(list);
+    addField(QString(), list);
 }
 
 int NoteDialog::intValue(const QString &name) const

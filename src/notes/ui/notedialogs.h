@@ -37,8 +37,14 @@ public:
     // Runs the dialog through the prompts seam; true when accepted.
     bool run();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void addField(const QString &label, QWidget *field, QWidget *row = nullptr);
+
     QFormLayout *m_form;
+    QWidget *m_firstField = nullptr; // has the focus when the dialog opens
 };
 
 } // namespace kp

@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -112,6 +113,25 @@ void TNoteEditor::insertFromMimeData(const QMimeData *source)
         return;
     }
     QTextEdit::insertFromMimeData(source);
+}
+
+// Tab and Shift+Tab go from cell to cell inside a table, as in word processors; elsewhere Tab
+// types a tab.
+void TNoteEditor::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool tab = event->key() == Qt::Key_Tab && mods == Qt::NoModifier;
+    const bool backtab = (event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && mods == Qt::ShiftModifier))
+                         && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if ((tab || backtab) && !isReadOnly()) {
+        const QTextCursor to = tables::cellAfterTab(textCursor(), backtab);
+        if (!to.isNull()) {
+            setTextCursor(to);
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void TNoteEditor::mouseReleaseEvent(QMouseEvent *event)
@@ -552,12 +572,42 @@ bool TNoteEditorPanel::openFile(const QString &path)
         return false;
     }
     fileOpened(path);
-    if (!m_table->isEditing())
-        m_table->edit();
-    m_table->setBlob(QStringLiteral("Memo"), notebody::store(read));
-    m_table->post();
-    loadBody(m_table->blob(QStringLiteral("Memo")));
+    replaceContent(read);
+    storeRowNow();
     return true;
+}
+
+// The whole content in one edit block, so one Undo brings the previous note back and Redo the
+// file again (loading a body would clear the history).
+void TNoteEditorPanel::replaceContent(const QTextDocument &from)
+{
+    QTextDocument *doc = DBRichViewEdit->document();
+    // Pictures are resources of the document that read them; the names stay the same.
+    for (QTextBlock b = from.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QUrl name(f.toImageFormat().name());
+            const QVariant picture = from.resource(QTextDocument::ImageResource, name);
+            if (picture.isValid())
+                doc->addResource(QTextDocument::ImageResource, name, picture);
+        }
+    const QTextFrameFormat page = from.rootFrame()->frameFormat();
+    if (page.hasProperty(QTextFormat::BackgroundImageUrl)) {
+        const QUrl name(page.stringProperty(QTextFormat::BackgroundImageUrl));
+        const QVariant picture = from.resource(QTextDocument::ImageResource, name);
+        if (picture.isValid())
+            doc->addResource(QTextDocument::ImageResource, name, picture);
+    }
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
+    c.insertFragment(QTextDocumentFragment(&from));
+    doc->rootFrame()->setFrameFormat(page);
+    c.endEditBlock();
+    DBRichViewEdit->moveCursor(QTextCursor::Start);
 }
 
 // ---------------------------------------------------------------- style boxes

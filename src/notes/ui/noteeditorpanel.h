@@ -34,6 +34,7 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 };
@@ -110,6 +111,7 @@ private:
     void buildPopupMenu();
     void documentChanged();
     void storeRowNow();
+    void replaceContent(const QTextDocument &from);
     void mergeCharFormat(const QTextCharFormat &format);
     void changeFontSize(const std::function<qreal(qreal)> &size);
     void setBlockAlignment(Qt::Alignment alignment);

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/interfacetexts.h"
 #include "core/prompts.h"
 #include "core/ui/guard.h"
 #include "notes/dictionary.h"
@@ -22,6 +23,7 @@
 #include <QBuffer>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QDesktopServices>
 #include <QClipboard>
 #include <QFileDialog>
@@ -72,6 +74,16 @@ TNotesForm::TNotesForm(QWidget *parent) : TNoteEditorPanel(parent)
     }
     LinePanel->setObjectName(QStringLiteral("LinePanel"));
     ColumnPanel->setObjectName(QStringLiteral("ColumnPanel"));
+    // After a save: which file was written (the file type may have changed its name).
+    SavedLabel = new QLabel(QStringLiteral("Saved as"), StatusBar);
+    SavedLabel->setObjectName(QStringLiteral("SavedLabel"));
+    SavedFileLabel = new QLabel(StatusBar);
+    SavedFileLabel->setObjectName(QStringLiteral("SavedFileLabel"));
+    SavedFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusBar->addWidget(SavedLabel);
+    StatusBar->addWidget(SavedFileLabel, 1);
+    SavedLabel->hide();
+    SavedFileLabel->hide();
     layout()->addWidget(StatusBar);
 
     connect(DBRichViewEdit, &QTextEdit::cursorPositionChanged, this, [this] { DBRichViewEditCaretMove(); });
@@ -132,6 +144,8 @@ void TNotesForm::loadFromRow(const TItemRecord &record)
     loadBody(m_table && m_table->isOpen() && !m_table->eof() ? m_table->blob(QStringLiteral("Memo")) : QByteArray());
     DBRichViewEdit->moveCursor(QTextCursor::Start);
     NoteFileName = record.Title + QStringLiteral(".rtf");
+    SavedLabel->hide(); // it named the previous note's file
+    SavedFileLabel->hide();
     DBRichViewEditCurTextStyleChanged();
     DBRichViewEditCaretMove();
 }
@@ -158,8 +172,35 @@ void TNotesForm::SaveActionExecute()
 void TNotesForm::saveAs(const QString &path, int type)
 {
     NoteFileName = notefiles::saveName(path, type);
-    // A name no writer takes writes nothing, silently.
-    notefiles::writeFile(*DBRichViewEdit->document(), NoteFileName);
+    const QString shown = QDir::toNativeSeparators(NoteFileName);
+    QString reason;
+    if (notefiles::saveFormat(NoteFileName) == notefiles::Format::None) {
+        // The type rules keep the name; say so instead of closing as if it were written.
+        SavedLabel->hide();
+        SavedFileLabel->hide();
+        const QString ext = notefiles::extensionOf(NoteFileName);
+        const QString why = ext.isEmpty() ? QStringLiteral("the name has no extension")
+                                          : QStringLiteral("no file type takes the extension \"%1\"").arg(ext);
+        Prompts::current().message(
+            InterfaceTexts::current().warning(),
+            QStringLiteral("Cannot save file!\n%1\n\nNothing was written: %2. Save as .rtf, .txt, .htm or "
+                           ".html, or choose that type in the dialog.")
+                .arg(shown, why),
+            MessageIcon::Warning);
+        return;
+    }
+    if (!notefiles::writeFile(*DBRichViewEdit->document(), NoteFileName, &reason)) {
+        SavedLabel->hide();
+        SavedFileLabel->hide();
+        Prompts::current().message(InterfaceTexts::current().error(),
+                                   QStringLiteral("Cannot save file!\n%1\n\n%2").arg(shown, reason),
+                                   MessageIcon::Error);
+        return;
+    }
+    // The type may have renamed the file: the status bar names the one written.
+    SavedFileLabel->setText(shown);
+    SavedLabel->show();
+    SavedFileLabel->show();
 }
 
 void TNotesForm::DBRichViewEditCaretMove()

@@ -38,6 +38,9 @@ public:
     QStatusBar *StatusBar = nullptr;
     QLabel *LinePanel = nullptr;
     QLabel *ColumnPanel = nullptr;
+    // Shown after a save, naming the file written.
+    QLabel *SavedLabel = nullptr;
+    QLabel *SavedFileLabel = nullptr;
 
 protected:
     void fileOpened(const QString &path) override { NoteFileName = path; }

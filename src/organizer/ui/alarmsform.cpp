@@ -130,6 +130,11 @@ TAlarmsForm::TAlarmsForm(TDM &dm, QWidget *parent) : QWidget(parent, Qt::Window)
         if (form)
             form->applyRussianReminderList();
     });
+    // Back to English: the designed list again.
+    builtinlists::add(QStringLiteral("English"), [form = QPointer<TAlarmsForm>(this)] {
+        if (form)
+            form->setReminderItems(reminderCaptions());
+    });
 }
 
 TAlarmsForm::~TAlarmsForm()
@@ -353,12 +358,19 @@ void TAlarmsForm::itemTextEdited(int index, const QString &text)
 
 void TAlarmsForm::applyRussianReminderList()
 {
+    QStringList items;
+    for (const char16_t *text : RussianReminders)
+        items << QString::fromUtf16(text);
+    setReminderItems(items);
+}
+
+void TAlarmsForm::setReminderItems(const QStringList &items)
+{
     const bool was = UpdatingReminderControls;
     UpdatingReminderControls = true;
     const int current = std::max(0, TimeBeforeComboBox->currentIndex());
     TimeBeforeComboBox->clear();
-    for (const char16_t *text : RussianReminders)
-        TimeBeforeComboBox->addItem(QString::fromUtf16(text));
+    TimeBeforeComboBox->addItems(items);
     TimeBeforeComboBox->setCurrentIndex(current);
     UpdatingReminderControls = was;
 }

@@ -54,6 +54,8 @@ public:
 
     // The built-in Russian reminder list (the language files cannot reach list items).
     void applyRussianReminderList();
+    // Puts these items in the reminder list, keeping the chosen position.
+    void setReminderItems(const QStringList &items);
 
     QCalendarWidget *MonthCalendar = nullptr;
     QGroupBox *NotifyGroupBox = nullptr;

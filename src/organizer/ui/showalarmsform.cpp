@@ -94,6 +94,7 @@ TShowAlarmsForm::TShowAlarmsForm(QWidget *parent)
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QWidget::close);
+    OKButton->setFocus(); // a notice is read and dismissed: Enter or Space closes it
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 8, 8);

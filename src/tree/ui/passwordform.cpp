@@ -1,5 +1,7 @@
 #include "tree/ui/passwordform.h"
 
+#include "core/ui/firstfield.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +19,7 @@ TPasswordForm::TPasswordForm(QWidget *parent) : QDialog(parent)
     setModal(true);
 
     auto *label = new QLabel(QStringLiteral("Password"), this);
+    label->setObjectName(QStringLiteral("PasswordLabel"));
     m_passwordEdit = new QLineEdit(this);
     m_passwordEdit->setObjectName(QStringLiteral("PasswordEdit"));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
@@ -46,7 +49,7 @@ TPasswordForm::TPasswordForm(QWidget *parent) : QDialog(parent)
 void TPasswordForm::FormShow()
 {
     m_passwordEdit->clear();
-    m_passwordEdit->setFocus();
+    focusFirstField(m_passwordEdit);
     adjustSize();
     if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());

@@ -1,6 +1,7 @@
 #include "tree/ui/propertiesform.h"
 
 #include "core/prompts.h"
+#include "core/ui/firstfield.h"
 #include "core/ui/toolicons.h"
 #include "tree/itemtree.h"
 #include "tree/properties.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -26,6 +28,15 @@
 namespace kp {
 
 namespace {
+// A field's label, named so the language files reach it.
+QLabel *namedLabel(const char *name, const QString &text, QWidget *buddy)
+{
+    auto *label = new QLabel(text, buddy->parentWidget());
+    label->setObjectName(QLatin1String(name));
+    label->setBuddy(buddy);
+    return label;
+}
+
 QLineEdit *passwordBox(const char *name, QWidget *parent)
 {
     auto *box = new QLineEdit(parent);
@@ -74,8 +85,8 @@ TPropertiesForm::TPropertiesForm(const InterfaceTexts &texts, QWidget *parent)
     m_passwordEdit = passwordBox("PasswordEdit", m_securityTabSheet);
     m_confirmEdit = passwordBox("ConfirmEdit", m_securityTabSheet);
     auto *securityLayout = new QFormLayout(m_securityTabSheet);
-    securityLayout->addRow(QStringLiteral("Password"), m_passwordEdit);
-    securityLayout->addRow(QStringLiteral("Confirm"), m_confirmEdit);
+    securityLayout->addRow(namedLabel("PasswordLabel", QStringLiteral("Password"), m_passwordEdit), m_passwordEdit);
+    securityLayout->addRow(namedLabel("ConfirmLabel", QStringLiteral("Confirm"), m_confirmEdit), m_confirmEdit);
     m_pageControl->addTab(m_securityTabSheet, QStringLiteral("Password"));
 
     // Attachment
@@ -95,7 +106,7 @@ TPropertiesForm::TPropertiesForm(const InterfaceTexts &texts, QWidget *parent)
     m_fileNameDBEdit->setObjectName(QStringLiteral("FileNameDBEdit"));
     m_fileNameDBEdit->setReadOnly(true);
     auto *fileRow = new QFormLayout;
-    fileRow->addRow(QStringLiteral("File"), m_fileNameDBEdit);
+    fileRow->addRow(namedLabel("FileLabel", QStringLiteral("File"), m_fileNameDBEdit), m_fileNameDBEdit);
     auto *attachmentLayout = new QVBoxLayout(attachment);
     attachmentLayout->addWidget(toolBar);
     attachmentLayout->addLayout(fileRow);
@@ -113,7 +124,9 @@ TPropertiesForm::TPropertiesForm(const InterfaceTexts &texts, QWidget *parent)
     all->addWidget(m_pageControl);
     all->addLayout(buttons);
     all->setSizeConstraint(QLayout::SetFixedSize);
-    m_pageControl->setFixedSize(360, 260);
+    // At least this size, and as wide as the attachment toolbar needs in the language shown,
+    // so none of its commands goes into the toolbar's overflow menu.
+    m_pageControl->setMinimumSize(360, 260);
 
     connect(ok, &QPushButton::clicked, this, &TPropertiesForm::OKButtonClick);
     connect(m_passwordEdit, &QLineEdit::textEdited, this,
@@ -168,6 +181,18 @@ bool TPropertiesForm::showFor(TreeWorkspace &workspace, TreeNode *node, bool pas
     });
     forget();
     return accepted;
+}
+
+void TPropertiesForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // The first field of the tab it opens on.
+    QWidget *tab = m_pageControl->currentWidget();
+    focusFirstField(tab == m_securityTabSheet ? m_passwordEdit
+                    : tab->objectName() == QLatin1String("AttachmentTabSheet") ? static_cast<QWidget *>(m_fileNameDBEdit)
+                                                                               : m_titleEdit);
 }
 
 void TPropertiesForm::OKButtonClick()

@@ -36,6 +36,9 @@ public:
     // to show) for the root, the bin or an item whose row is gone.
     bool FormShow(TreeWorkspace &workspace, TreeNode *node, bool passwordTab);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void OKButtonClick();
     void PasswordEditChange(QLineEdit *box);

@@ -1,0 +1,203 @@
+// The windows as a user meets them: where the keyboard focus is when each dialog opens, that a
+// dialog's toolbar shows all of its commands, and that switching pages leaves nothing of the
+// page before drawn on the right side.
+#include "appfixture.h"
+#include "dialogfocus.h"
+#include "notes/tablecommands.h"
+#include "notes/ui/notesform.h"
+#include "organizer/ui/showalarmsform.h"
+#include "tree/ui/itemtreemodel.h"
+#include "tree/ui/itemtreeview.h"
+#include "tree/ui/passwordform.h"
+#include "tree/ui/propertiesform.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTextTable>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace kp;
+using namespace kp::test;
+
+namespace {
+
+class WindowsTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        const QString path = createActiveDatabase(QStringLiteral("Tree.mdb"), "[General]\nAutosort=0\n");
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.execute(QStringLiteral("insert into Notes (ID, OwnerID, Memo) values (1001, 1, ?)"), {QByteArray("Alpha")});
+        c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, [Password], LinkID) "
+                                 "values (1, 0, 1, 0, 0, 'Note', '', 1001), (2, 0, 32768, 0, 1, 'Folder', '', 0)"));
+        // Enough children for the folder's list to fill the right side.
+        for (int i = 0; i < 40; ++i)
+            c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, [Password], LinkID) "
+                                     "values (?, 2, 32768, 0, ?, ?, '', 0)"),
+                      {100 + i, 10 + i, QStringLiteral("Child %1").arg(i)});
+        c.close();
+    }
+    void start()
+    {
+        showForm();
+        form->resize(900, 600);
+        page = form->findChild<TNotesForm *>(QStringLiteral("NotesForm"));
+        ASSERT_NE(page, nullptr);
+    }
+    void select(const QString &title)
+    {
+        TreeNode *found = nullptr;
+        form->workspace().state().tree().forEach([&](TreeNode *n) {
+            if (!found && n->record->Title == title)
+                found = n;
+        });
+        ASSERT_NE(found, nullptr);
+        auto *model = static_cast<ItemTreeModel *>(form->treeView()->model());
+        form->treeView()->selectionModel()->setCurrentIndex(model->indexOf(found), QItemSelectionModel::ClearAndSelect);
+    }
+    std::function<void()> trigger(QAction *action)
+    {
+        return [action] {
+            ASSERT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+            action->trigger();
+        };
+    }
+    std::function<void()> noteCommand(const char *name) { return trigger(page->action(QLatin1String(name))); }
+
+    TNotesForm *page = nullptr;
+};
+
+TEST_F(WindowsTest, EveryDialogOpensWithTheFocusInItsFirstField)
+{
+    start();
+    select(QStringLiteral("Note"));
+    ASSERT_TRUE(page->isVisible());
+    QApplication::clipboard()->setText(QStringLiteral("clipped"));
+    ShowingPrompts showing;
+    const ScopedInstall<Prompts> real(&showing);
+    auto inTable = [this] {
+        page->DBRichViewEdit->moveCursor(QTextCursor::End);
+        QTextTable *table = tables::insertTable(page->DBRichViewEdit->textCursor(), 2, 2, 1);
+        page->DBRichViewEdit->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+    };
+
+    expectFirstFieldsFocused(
+        {
+            {"AboutForm", "OKButton", trigger(form->AboutAction)},
+            {"OptionsForm", "StartupWithWindowsCheckBox", trigger(form->OptionsAction)},
+            {"TipForm", "OKButton", trigger(form->TipOfTheDayAction)},
+            {"PropertiesForm", "TitleEdit", trigger(form->PropertiesAction)},
+            {"PropertiesForm", "PasswordEdit", trigger(form->SetPasswordAction)},
+            {"PasswordForm", "PasswordEdit", [this] { form->passwordForm()->ask(); }},
+            {"HyperlinkDialog", "LinkText", noteCommand("rvActionInsertHyperlink")},
+            {"FindDialog", "FindText", noteCommand("rvActionFind")},
+            {"ReplaceDialog", "FindText", noteCommand("rvActionReplace")},
+            {"InsertTableDialog", "Columns", noteCommand("rvActionInsertTable")},
+            {"ParagraphDialog", "Alignment", noteCommand("rvActionParagraph")},
+            {"ListDialog", "ListStyle", noteCommand("rvActionParaList")},
+            {"SymbolDialog", "Symbols", noteCommand("rvActionInsertSymbol")},
+            {"PasteSpecialDialog", "PasteAs", noteCommand("rvActionPasteSpecial")},
+            {"BackgroundDialog", "BackgroundColor", noteCommand("rvActionBackground")},
+            {"SplitCellsDialog", "Columns", [&] { inTable(); noteCommand("rvActionTableSplitCells")(); }},
+            {"TablePropertiesDialog", "Border", noteCommand("rvActionTableProperties")},
+            {"ShowAlarmsForm", "OKButton", [] {
+                 auto *notice = new TShowAlarmsForm; // closes and deletes itself
+                 notice->setAppointment(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), QStringLiteral("Dentist"));
+                 notice->show();
+             }},
+        },
+        form.get());
+}
+
+TEST_F(WindowsTest, TheFocusStartsAgainInTheFirstFieldAtEveryOpening)
+{
+    start();
+    select(QStringLiteral("Note"));
+    ShowingPrompts showing;
+    const ScopedInstall<Prompts> real(&showing);
+    // Left in the comment box, then opened again: the title box has the focus again.
+    whileOpen(trigger(form->PropertiesAction), form.get(), [](QWidget *dialog) {
+        dialog->findChild<QWidget *>(QStringLiteral("CommentDBMemo"))->setFocus();
+    });
+    EXPECT_EQ(focusWhenOpened(trigger(form->PropertiesAction), form.get()), QStringLiteral("PropertiesForm/TitleEdit"));
+    // Typing replaces what the box holds.
+    whileOpen(trigger(page->action(QStringLiteral("rvActionFind"))), form.get(), [](QWidget *dialog) {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("needle"));
+        EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("FindText"))->text(), QStringLiteral("needle"));
+    });
+}
+
+TEST_F(WindowsTest, TheAttachmentToolbarShowsEveryCommandAtTheDialogsSize)
+{
+    writeLanguage(QStringLiteral("Long"), "[PropertiesForm]\n"
+                                          "AddAttachmentAction=Eine Datei als Anhang zu diesem Element hinzufügen\n"
+                                          "DeleteAttachmentAction=Den Anhang dieses Elements wieder löschen\n"
+                                          "SaveAttachmentAction=Den Anhang dieses Elements als Datei speichern\n");
+    start();
+    select(QStringLiteral("Note"));
+    ShowingPrompts showing;
+    const ScopedInstall<Prompts> real(&showing);
+    form->propertiesForm()->findChild<QTabWidget *>(QStringLiteral("PageControl"))->setCurrentIndex(2);
+    for (const char *language : {"English", "Long"}) {
+        SCOPED_TRACE(language);
+        form->applyLanguage(QString::fromLatin1(language));
+        int checked = 0;
+        const QString opened = whileOpen(trigger(form->PropertiesAction), form.get(), [&](QWidget *dialog) {
+            auto *bar = dialog->findChild<QToolBar *>(QStringLiteral("AttachmentToolBar"));
+            ASSERT_NE(bar, nullptr);
+            ASSERT_TRUE(bar->isVisible());
+            for (QAction *a : bar->actions()) {
+                if (a->isSeparator())
+                    continue;
+                QWidget *button = bar->widgetForAction(a);
+                ASSERT_NE(button, nullptr);
+                EXPECT_TRUE(button->isVisible()) << a->objectName().toStdString();
+                EXPECT_TRUE(dialog->rect().contains(QRect(button->mapTo(dialog, QPoint(0, 0)), button->size())))
+                    << a->objectName().toStdString();
+                ++checked;
+            }
+            auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+            EXPECT_TRUE(!more || !more->isVisible()) << "no overflow menu";
+        });
+        EXPECT_EQ(opened, QStringLiteral("PropertiesForm"));
+        EXPECT_EQ(checked, 3);
+    }
+}
+
+TEST_F(WindowsTest, AFolderThenANoteLeavesNoRowOfTheListOnThePage)
+{
+    start();
+    QListWidget *list = form->listView();
+    // A colour nothing else on the page has, so any pixel of the list shows.
+    QPalette loud = list->palette();
+    loud.setColor(QPalette::Base, QColor(255, 0, 255));
+    loud.setColor(QPalette::AlternateBase, QColor(255, 0, 255));
+    list->setPalette(loud);
+    select(QStringLiteral("Folder"));
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_GT(list->count(), 30);
+    select(QStringLiteral("Note"));
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_FALSE(list->isVisible()) << "the list was hidden before the page was shown";
+
+    const QImage shot = form->grab().toImage();
+    const QRect pageArea(page->mapTo(form.get(), QPoint(0, 0)), page->size());
+    int listPixels = 0;
+    for (int y = pageArea.top(); y <= pageArea.bottom(); ++y)
+        for (int x = pageArea.left(); x <= pageArea.right(); ++x)
+            listPixels += shot.pixelColor(x, y) == QColor(255, 0, 255);
+    EXPECT_EQ(listPixels, 0) << "of the list's colour over the note page";
+
+    select(QStringLiteral("Folder")); // and back: the list again, the page gone
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(page->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#pragma once
+// Dialogs opened for real, to look at them while they are open: which control has the keyboard
+// focus, what shows. Modal dialogs run their own event loop; a timer looks once the dialog is
+// the active window, then closes it (a dialog is rejected), so no test waits on a user.
+#include "core/scriptedprompts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace kp::test {
+
+// Prompts that run every dialog the program built, where the scripted ones answer unshown.
+class ShowingPrompts : public ScriptedPrompts {
+public:
+    bool runDialog(const QString &objectName, const std::function<bool()> &show) override
+    {
+        dialogs.append(objectName);
+        return show();
+    }
+};
+
+// A control by the name its window gives it: Qt's own inner parts (a spin box's line edit)
+// stand for the control they belong to.
+inline QString controlName(const QWidget *w)
+{
+    while (w && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))))
+        w = w->parentWidget();
+    return w ? w->objectName() : QStringLiteral("<none>");
+}
+
+// Runs open(), which opens a window (modal or not). Once a window other than `behind` is the
+// active one, runs look() on it and closes it. Returns that window's objectName, or
+// "<none opened>".
+inline QString whileOpen(const std::function<void()> &open, const QWidget *behind,
+                         const std::function<void(QWidget *)> &look)
+{
+    QString seen = QStringLiteral("<none opened>");
+    int polls = 0;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w)
+            w = QApplication::activeWindow();
+        const bool opened = w && w != behind && w->isActiveWindow();
+        if (!opened && ++polls < 600)
+            return;
+        poll.stop();
+        if (opened) {
+            seen = w->objectName();
+            look(w);
+        } else {
+            w = QApplication::activeModalWidget(); // never active: still closed, so nothing hangs
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->reject();
+        else if (w && w != behind)
+            w->close();
+    });
+    poll.start();
+    open();
+    const bool done = QTest::qWaitFor([&] { return !poll.isActive(); }, 5000);
+    EXPECT_TRUE(done) << "the window was looked at and closed";
+    return seen;
+}
+
+// "<window>/<focused control>" the moment the window opened by open() is active.
+inline QString focusWhenOpened(const std::function<void()> &open, const QWidget *behind)
+{
+    QString focused;
+    const QString window = whileOpen(open, behind, [&](QWidget *) { focused = controlName(QApplication::focusWidget()); });
+    return window + QLatin1Char('/') + focused;
+}
+
+// A row of the table of dialogs: how it opens, and the control that has the focus then (its
+// first field). A new dialog joins the check with a row.
+struct FirstField {
+    const char *dialog; // the window's objectName
+    const char *field;  // the focused control's objectName
+    std::function<void()> open;
+};
+
+inline void expectFirstFieldsFocused(const std::vector<FirstField> &dialogs, const QWidget *behind)
+{
+    for (const FirstField &d : dialogs)
+        EXPECT_EQ(focusWhenOpened(d.open, behind), QString::fromLatin1(d.dialog) + QLatin1Char('/') + QLatin1String(d.field))
+            << d.dialog;
+}
+
+} // namespace kp::test
