@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Korvel Pad builds and runs with (only those missing).
-# With --test, also what only the test suite needs (LibreOffice reads the RTF we write).
+# With --test, also what only the test suite needs (LibreOffice reads the RTF we write; clang
+# and libFuzzer build the fuzz harnesses).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
@@ -9,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
 )
-test_packages=(libreoffice-writer-nogui)
+test_packages=(libreoffice-writer-nogui clang libfuzzer-14-dev)
 with_tests=0
 for arg in "$@"; do
   case "$arg" in

@@ -1,5 +1,6 @@
 // korvelpad-cli: the headless companion of the program, over the same logic libraries.
 #include "cli/command.h"
+#include "core/userfile.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -14,5 +15,9 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     kp::cli::Output io{out, err};
-    return kp::cli::dispatch(app.arguments().mid(1), io);
+    // Arguments as their bytes: a file name that is not valid UTF-8 still names its file.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(kp::userfile::decodeName(QByteArray(argv[i])));
+    return kp::cli::dispatch(args, io);
 }

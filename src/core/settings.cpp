@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include "core/inifile.h"
+#include "core/userfile.h"
 
 namespace kp {
 namespace {
@@ -8,6 +9,12 @@ const QString General = QStringLiteral("General");
 const QString Options = QStringLiteral("Options");
 const QString MainForm = QStringLiteral("MainForm");
 } // namespace
+
+void Settings::applyFileSizeLimit() const
+{
+    // Beyond 1 TB the number is a typo rather than a limit.
+    userfile::setSizeLimit(maxFileSize > 0 && maxFileSize <= 1024 * 1024 ? maxFileSize * 1024 * 1024 : 0);
+}
 
 void Settings::read(const IniFile &ini)
 {
@@ -26,6 +33,7 @@ void Settings::read(const IniFile &ini)
     showTipsOnStartup = ini.readBool(Options, QStringLiteral("ShowTipsOnStartup"), showTipsOnStartup);
     tipNumber = int(ini.readInteger(Options, QStringLiteral("TipNumber"), tipNumber));
     remindBirthday = int(ini.readInteger(Options, QStringLiteral("RemindBirthday"), remindBirthday));
+    maxFileSize = ini.readInteger(Options, QStringLiteral("MaxFileSize"), maxFileSize);
 
     auto readInt = [&](const char *key, bool &has, auto &value) {
         const QString k = QString::fromLatin1(key);

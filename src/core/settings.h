@@ -38,6 +38,9 @@ struct Settings {
     QString soundFile = QStringLiteral("ding.wav");
     bool playSoundOnAlarm = true;
     bool showActualAlarmsOnStartup = true;
+    // The largest note file, picture or attachment read, in MB (pictures also stay within
+    // Qt's own image allocation limit).
+    qint64 maxFileSize = 256;
     TreeFontSettings treeFont;
     bool hasTreeBackgroundColor = false;
     qint64 treeBackgroundColor = 0x00FFFFFF; // white
@@ -48,6 +51,8 @@ struct Settings {
     int treeViewWidth = 0;
 
     void read(const IniFile &ini);
+    // Makes maxFileSize the limit of userfile::read.
+    void applyFileSizeLimit() const;
 };
 
 // The window's state at exit: placement only in the normal state (neither minimised nor

@@ -38,12 +38,18 @@ bool isDataUrl(const QString &name)
 }
 
 // Decodes a data: URL picture once and hands it to the document, so layout need not.
+// Any other address is registered as no picture: left to itself, QTextDocument would read the
+// local file it names (a device, or anything the user can read) when laying the note out.
 void registerImage(QTextDocument &doc, const QString &name, QSet<QString> &done)
 {
-    if (!isDataUrl(name) || done.contains(name))
+    if (done.contains(name))
         return;
     done.insert(name);
     const QUrl url(name);
+    if (!isDataUrl(name)) {
+        doc.addResource(QTextDocument::ImageResource, url, QImage());
+        return;
+    }
     const QVariant existing = doc.resource(QTextDocument::ImageResource, url);
     if (existing.typeId() == QMetaType::QImage || existing.typeId() == QMetaType::QPixmap)
         return;
