@@ -88,7 +88,11 @@ QByteArray htmlDivs(int n)
 
 QByteArray textEmptyLines(int n) { return QByteArray(n, '\n'); }
 
-qint64 heapInUse() { return qint64(mallinfo2().uordblks); }
+qint64 heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd); // small blocks and mapped large ones
+}
 
 void report(benchmark::State &state, const QByteArray &input, qint64 heap)
 {

@@ -245,6 +245,107 @@ QString refusal(const QByteArray &bytes, Format format)
     return {};
 }
 
+namespace {
+
+// Qt's HTML import matches style rules against every ancestor of every element, so deep
+// nesting costs time by the square of its depth. Start tags of these elements beyond this
+// depth are dropped with their end tags; their content joins the element at the limit.
+constexpr int kMaxHtmlNesting = 128;
+
+bool isNestable(QStringView name)
+{
+    static const char16_t *const names[] = {
+        u"div", u"span", u"blockquote", u"center", u"font", u"b", u"i", u"u", u"s", u"em", u"strong",
+        u"small", u"big", u"sub", u"sup", u"code", u"tt", u"strike", u"del", u"ins", u"q", u"cite",
+        u"section", u"article", u"main", u"header", u"footer", u"nav", u"aside", u"figure",
+    };
+    for (const char16_t *n : names)
+        if (name.compare(QStringView(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Elements whose content is not markup.
+bool isRawText(QStringView name)
+{
+    return name.compare(u"script", Qt::CaseInsensitive) == 0 || name.compare(u"style", Qt::CaseInsensitive) == 0
+        || name.compare(u"textarea", Qt::CaseInsensitive) == 0 || name.compare(u"title", Qt::CaseInsensitive) == 0;
+}
+
+QString limitNesting(const QString &html)
+{
+    const qsizetype n = html.size();
+    QString out;
+    qsizetype copied = 0;
+    int depth = 0;
+    qsizetype i = html.indexOf(QLatin1Char('<'));
+    while (i >= 0 && i + 1 < n) {
+        if (QStringView(html).sliced(i).startsWith(u"<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+            if (end < 0)
+                break;
+            i = html.indexOf(QLatin1Char('<'), end + 3);
+            continue;
+        }
+        const bool closing = html[i + 1] == QLatin1Char('/');
+        qsizetype j = i + (closing ? 2 : 1);
+        const qsizetype nameStart = j;
+        while (j < n && (html[j].isLetterOrNumber()))
+            ++j;
+        if (j == nameStart) {
+            i = html.indexOf(QLatin1Char('<'), i + 1);
+            continue;
+        }
+        const QStringView name = QStringView(html).sliced(nameStart, j - nameStart);
+        // The tag's end, passing over quoted attribute values.
+        QChar quote;
+        qsizetype close = -1;
+        for (; j < n; ++j) {
+            const QChar c = html[j];
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = c;
+            } else if (c == QLatin1Char('>')) {
+                close = j + 1;
+                break;
+            }
+        }
+        if (close < 0)
+            break;
+        if (!closing && isRawText(name)) {
+            const qsizetype end = html.indexOf(QLatin1String("</") + name.toString(), close, Qt::CaseInsensitive);
+            if (end < 0)
+                break;
+            i = end;
+            continue;
+        }
+        if (isNestable(name) && html[close - 2] != QLatin1Char('/')) {
+            bool drop = false;
+            if (!closing) {
+                drop = ++depth > kMaxHtmlNesting;
+            } else {
+                drop = depth > kMaxHtmlNesting;
+                depth = qMax(0, depth - 1);
+            }
+            if (drop) {
+                if (out.isEmpty())
+                    out.reserve(n);
+                out += QStringView(html).sliced(copied, i - copied);
+                copied = close;
+            }
+        }
+        i = html.indexOf(QLatin1Char('<'), close);
+    }
+    if (copied == 0)
+        return html;
+    out += QStringView(html).sliced(copied);
+    return out;
+}
+
+} // namespace
+
 void readHtml(const QByteArray &bytes, const QString &folder, QTextDocument &doc)
 {
     // Pictures are read here as images and kept inside the note as data: URLs, so the page
@@ -253,7 +354,7 @@ void readHtml(const QByteArray &bytes, const QString &folder, QTextDocument &doc
     QFont font = doc.defaultFont();
     font.setFamily(QStringLiteral("Times New Roman"));
     page.setDefaultFont(font);
-    page.setHtml(decodeText(bytes));
+    page.setHtml(limitNesting(decodeText(bytes)));
     page.inlinePictures();
     notebody::load(page.toHtml().toUtf8(), doc);
     encodeLinkTargets(doc);

@@ -46,6 +46,9 @@ namespace {
 constexpr int kMaxDepth = 1024;
 // Tables in cells in cells ...: deeper levels of a damaged file are read into the deepest one.
 constexpr int kMaxTableDepth = 8;
+// Items of one list object; see finishParagraph.
+constexpr int kMaxBulletItems = 256;
+constexpr int kMaxNumberedItems = 1000;
 // What is kept of a list level's text.
 constexpr qsizetype kMaxLevelText = 64;
 // RTF measures in twips; the document lays out in pixels at 96 dpi.
@@ -1226,7 +1229,10 @@ QTextCharFormat Reader::charFormat(const CharState &ch)
     QTextCharFormat f;
     const QString family = fontName(ch.font);
     if (!family.isEmpty())
-        f.setFontFamilies(QStringList{family});
+        // The family as a string, which fontFamilies() gives as a one-name list: Qt's format
+        // collection hashes a list by its type alone, so formats differing only in a font
+        // name would all share one hash bucket and make every run's look-up linear.
+        f.setProperty(QTextFormat::FontFamilies, family);
     f.setFontPointSize(ch.halfPoints / 2.0);
     if (ch.bold)
         f.setFontWeight(QFont::Bold);
@@ -1378,7 +1384,13 @@ void Reader::finishParagraph()
     if (key == 0)
         return;
     QPointer<QTextList> &list = key > 0 ? m_lists[key] : m_pnLists[key];
-    if (list) {
+    // Qt touches every item of a list when one is added, so a long list is carried on in a
+    // new list object of the same look: bullets show no seam, numbers start again.
+    const int most = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+                             || style == QTextListFormat::ListSquare
+                         ? kMaxBulletItems
+                         : kMaxNumberedItems;
+    if (list && list->count() < most) {
         list->add(m_cursor.block());
     } else {
         QTextListFormat lf;
