@@ -62,8 +62,9 @@ TEST(NoteBody, UnformattedTextIsStoredAsText)
         doc.setPlainText(c.text);
         const QByteArray stored = kp::notebody::store(doc);
         EXPECT_EQ(kp::notebody::detect(stored) == Format::PlainText, c.asText) << c.text.left(40).toStdString();
-        if (c.asText)
+        if (c.asText) {
             EXPECT_EQ(stored, c.text.toUtf8());
+        }
         QTextDocument loaded;
         kp::notebody::load(stored, loaded);
         EXPECT_EQ(loaded.toRawText(), doc.toRawText()) << c.text.left(40).toStdString();
