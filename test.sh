@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs the whole test suite.
+# runs the whole test suite, then runs each fuzz harness for a bounded time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh --test
@@ -12,3 +12,4 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The tests that hand our RTF to LibreOffice fail here rather than skip when it is missing.
 export KP_REQUIRE_LIBREOFFICE=1
 ctest --test-dir build/test --output-on-failure -j2
+./scripts/fuzz.sh

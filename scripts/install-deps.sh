@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages Korvel Pad builds and runs with (only those missing).
 # With --test, also what only the test suite needs (LibreOffice reads the RTF we write; poppler
 # reads back the PDF pages we write; the desktop's tools check the installed files and the
-# Debian package).
+# Debian package; clang and libFuzzer build the fuzz harnesses).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
@@ -12,7 +12,8 @@ packages=(
   fonts-dejavu-core xvfb xauth
 )
 test_packages=(libreoffice-writer-nogui poppler-utils
-  desktop-file-utils appstream shared-mime-info libglib2.0-bin man-db lintian dpkg-dev)
+  desktop-file-utils appstream shared-mime-info libglib2.0-bin man-db lintian dpkg-dev
+  clang libfuzzer-14-dev)
 with_tests=0
 for arg in "$@"; do
   case "$arg" in

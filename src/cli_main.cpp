@@ -1,5 +1,6 @@
 // korvelpad-cli: the headless companion of the program, over the same logic libraries.
 #include "cli/command.h"
+#include "core/userfile.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -27,9 +28,10 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 int main(int argc, char **argv)
 {
+    // Arguments as their bytes: a file name that is not valid UTF-8 still names its file.
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args.append(kp::userfile::decodeName(QByteArray(argv[i])));
     // Sorting by title uses the locale's collation, which needs only QtCore. A command that draws
     // text needs a GUI application; it never needs a display, so it gets none.
     std::unique_ptr<QCoreApplication> app;
@@ -44,5 +46,5 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     kp::cli::Output io{out, err};
-    return kp::cli::dispatch(QCoreApplication::arguments().mid(1), io);
+    return kp::cli::dispatch(args, io);
 }

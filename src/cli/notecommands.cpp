@@ -2,6 +2,10 @@
 
 #include "cli/headless.h"
 #include "core/errors.h"
+#include "core/inifile.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/userfile.h"
 #include "notes/notebody.h"
 #include "notes/notefiles.h"
 #include "storage/datamodule.h"
@@ -121,6 +125,27 @@ public:
     }
 };
 
+// The parent of an imported note: the root or a folder. Looked up read-only, so a refusal
+// leaves the file as it was.
+bool parentIsFolder(const QString &db, int parent, Output &io)
+{
+    if (parent == RootID)
+        return true;
+    Headless h(io.err);
+    if (!h.open(db, engine::Access::ReadOnly))
+        return false;
+    const TItemRecord *item = findItem(h.workspace.state().items(), parent);
+    if (!item) {
+        io.error() << "No item with ID " << parent << Qt::endl;
+        return false;
+    }
+    if (!mode::isFolder(item->Mode)) {
+        io.error() << "Item " << parent << " is not a folder; a note goes into the root (0) or a folder" << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
 class ImportNoteCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("import-note"); }
@@ -128,7 +153,7 @@ public:
     void describe(QCommandLineParser &p) const override
     {
         p.addOption(dbOption());
-        p.addOption({QStringLiteral("parent"), QStringLiteral("The folder or item to add the note under (default 0, the root)."),
+        p.addOption({QStringLiteral("parent"), QStringLiteral("The folder to add the note under (default 0, the root)."),
                      QStringLiteral("ID"), QStringLiteral("0")});
         p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file to read."));
     }
@@ -137,7 +162,12 @@ public:
         const QString file = positional(args, 1, 1).first();
         const QString db = args.value(QStringLiteral("db"));
         const int parent = itemId(args.value(QStringLiteral("parent")));
-        // Read before touching the database: an unreadable file adds nothing.
+        // Read and checked before the database is touched: a file that is no note adds nothing.
+        {
+            Settings settings;
+            settings.read(IniFile(paths::settingsFile()));
+            settings.applyFileSizeLimit();
+        }
         notefiles::NoteDocument doc;
         try {
             notefiles::readFile(file, doc);
@@ -145,13 +175,11 @@ public:
             io.error() << e.message() << Qt::endl;
             return 1;
         }
+        if (!parentIsFolder(db, parent, io))
+            return 1;
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadWrite))
             return 1;
-        if (parent != RootID && !findItem(h.workspace.state().items(), parent)) {
-            io.error() << "No item with ID " << parent << Qt::endl;
-            return 1;
-        }
         int last = -1;
         for (const auto &r : h.workspace.state().items())
             if (r.OwnerID == parent)
@@ -159,7 +187,10 @@ public:
         NewItem item;
         item.ownerId = parent;
         item.mode = mode::Note;
-        item.title = QFileInfo(file).completeBaseName();
+        // No line break or control character of the file's name reaches the title.
+        item.title = userfile::titleText(QFileInfo(file).completeBaseName());
+        if (item.title.isEmpty())
+            item.title = QStringLiteral("Untitled");
         item.flags = last + 1; // after its siblings
         item.detail = &h.dm.NotesTable;
         const QByteArray body = notebody::store(doc);

@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include "core/inifile.h"
+#include "core/userfile.h"
 
 #include <algorithm>
 
@@ -10,6 +11,12 @@ const QString General = QStringLiteral("General");
 const QString Options = QStringLiteral("Options");
 const QString MainForm = QStringLiteral("MainForm");
 } // namespace
+
+void Settings::applyFileSizeLimit() const
+{
+    // Beyond 1 TB the number is a typo rather than a limit.
+    userfile::setSizeLimit(maxFileSize > 0 && maxFileSize <= 1024 * 1024 ? maxFileSize * 1024 * 1024 : 0);
+}
 
 void Settings::read(const IniFile &ini)
 {
@@ -31,6 +38,7 @@ void Settings::read(const IniFile &ini)
     const qint64 autosave = ini.readInteger(Options, QStringLiteral("AutosaveSeconds"), autosaveSeconds);
     // A negative value is no pause: the default. An hour at the most.
     autosaveSeconds = autosave < 0 ? autosaveSeconds : int(std::min<qint64>(autosave, 3600));
+    maxFileSize = ini.readInteger(Options, QStringLiteral("MaxFileSize"), maxFileSize);
 
     auto readInt = [&](const char *key, bool &has, auto &value) {
         const QString k = QString::fromLatin1(key);

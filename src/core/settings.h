@@ -41,6 +41,9 @@ struct Settings {
     // Seconds of pause in typing after which a page's pending edits are stored; 0 stores them
     // only when the page is left.
     int autosaveSeconds = 3;
+    // The largest note file, picture or attachment read, in MB (pictures also stay within
+    // Qt's own image allocation limit).
+    qint64 maxFileSize = 256;
     TreeFontSettings treeFont;
     bool hasTreeBackgroundColor = false;
     qint64 treeBackgroundColor = 0x00FFFFFF; // white
@@ -51,6 +54,8 @@ struct Settings {
     int treeViewWidth = 0;
 
     void read(const IniFile &ini);
+    // Makes maxFileSize the limit of userfile::read.
+    void applyFileSizeLimit() const;
 };
 
 // The window's state at exit: placement only in the normal state (neither minimised nor

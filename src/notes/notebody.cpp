@@ -38,12 +38,18 @@ bool isDataUrl(const QString &name)
 }
 
 // Decodes a data: URL picture once and hands it to the document, so layout need not.
+// Any other address is registered as no picture: left to itself, QTextDocument would read the
+// local file it names (a device, or anything the user can read) when laying the note out.
 void registerImage(QTextDocument &doc, const QString &name, QSet<QString> &done)
 {
-    if (!isDataUrl(name) || done.contains(name))
+    if (done.contains(name))
         return;
     done.insert(name);
     const QUrl url(name);
+    if (!isDataUrl(name)) {
+        doc.addResource(QTextDocument::ImageResource, url, QImage());
+        return;
+    }
     const QVariant existing = doc.resource(QTextDocument::ImageResource, url);
     if (existing.typeId() == QMetaType::QImage || existing.typeId() == QMetaType::QPixmap)
         return;
@@ -240,8 +246,44 @@ void loadThroughQtImport(const QByteArray &body, QTextDocument &doc)
     loadBody(body, doc, false);
 }
 
+namespace {
+
+// Text with no formatting at all (an imported text file, say) is kept as the text itself:
+// Qt's HTML spends some 150 bytes on every empty paragraph, so a file of a million empty
+// lines would be stored, and held while storing, as hundreds of megabytes.
+bool storesAsText(const QTextDocument &doc, QByteArray &body)
+{
+    const QTextFrameFormat root = doc.rootFrame()->frameFormat();
+    if (!doc.rootFrame()->childFrames().isEmpty() || root.hasProperty(QTextFormat::BackgroundBrush)
+        || root.hasProperty(QTextFormat::BackgroundImageUrl))
+        return false;
+    const QTextBlockFormat plainBlock;
+    const QTextCharFormat plainChar;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat() != plainBlock || b.charFormat() != plainChar || b.textList())
+            return false;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat() != plainChar)
+                return false;
+    }
+    QString text = doc.toRawText();
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator)
+            c = QLatin1Char('\n');
+        else if (c == QLatin1Char('\r') || c == QChar::Nbsp || c == QChar::LineSeparator || c == QChar::ObjectReplacementCharacter
+                 || c == QChar::ByteOrderMark || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+            return false; // what plain text would not bring back as it is
+    }
+    body = text.toUtf8();
+    return detect(body) == Format::PlainText;
+}
+
+} // namespace
+
 QByteArray store(const QTextDocument &doc)
 {
+    if (QByteArray text; storesAsText(doc, text))
+        return text;
     QString html = doc.toHtml();
 
     // Pictures named otherwise than by a data: URL: inline their image.

@@ -27,7 +27,8 @@ void load(const QByteArray &body, QTextDocument &doc);
 void loadThroughQtImport(const QByteArray &body, QTextDocument &doc);
 
 // The document in our own format. Pictures the document holds under other names (resources
-// added by name) are inlined as PNG data: URLs.
+// added by name) are inlined as PNG data: URLs. A document without any formatting is stored
+// as its text (UTF-8), unless that text would read as another format.
 QByteArray store(const QTextDocument &doc);
 
 // The name under which a picture's encoded bytes (PNG, JPEG, ...) are kept in a document:

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/inifile.h"
+#include "core/userfile.h"
 #include "notes/notebody.h"
 #include "notes/rtf/rtf.h"
 
@@ -123,6 +124,26 @@ void encodeLinkTargets(QTextDocument &doc)
 
 namespace {
 
+// The file a picture's address names, when the page may read it: a relative path with no ".."
+// inside the page's folder, reaching no further through links; empty otherwise.
+QString pictureFile(const QString &address, const QString &folder)
+{
+    const QUrl url(address);
+    if (!url.scheme().isEmpty() || !url.host().isEmpty() || address.startsWith(QLatin1Char('/')))
+        return {};
+    const QString path = url.path();
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
+        return {};
+    for (const QStringView part : QStringView(path).split(QLatin1Char('/')))
+        if (part == u"..")
+            return {};
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString target = QFileInfo(folder + QLatin1Char('/') + path).canonicalFilePath();
+    if (root.isEmpty() || target.isEmpty() || !target.startsWith(root + QLatin1Char('/')))
+        return {};
+    return target;
+}
+
 // A document that reads pictures from files beside the page (never through QPixmap).
 class PictureDocument : public NoteDocument {
 public:
@@ -136,9 +157,11 @@ public:
                 if (!f.charFormat().isImageFormat())
                     continue;
                 QTextImageFormat image = f.charFormat().toImageFormat();
-                const QByteArray bytes = fileBytes(image.name());
-                if (bytes.isEmpty() || image.name().startsWith(QLatin1String("data:")))
+                if (image.name().startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
                     continue;
+                const QByteArray bytes = fileBytes(image.name());
+                if (bytes.isEmpty())
+                    continue; // a broken picture; its address stays
                 image.setName(notebody::imageName(bytes, QMimeDatabase().mimeTypeForData(bytes).name().toLatin1()));
                 cursor.setPosition(f.position());
                 cursor.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
@@ -160,59 +183,196 @@ protected:
     }
 
 private:
-    QByteArray fileBytes(const QString &name) const
+    QByteArray fileBytes(const QString &name)
     {
-        const QUrl url(name);
-        const QString local = url.isLocalFile() ? url.toLocalFile() : name;
-        if (url.scheme().size() > 1 && !url.isLocalFile())
-            return {};
-        QFile file(QFileInfo(local).isAbsolute() ? local : m_folder + local);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (auto it = m_read.constFind(name); it != m_read.cend())
+            return *it;
+        QByteArray bytes;
+        if (const QString file = pictureFile(name, m_folder); !file.isEmpty()) {
+            try {
+                bytes = userfile::read(file);
+            } catch (const Error &) {
+                // unreadable, too large or no regular file: left as a broken picture
+            }
+            QImage image;
+            if (!image.loadFromData(bytes))
+                bytes.clear(); // only pictures are taken in
+        }
+        m_read.insert(name, bytes);
+        return bytes;
     }
     QString m_folder;
+    QHash<QString, QByteArray> m_read;
 };
 
 } // namespace
 
 QVariant NoteDocument::loadResource(int type, const QUrl &name)
 {
+    // Only data: URLs: QTextDocument's own loading would read any local file the address names.
     if (type != QTextDocument::ImageResource || name.scheme() != QLatin1String("data"))
-        return QTextDocument::loadResource(type, name);
-    const QString text = name.toString();
-    const qsizetype comma = text.indexOf(QLatin1Char(','));
-    if (comma < 0)
         return {};
-    const bool base64 = QStringView(text).mid(5, comma - 5).endsWith(QLatin1String(";base64"));
-    const QByteArray payload = base64 ? QByteArray::fromBase64(QStringView(text).mid(comma + 1).toLatin1())
-                                      : QByteArray::fromPercentEncoding(QStringView(text).mid(comma + 1).toUtf8());
+    QByteArray payload;
+    if (!notebody::decodeDataUrl(name.toString(), payload))
+        return {};
     QImage image;
     image.loadFromData(payload);
     return image.isNull() ? QVariant() : QVariant(image);
 }
 
+QString refusal(const QByteArray &bytes, Format format)
+{
+    if (format == Format::Rtf) {
+        QByteArrayView view(bytes);
+        if (view.startsWith("\xEF\xBB\xBF"))
+            view = view.sliced(3);
+        while (!view.isEmpty() && (view.front() == ' ' || view.front() == '\t' || view.front() == '\r' || view.front() == '\n'))
+            view = view.sliced(1);
+        return view.startsWith("{\\rtf") ? QString() : QStringLiteral("is not an RTF document");
+    }
+    // Text has no NUL bytes and few control characters (a form feed or an end-of-file mark
+    // may stand in old files); pictures, archives and programs have many.
+    qsizetype controls = 0;
+    for (const char c : bytes) {
+        const uchar u = uchar(c);
+        if (u == 0)
+            return QStringLiteral("is not a text file");
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != '\v' && u != 0x1A && u != 0x1B)
+            ++controls;
+    }
+    if (controls > 0 && controls * 100 >= bytes.size())
+        return QStringLiteral("is not a text file");
+    return {};
+}
+
+namespace {
+
+// Qt's HTML import matches style rules against every ancestor of every element, so deep
+// nesting costs time by the square of its depth. Start tags of these elements beyond this
+// depth are dropped with their end tags; their content joins the element at the limit.
+constexpr int kMaxHtmlNesting = 128;
+
+bool isNestable(QStringView name)
+{
+    static const char16_t *const names[] = {
+        u"div", u"span", u"blockquote", u"center", u"font", u"b", u"i", u"u", u"s", u"em", u"strong",
+        u"small", u"big", u"sub", u"sup", u"code", u"tt", u"strike", u"del", u"ins", u"q", u"cite",
+        u"section", u"article", u"main", u"header", u"footer", u"nav", u"aside", u"figure",
+    };
+    for (const char16_t *n : names)
+        if (name.compare(QStringView(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Elements whose content is not markup.
+bool isRawText(QStringView name)
+{
+    return name.compare(u"script", Qt::CaseInsensitive) == 0 || name.compare(u"style", Qt::CaseInsensitive) == 0
+        || name.compare(u"textarea", Qt::CaseInsensitive) == 0 || name.compare(u"title", Qt::CaseInsensitive) == 0;
+}
+
+QString limitNesting(const QString &html)
+{
+    const qsizetype n = html.size();
+    QString out;
+    qsizetype copied = 0;
+    int depth = 0;
+    qsizetype i = html.indexOf(QLatin1Char('<'));
+    while (i >= 0 && i + 1 < n) {
+        if (QStringView(html).sliced(i).startsWith(u"<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+            if (end < 0)
+                break;
+            i = html.indexOf(QLatin1Char('<'), end + 3);
+            continue;
+        }
+        const bool closing = html[i + 1] == QLatin1Char('/');
+        qsizetype j = i + (closing ? 2 : 1);
+        const qsizetype nameStart = j;
+        while (j < n && (html[j].isLetterOrNumber()))
+            ++j;
+        if (j == nameStart) {
+            i = html.indexOf(QLatin1Char('<'), i + 1);
+            continue;
+        }
+        const QStringView name = QStringView(html).sliced(nameStart, j - nameStart);
+        // The tag's end, passing over quoted attribute values.
+        QChar quote;
+        qsizetype close = -1;
+        for (; j < n; ++j) {
+            const QChar c = html[j];
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = c;
+            } else if (c == QLatin1Char('>')) {
+                close = j + 1;
+                break;
+            }
+        }
+        if (close < 0)
+            break;
+        if (!closing && isRawText(name)) {
+            const qsizetype end = html.indexOf(QLatin1String("</") + name.toString(), close, Qt::CaseInsensitive);
+            if (end < 0)
+                break;
+            i = end;
+            continue;
+        }
+        if (isNestable(name) && html[close - 2] != QLatin1Char('/')) {
+            bool drop = false;
+            if (!closing) {
+                drop = ++depth > kMaxHtmlNesting;
+            } else {
+                drop = depth > kMaxHtmlNesting;
+                depth = qMax(0, depth - 1);
+            }
+            if (drop) {
+                if (out.isEmpty())
+                    out.reserve(n);
+                out += QStringView(html).sliced(copied, i - copied);
+                copied = close;
+            }
+        }
+        i = html.indexOf(QLatin1Char('<'), close);
+    }
+    if (copied == 0)
+        return html;
+    out += QStringView(html).sliced(copied);
+    return out;
+}
+
+} // namespace
+
+void readHtml(const QByteArray &bytes, const QString &folder, QTextDocument &doc)
+{
+    // Pictures are read here as images and kept inside the note as data: URLs, so the page
+    // needs neither its folder later nor a GUI application to load them.
+    PictureDocument page(folder);
+    QFont font = doc.defaultFont();
+    font.setFamily(QStringLiteral("Times New Roman"));
+    page.setDefaultFont(font);
+    page.setHtml(limitNesting(decodeText(bytes)));
+    page.inlinePictures();
+    notebody::load(page.toHtml().toUtf8(), doc);
+    encodeLinkTargets(doc);
+}
+
 void readFile(const QString &path, QTextDocument &doc)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    switch (openFormat(path)) {
+    const QByteArray bytes = userfile::read(path);
+    const Format format = openFormat(path);
+    if (const QString why = refusal(bytes, format); !why.isEmpty())
+        throw Error(QStringLiteral("\"%1\" %2").arg(userfile::displayName(path), why));
+    switch (format) {
     case Format::Rtf:
         rtf::read(bytes, doc);
         break;
-    case Format::Html: {
-        // Pictures are read here as images and kept inside the note as data: URLs, so the page
-        // needs neither its folder later nor a GUI application to load them.
-        PictureDocument page(QFileInfo(path).absolutePath() + QLatin1Char('/'));
-        QFont font = doc.defaultFont();
-        font.setFamily(QStringLiteral("Times New Roman"));
-        page.setDefaultFont(font);
-        page.setHtml(decodeText(bytes));
-        page.inlinePictures();
-        notebody::load(page.toHtml().toUtf8(), doc);
-        encodeLinkTargets(doc);
+    case Format::Html:
+        readHtml(bytes, QFileInfo(path).absolutePath(), doc);
         break;
-    }
     default:
         doc.setPlainText(decodeText(bytes));
         break;

@@ -34,8 +34,19 @@ QString saveName(const QString &path, int type);
 QString typeSwitchName(const QString &box, int type);
 
 // Replaces doc's content with the file's, read as openFormat says. Throws kp::Error (naming
-// the file) when it cannot be read; doc is then untouched.
+// the file) when it cannot be read (see userfile::read) or is no note of its format (see
+// refusal); doc is then untouched.
 void readFile(const QString &path, QTextDocument &doc);
+
+// Why bytes are no note file of the format, as the end of a sentence naming the file ("is not
+// a text file"); empty when they are one. RTF starts with "{\rtf"; text and HTML have no NUL
+// byte and under 1 % of other control characters.
+QString refusal(const QByteArray &bytes, Format format);
+
+// An HTML page, as readFile reads one. Pictures come from data: URLs and from regular files
+// inside folder (relative addresses without "..", links not leading out, each within the size
+// limit); every other picture stays a broken one with its address.
+void readHtml(const QByteArray &bytes, const QString &folder, QTextDocument &doc);
 
 // Writes doc as saveFormat says, replacing an existing file. HTML pages get the full path as
 // their title, and their pictures are written beside them as files named after the path.
@@ -43,8 +54,9 @@ void readFile(const QString &path, QTextDocument &doc);
 // error, when given, then says why the write failed (left empty for a name no writer takes).
 bool writeFile(const QTextDocument &doc, const QString &path, QString *error = nullptr);
 
-// A document that decodes data: URL pictures itself, as QImage: QTextDocument's own loading
-// goes through QPixmap, which aborts a program without a GUI application (korvelpad-cli).
+// A document that decodes data: URL pictures itself, as QImage, and loads nothing else:
+// QTextDocument's own loading goes through QPixmap, which aborts a program without a GUI
+// application (korvelpad-cli), and reads any local file a picture's address names.
 class NoteDocument : public QTextDocument {
 protected:
     QVariant loadResource(int type, const QUrl &name) override;

@@ -1,6 +1,7 @@
 #include "storage/table.h"
 
 #include "core/oledate.h"
+#include "core/userfile.h"
 #include "storage/jetsql.h"
 #include "storage/statement.h"
 
@@ -561,12 +562,12 @@ void Table::loadBlobFromFile(const QString &column, const QString &path)
     requireOpen();
     columnIndex(column);
     requireEditing();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EngineError(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EngineError(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
+    QByteArray data;
+    try {
+        data = userfile::read(path);
+    } catch (const Error &e) {
+        throw EngineError(e.message());
+    }
     setValue(column, data);
 }
 

@@ -2,12 +2,19 @@
 #include "core/paths.h"
 #include "notes/notebody.h"
 #include "storage/datamodule.h"
+#include "tree/itemrecord.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+#include <tuple>
 
 using namespace kp;
 using namespace kp::test;
@@ -54,6 +61,19 @@ protected:
         return {q.text(0), QString::number(q.integer(1)), QString::number(q.integer(2)), doc.toPlainText(),
                 QString::number(q.integer(4))};
     }
+    // A folder under the root; its ID.
+    int addFolder()
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(db));
+        c.open();
+        c.execute(QStringLiteral("insert into Items (Title, Mode, State, Flags, OwnerID, LinkID) values ('Folder', %1, 0, 100, 0, 0)")
+                      .arg(mode::Folder + 1));
+        engine::Query q(c);
+        q.setSql(QStringLiteral("select max(ID) from Items"));
+        q.open();
+        return int(q.integer(0));
+    }
     TempHome home;
     QString db;
 };
@@ -76,15 +96,16 @@ TEST_F(NotesCli, ImportAddsANoteTitledAfterTheFileAndExportWritesItBack)
     EXPECT_EQ(bytesOf(file("out.txt")), QByteArray("Pack boots"));
     EXPECT_TRUE(bytesOf(file("out.html")).contains("<b>boots</b>") || bytesOf(file("out.html")).contains("font-weight:700;\">boots"));
 
-    // Under the new note, as a plain-text file; ".RTF" reads as text, as Open reads it.
+    // Into a folder, as a plain-text file; ".RTF" reads as text, as Open reads it.
+    const int folder = addFolder();
     write("Raw.RTF", "{\\rtf1 x}");
     const Result child = cli({QStringLiteral("import-note"), file("Raw.RTF"), QStringLiteral("--parent"),
-                              QString::number(id), QStringLiteral("--db"), db});
+                              QString::number(folder), QStringLiteral("--db"), db});
     ASSERT_EQ(child.status, 0) << child.err.toStdString();
     const QStringList c = item(child.out.trimmed().toInt());
     ASSERT_EQ(c.size(), 5);
     EXPECT_EQ(c.at(0), QStringLiteral("Raw"));
-    EXPECT_EQ(c.at(1), QString::number(id));
+    EXPECT_EQ(c.at(1), QString::number(folder));
     EXPECT_EQ(c.at(3), QStringLiteral("{\\rtf1 x}"));
 }
 
@@ -105,6 +126,94 @@ TEST_F(NotesCli, ErrorsGoToStandardErrorAndAddNothing)
     }
     EXPECT_TRUE(item(1).isEmpty());
     EXPECT_FALSE(QFile::exists(file("x.rtf")));
+}
+
+QByteArray pngBytes()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return notebody::pngBytes(image);
+}
+
+// What is no note, and a parent that is no folder, are refused before anything is written.
+TEST_F(NotesCli, ImportRefusesWhatIsNotANoteAndParentsThatAreNoFolders)
+{
+    write("note.txt", "a note");
+    const Result added = cli({QStringLiteral("import-note"), file("note.txt"), QStringLiteral("--db"), db});
+    ASSERT_EQ(added.status, 0) << added.err.toStdString();
+    const QString note = added.out.trimmed();
+    write("picture.png", pngBytes());
+    write("picture.rtf", pngBytes());
+    write("picture.txt", pngBytes());
+    write("words.rtf", "not rtf at all");
+    write("ok.txt", "fine");
+    QDir().mkpath(file("folder.txt"));
+    const struct {
+        QStringList args;
+        const char *says;
+    } cases[] = {
+        {{file("picture.png")}, "is not a text file"},
+        {{file("picture.rtf")}, "is not an RTF document"},
+        {{file("picture.txt")}, "is not a text file"},
+        {{file("words.rtf")}, "is not an RTF document"},
+        {{file("folder.txt")}, "is a folder"},
+        {{QStringLiteral("/dev/zero")}, "not a regular file"},
+        {{QStringLiteral("/proc/self/mem")}, "Cannot read file"},
+        {{file("ok.txt"), QStringLiteral("--parent"), note}, "is not a folder"},
+        {{file("ok.txt"), QStringLiteral("--parent"), QStringLiteral("-1")}, "-1"},
+        {{file("ok.txt"), QStringLiteral("--parent"), QStringLiteral("999")}, "No item with ID 999"},
+    };
+    const FileState before = fileState(db);
+    for (const auto &c : cases) {
+        const Result r = cli(QStringList{QStringLiteral("import-note")} + c.args + QStringList{QStringLiteral("--db"), db});
+        EXPECT_EQ(r.status, 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(fileState(db), before) << c.args.join(' ').toStdString();
+    }
+}
+
+// A file name's bytes find the file even when they are not UTF-8, messages show them, and
+// no line break or control character of the name reaches the title.
+TEST_F(NotesCli, FileNamesAreTakenAsBytes)
+{
+    const QByteArray folder = QFile::encodeName(home.path());
+    const auto runWithNativeName = [&](const QByteArray &name) {
+        // Through the shell, so the argument reaches the program as these very bytes.
+        QProcess p;
+        p.setProgram(QStringLiteral("/bin/sh"));
+        p.setArguments({QStringLiteral("-c"), QStringLiteral("exec \"$0\" import-note \"$(printf \"$1\")\" --db \"$2\""),
+                        binary(QStringLiteral("korvelpad-cli")), QString::fromLatin1(name), db});
+        p.start();
+        p.waitForFinished(60000);
+        return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QByteArray raw = folder + "/Plan\xff\xfe.txt";
+    {
+        QFile f(QFile::decodeName(folder) + QStringLiteral("/tmp"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("by bytes");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(home.path() + QStringLiteral("/tmp")).constData(), raw.constData()), 0);
+    const auto [status, out, err] = runWithNativeName(folder + "/Plan\\377\\376.txt");
+    ASSERT_EQ(status, 0) << err.toStdString();
+    QStringList got = item(out.trimmed().toInt());
+    ASSERT_EQ(got.size(), 5);
+    EXPECT_EQ(got.at(0), QStringLiteral("Plan"));
+    EXPECT_EQ(got.at(3), QStringLiteral("by bytes"));
+
+    ::unlink(raw.constData()); // the temporary folder's clean-up cannot name it
+
+    const auto [missing, out2, err2] = runWithNativeName(folder + "/Gone\\377.txt");
+    EXPECT_EQ(missing, 1);
+    EXPECT_TRUE(err2.contains(QStringLiteral("Gone\\xFF.txt"))) << err2.toStdString();
+
+    write("Line\nbreak\tand\x01 control.txt", "text");
+    const Result r = cli({QStringLiteral("import-note"), file("Line\nbreak\tand\x01 control.txt"), QStringLiteral("--db"), db});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    got = item(r.out.trimmed().toInt());
+    ASSERT_EQ(got.size(), 5);
+    EXPECT_EQ(got.at(0), QStringLiteral("Line break and  control"));
 }
 
 } // namespace

@@ -410,7 +410,7 @@ TEST_F(ContactCard, PendingEditsAreStoredOnLeavingAndOnDeactivation)
     EXPECT_EQ(stored(501, QStringLiteral("PersonalMemo")).toByteArray(), QString::fromUtf8("Grüße\nzwei").toUtf8());
     // Memo is stored as a note's body, and the "Note" tab edits the same document.
     const QByteArray body = stored(501, QStringLiteral("Memo")).toByteArray();
-    EXPECT_EQ(notebody::detect(body), notebody::Format::Native);
+    EXPECT_EQ(body, notebody::store(*card->NoteEditor->DBRichViewEdit->document()));
     QTextDocument back;
     notebody::load(body, back);
     EXPECT_EQ(back.toPlainText(), QStringLiteral("Met at the fair"));

@@ -42,6 +42,39 @@ TEST(NoteBody, DetectsTheFormatByItsFirstBytes)
         EXPECT_EQ(kp::notebody::detect(c.body), c.format) << c.body.toStdString();
 }
 
+// Text without formatting is stored as the text, and loads as the same document; what plain
+// text would not bring back as it was stays in our format.
+TEST(NoteBody, UnformattedTextIsStoredAsText)
+{
+    const struct {
+        QString text;
+        bool asText;
+    } cases[] = {
+        {QStringLiteral("one\ntwo\n\n\nZ\u00fcrich\n"), true},
+        {QString(200000, QLatin1Char('\n')), true},
+        {QStringLiteral("   {\\rtf1 looks like RTF"), false},
+        {QStringLiteral("<!DOCTYPE HTML> looks like ours"), false},
+        {QStringLiteral("no\u00a0break"), false},
+        {QStringLiteral("line\u2028separator"), false},
+    };
+    for (const auto &c : cases) {
+        QTextDocument doc;
+        doc.setPlainText(c.text);
+        const QByteArray stored = kp::notebody::store(doc);
+        EXPECT_EQ(kp::notebody::detect(stored) == Format::PlainText, c.asText) << c.text.left(40).toStdString();
+        if (c.asText) {
+            EXPECT_EQ(stored, c.text.toUtf8());
+        }
+        QTextDocument loaded;
+        kp::notebody::load(stored, loaded);
+        EXPECT_EQ(loaded.toRawText(), doc.toRawText()) << c.text.left(40).toStdString();
+        EXPECT_EQ(loaded.blockCount(), doc.blockCount());
+    }
+    QTextDocument bold;
+    QTextCursor(&bold).insertText(QStringLiteral("x"), [] { QTextCharFormat f; f.setFontWeight(QFont::Bold); return f; }());
+    EXPECT_EQ(kp::notebody::detect(kp::notebody::store(bold)), Format::Native);
+}
+
 TEST(NoteBody, StoreAndLoadKeepEverything)
 {
     QTextDocument doc;

@@ -10,6 +10,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QImage>
+#include <QTextCursor>
+#include <QUrl>
+
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace kp;
@@ -154,6 +158,136 @@ TEST_F(NoteFiles, HtmlExportWritesPicturesBesideThePageAndTitlesItWithThePath)
     QTextDocument back;
     readFile(page, back);
     EXPECT_TRUE(back.toPlainText().contains(QStringLiteral("merged across")));
+}
+
+QByteArray pngOf(QRgb colour, int size = 3)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(colour);
+    return notebody::pngBytes(image);
+}
+
+// What is no note of its file's type is refused with the file's name, and the document stays.
+TEST_F(NoteFiles, FilesThatAreNoNoteAreRefused)
+{
+    const QByteArray png = pngOf(qRgb(255, 0, 0));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *says; // empty: read
+    } cases[] = {
+        {"picture.rtf", png, "is not an RTF document"},
+        {"picture.txt", png, "is not a text file"},
+        {"picture.html", png, "is not a text file"},
+        {"picture.png", png, "is not a text file"},
+        {"nul.txt", QByteArray("text\0more", 9), "is not a text file"},
+        {"binary.txt", QByteArray("\x01\x02\x03 some text", 15), "is not a text file"},
+        {"words.rtf", "just words", "is not an RTF document"},
+        {"bom.rtf", "\xEF\xBB\xBF \r\n{\\rtf1 fine}", ""},
+        {"old.txt", "page one\fpage two\x1A", ""},
+        {"Zürich.txt", "Gr\xc3\xbc\xc3\x9f" "e", ""},
+    };
+    for (const auto &c : cases) {
+        writeAll(file(c.name), c.bytes);
+        QTextDocument doc;
+        doc.setPlainText(QStringLiteral("kept"));
+        const QString message = test::errorOf([&] { readFile(file(c.name), doc); });
+        if (*c.says == 0) {
+            EXPECT_TRUE(message.isEmpty()) << c.name << ": " << message.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.says)) && message.contains(QString::fromUtf8(c.name)))
+            << c.name << ": " << message.toStdString();
+        EXPECT_EQ(doc.toPlainText(), QStringLiteral("kept")) << c.name;
+    }
+}
+
+bool inlined(const QTextDocument &doc, int picture)
+{
+    int seen = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat() && seen++ == picture)
+                return it.fragment().charFormat().toImageFormat().name().startsWith(QLatin1String("data:image/png"));
+    ADD_FAILURE() << "no picture " << picture;
+    return false;
+}
+
+QString address(const QTextDocument &doc, int picture)
+{
+    int seen = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat() && seen++ == picture)
+                return it.fragment().charFormat().toImageFormat().name();
+    return {};
+}
+
+// Pictures come only from data: URLs and from regular files in the page's own folder; every
+// other address stays a broken picture that keeps it.
+TEST_F(NoteFiles, HtmlPicturesAreReadOnlyFromThePagesFolder)
+{
+    QDir().mkpath(file("page/sub"));
+    writeAll(file("page/in.png"), pngOf(qRgb(255, 0, 0)));
+    writeAll(file("page/sub/deeper.png"), pngOf(qRgb(0, 255, 0)));
+    writeAll(file("outside.png"), pngOf(qRgb(0, 0, 255)));
+    writeAll(file("page/notapicture.png"), "plain words");
+    ASSERT_TRUE(QFile::link(file("outside.png"), file("page/link.png")));
+    ASSERT_TRUE(QFile::link(file("page/in.png"), file("page/inlink.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("page/fifo.png")).constData(), 0600), 0);
+    const QByteArray data = "data:image/png;base64," + pngOf(qRgb(9, 9, 9)).toBase64();
+    const struct {
+        QByteArray src;
+        bool read;
+    } cases[] = {
+        {"in.png", true},
+        {"sub/deeper.png", true},
+        {"./in.png", true},
+        {"inlink.png", true}, // a link that stays inside
+        {data, true},
+        {"../outside.png", false},
+        {"sub/../../outside.png", false},
+        {"link.png", false}, // a link leading out
+        {QFile::encodeName(file("outside.png")), false},
+        {"file://" + QFile::encodeName(file("page/in.png")), false},
+        {"/dev/zero", false},
+        {"fifo.png", false},
+        {"notapicture.png", false},
+        {"missing.png", false},
+        {"http://example.com/in.png", false},
+    };
+    QByteArray html = "<html><body><p>";
+    for (const auto &c : cases)
+        html += "<img src=\"" + c.src + "\">";
+    writeAll(file("page/page.html"), html + "</p></body></html>");
+
+    QTextDocument doc;
+    readFile(file("page/page.html"), doc);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(inlined(doc, i), cases[i].read) << cases[i].src.constData();
+        if (!cases[i].read && !cases[i].src.startsWith("file:")) {
+            EXPECT_EQ(address(doc, i), QString::fromUtf8(cases[i].src)) << "the address is kept";
+        }
+    }
+}
+
+// A stored body naming a picture by a file's path never reads that file, whatever document
+// shows it.
+TEST_F(NoteFiles, NotesNeverLoadPicturesFromFilesTheyName)
+{
+    writeAll(file("secret.png"), pngOf(qRgb(1, 2, 3)));
+    NoteDocument source; // loads no file itself
+    QTextCursor(&source).insertHtml(QStringLiteral("<img src=\"%1\">").arg(file("secret.png")));
+    const QByteArray body = notebody::store(source);
+    ASSERT_TRUE(body.contains(QFile::encodeName(file("secret.png"))));
+
+    QTextDocument plain;
+    notebody::load(body, plain);
+    EXPECT_TRUE(notebody::resourcePicture(plain, file("secret.png")).isNull());
+    NoteDocument note;
+    notebody::load(body, note);
+    EXPECT_TRUE(notebody::resourcePicture(note, file("secret.png")).isNull());
+    EXPECT_TRUE(note.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(file("secret.png"))).isNull());
 }
 
 } // namespace

@@ -315,6 +315,81 @@ TEST(RtfReader, Tables)
     EXPECT_EQ(outside, (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
 }
 
+// Tables grow while they are read and are cut to what was read at their end: many rows, rows
+// longer than their definitions, and a table in a cell of a long table keep their shape.
+TEST(RtfReader, LargeTablesKeepTheirShape)
+{
+    QByteArray rtf = "{\\rtf1\\ansi before\\par ";
+    for (int r = 0; r < 300; ++r) {
+        rtf += "\\trowd\\cellx1000\\cellx2000\\intbl ";
+        const int cells = r == 150 ? 40 : 2; // one row with more cells than it defines
+        for (int c = 0; c < cells; ++c)
+            rtf += "r" + QByteArray::number(r) + "c" + QByteArray::number(c) + "\\cell ";
+        if (r == 7)
+            rtf += "{\\trowd\\cellx500\\pard\\intbl\\itap2 in\\nestcell{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}}"
+                   "\\intbl after nested\\cell ";
+        rtf += "\\row\n";
+    }
+    rtf += "\\pard after\\par}";
+    const auto doc = readRtf(rtf);
+    QTextTable *table = firstTable(*doc);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 300);
+    EXPECT_EQ(table->columns(), 40);
+    EXPECT_EQ(cellText(table, 0, 0), QStringLiteral("r0c0"));
+    EXPECT_EQ(cellText(table, 299, 1), QStringLiteral("r299c1"));
+    EXPECT_EQ(cellText(table, 150, 39), QStringLiteral("r150c39"));
+    EXPECT_EQ(cellText(table, 149, 2), QString());
+    EXPECT_TRUE(cellText(table, 7, 2).endsWith(QStringLiteral("after nested"))) << cellText(table, 7, 2).toStdString();
+    EXPECT_EQ(lines(*doc).back(), QStringLiteral("after"));
+}
+
+// Every paragraph finds its list among thousands of definitions, and a level text of any
+// length still tells the bullet's shape.
+TEST(RtfReader, ManyListDefinitionsAndLongLevelTexts)
+{
+    QByteArray rtf = "{\\rtf1\\ansi {\\*\\listtable";
+    for (int i = 1; i <= 3000; ++i) {
+        const int nfc = i % 3 == 0 ? 1 : 4; // upper Roman, lower letters
+        rtf += "{\\list{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "{\\leveltext\\'02\\'00.;}}\\listid"
+               + QByteArray::number(1000 + i) + "}";
+    }
+    rtf += "{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01o" + QByteArray(100000, 'x') + ";}}\\listid9}";
+    rtf += "}{\\*\\listoverridetable";
+    for (int i = 1; i <= 3000; ++i)
+        rtf += "{\\listoverride\\listid" + QByteArray::number(1000 + i) + "\\ls" + QByteArray::number(i) + "}";
+    rtf += "{\\listoverride\\listid9\\ls9999}}";
+    rtf += "\\pard\\ls2999 letters\\par\\pard\\ls3000 roman\\par\\pard\\ls9999 circle\\par}";
+    const auto doc = readRtf(rtf);
+    const struct {
+        const char *text;
+        QTextListFormat::Style style;
+    } cases[] = {{"letters", QTextListFormat::ListLowerAlpha},
+                 {"roman", QTextListFormat::ListUpperRoman},
+                 {"circle", QTextListFormat::ListCircle}};
+    for (const auto &c : cases) {
+        QTextList *list = blockWith(*doc, QString::fromLatin1(c.text)).textList();
+        ASSERT_NE(list, nullptr) << c.text;
+        EXPECT_EQ(list->format().style(), c.style) << c.text;
+    }
+}
+
+// Runs in thousands of distinct fonts each keep their own.
+TEST(RtfReader, ManyDistinctFonts)
+{
+    QByteArray rtf = "{\\rtf1\\ansi {\\fonttbl";
+    for (int i = 0; i < 3000; ++i)
+        rtf += "{\\f" + QByteArray::number(i) + " Font" + QByteArray::number(i) + ";}";
+    rtf += "}";
+    for (int i = 0; i < 3000; ++i)
+        rtf += "{\\f" + QByteArray::number(i) + " w" + QByteArray::number(i) + " }";
+    const auto doc = readRtf(rtf + "}");
+    for (int i : {0, 1, 1234, 2999})
+        EXPECT_EQ(formatOf(*doc, QStringLiteral("w%1 ").arg(i)).fontFamilies().toStringList(),
+                  QStringList{QStringLiteral("Font%1").arg(i)})
+            << i;
+}
+
 TEST(RtfReader, TablesInsideCells)
 {
     // As word processors write them: \itap levels, \nestcell, and each nested row's

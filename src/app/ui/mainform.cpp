@@ -142,6 +142,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
         Prompts::current().message(m_texts.warning(), warning, MessageIcon::Warning, Ok);
     // 5. Settings.
     m_settings.read(*m_ini);
+    m_settings.applyFileSizeLimit();
     // 6. Interface texts.
     m_texts.resetToEnglish();
 

@@ -10,6 +10,7 @@
 #include "core/inifile.h"
 #include "core/oledate.h"
 #include "core/prompts.h"
+#include "core/userfile.h"
 #include "core/settings.h"
 #include "core/ui/guard.h"
 #include "notes/ui/noteeditorpanel.h"
@@ -998,12 +999,8 @@ std::optional<QImage> TContactsForm::choosePhoto()
         QStringLiteral("Graphic files (*.jpg *.jpeg *.bmp *.JPG *.JPEG *.BMP);;All files (*)"));
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    // Only a regular file within the size limit is read; anything else throws with its reason.
+    const QByteArray bytes = userfile::read(path);
     const contacts::PhotoFormat format = contacts::photoFormatForFile(path).value_or(contacts::PhotoFormat::None);
     // Only a picture that shows again is stored, under the type that decodes it.
     if (const QString problem = contacts::photoFileProblem(bytes, format); !problem.isEmpty()) {

@@ -46,6 +46,11 @@ namespace {
 constexpr int kMaxDepth = 1024;
 // Tables in cells in cells ...: deeper levels of a damaged file are read into the deepest one.
 constexpr int kMaxTableDepth = 8;
+// Items of one list object; see finishParagraph.
+constexpr int kMaxBulletItems = 256;
+constexpr int kMaxNumberedItems = 1000;
+// What is kept of a list level's text.
+constexpr qsizetype kMaxLevelText = 64;
 // RTF measures in twips; the document lays out in pixels at 96 dpi.
 constexpr double kTwipsPerPixel = 15.0;
 
@@ -397,6 +402,8 @@ private:
     void finishParagraph();
     void cellEnd(int level);
     void rowEnd(int level);
+    struct TableLevel;
+    static void growColumns(TableLevel &t, int columns);
     void startTable(int level);
     void endTable();
     RowDef &rowDef();
@@ -422,6 +429,7 @@ private:
     std::vector<QColor> m_colours;
     int m_red = -1, m_green = -1, m_blue = -1;
     std::vector<ListDef> m_listDefs;
+    QHash<int, size_t> m_listIndex; // \listid -> the first definition with it
     QHash<int, int> m_overrides; // \ls -> \listid
     int m_overrideListId = 0;
     int m_overrideLs = 0;
@@ -447,6 +455,9 @@ private:
         int row = 0, col = 0;
         int cursorRow = -1, cursorCol = -1;
         bool rowDone = false;
+        // The table grows by doubling and is cut to these at its end: every insertRows or
+        // insertColumns makes Qt rebuild the table's whole grid on the next look-up.
+        int usedRows = 1, usedColumns = 1;
         std::vector<RowDef> rows;
     };
     std::vector<TableLevel> m_tables;
@@ -715,8 +726,14 @@ void Reader::controlWord(const Token &t)
 
     // Lists and old-style numbering.
     case Kw::ListId:
-        if (dest == Dest::List && !m_listDefs.empty())
+        if (dest == Dest::List && !m_listDefs.empty()) {
+            const size_t at = m_listDefs.size() - 1;
+            if (auto it = m_listIndex.find(m_listDefs.back().id); it != m_listIndex.end() && *it == at)
+                m_listIndex.erase(it);
             m_listDefs.back().id = value;
+            if (!m_listIndex.contains(value))
+                m_listIndex.insert(value, at);
+        }
         else if (dest == Dest::ListOverride)
             m_overrideListId = value;
         return;
@@ -916,6 +933,8 @@ void Reader::destination(const Keyword &k)
             break;
         g.dest = Dest::List;
         m_listDefs.push_back(ListDef{});
+        if (!m_listIndex.contains(0))
+            m_listIndex.insert(0, m_listDefs.size() - 1);
         return;
     case Kw::ListLevel:
         if (dest != Dest::List || m_listDefs.empty())
@@ -1159,8 +1178,12 @@ void Reader::appendText(const QString &text)
             m_fields.back().instruction += text;
         return;
     case Dest::LevelText:
-        if (!m_listDefs.empty() && !m_listDefs.back().levels.empty())
-            m_listDefs.back().levels.back().text += text.left(64);
+        if (!m_listDefs.empty() && !m_listDefs.back().levels.empty()) {
+            // Only the first characters tell a bullet's shape; the rest is not kept.
+            QString &kept = m_listDefs.back().levels.back().text;
+            if (kept.size() < kMaxLevelText)
+                kept += QStringView(text).left(kMaxLevelText - kept.size());
+        }
         return;
     case Dest::ShapeName:
         m_spName += text.left(256);
@@ -1206,7 +1229,10 @@ QTextCharFormat Reader::charFormat(const CharState &ch)
     QTextCharFormat f;
     const QString family = fontName(ch.font);
     if (!family.isEmpty())
-        f.setFontFamilies(QStringList{family});
+        // The family as a string, which fontFamilies() gives as a one-name list: Qt's format
+        // collection hashes a list by its type alone, so formats differing only in a font
+        // name would all share one hash bucket and make every run's look-up linear.
+        f.setProperty(QTextFormat::FontFamilies, family);
     f.setFontPointSize(ch.halfPoints / 2.0);
     if (ch.bold)
         f.setFontWeight(QFont::Bold);
@@ -1290,17 +1316,18 @@ void Reader::ensureContext()
             startTable(level); // at the cursor: in the enclosing table's current cell
         TableLevel &t = m_tables[size_t(level)];
         if (t.rowDone) {
-            t.table->appendRows(1);
             ++t.row;
             t.col = 0;
             t.rowDone = false;
+            t.usedRows = t.row + 1;
+            if (t.row >= t.table->rows())
+                t.table->appendRows(t.table->rows());
         }
         if (t.row != t.cursorRow || t.col != t.cursorCol) {
             // Leaving a cell ends the tables inside it.
             while (int(m_tables.size()) > level + 1)
                 endTable();
-            if (t.col >= t.table->columns())
-                t.table->appendColumns(t.col - t.table->columns() + 1);
+            growColumns(t, t.col + 1);
             m_cursor = t.table->cellAt(t.row, t.col).firstCursorPosition();
             t.cursorRow = t.row;
             t.cursorCol = t.col;
@@ -1329,11 +1356,11 @@ void Reader::finishParagraph()
         key = (qint64(p.ls) << 4) | p.ilvl;
         indent = p.ilvl + 1;
         const int listId = m_overrides.value(p.ls, -1);
-        for (const ListDef &def : m_listDefs) {
-            if (def.id == listId && size_t(p.ilvl) < def.levels.size()) {
+        if (auto it = m_listIndex.constFind(listId); it != m_listIndex.cend()) {
+            const ListDef &def = m_listDefs[*it];
+            if (size_t(p.ilvl) < def.levels.size()) {
                 const ListLevelDef &level = def.levels[size_t(p.ilvl)];
                 style = styleForNfc(level.nfc, level.text);
-                break;
             }
         }
     } else if (p.pnStyle != 0) {
@@ -1357,7 +1384,13 @@ void Reader::finishParagraph()
     if (key == 0)
         return;
     QPointer<QTextList> &list = key > 0 ? m_lists[key] : m_pnLists[key];
-    if (list) {
+    // Qt touches every item of a list when one is added, so a long list is carried on in a
+    // new list object of the same look: bullets show no seam, numbers start again.
+    const int most = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+                             || style == QTextListFormat::ListSquare
+                         ? kMaxBulletItems
+                         : kMaxNumberedItems;
+    if (list && list->count() < most) {
         list->add(m_cursor.block());
     } else {
         QTextListFormat lf;
@@ -1394,14 +1427,21 @@ void Reader::rowEnd(int level)
     if (int(t.rows.size()) <= t.row)
         t.rows.resize(size_t(t.row) + 1);
     t.rows[size_t(t.row)] = def;
-    const int defined = int(def.cells.size());
-    if (defined > t.table->columns())
-        t.table->appendColumns(defined - t.table->columns());
+    growColumns(t, int(def.cells.size()));
     t.rowDone = true;
 }
 
 // The row definition keywords describe: the outermost table's rows, except inside
 // \nesttableprops, where they describe the rows of the table the paragraph is in.
+// At least `columns` columns, by doubling.
+void Reader::growColumns(TableLevel &t, int columns)
+{
+    t.usedColumns = qMax(t.usedColumns, columns);
+    const int have = t.table->columns();
+    if (columns > have)
+        t.table->appendColumns(qMax(columns - have, have));
+}
+
 RowDef &Reader::rowDef()
 {
     const Group &g = top();
@@ -1433,6 +1473,7 @@ void Reader::startTable(int level)
     const size_t defined = level == 0 && !m_rowDefs.empty() ? m_rowDefs.front().cells.size() : 0;
     TableLevel t;
     t.table = m_cursor.insertTable(1, qMax(1, int(defined)), tf);
+    t.usedColumns = t.table->columns();
     t.cursorRow = 0;
     t.cursorCol = 0;
     m_tables.push_back(std::move(t));
@@ -1446,6 +1487,10 @@ void Reader::endTable()
     TableLevel level = std::move(m_tables.back());
     m_tables.pop_back();
     QTextTable *table = level.table;
+    if (table->rows() > level.usedRows)
+        table->removeRows(level.usedRows, table->rows() - level.usedRows);
+    if (table->columns() > level.usedColumns)
+        table->removeColumns(level.usedColumns, table->columns() - level.usedColumns);
     const std::vector<RowDef> &tableRows = level.rows;
     const int rows = table->rows();
     const int columns = table->columns();

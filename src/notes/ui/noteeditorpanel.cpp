@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/prompts.h"
+#include "core/userfile.h"
 #include "core/ui/guard.h"
 #include "core/ui/toolicons.h"
 #include "notes/dictionary.h"
@@ -930,13 +931,17 @@ void TNoteEditorPanel::insertPicture()
         QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif);;Any file (*)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
     QImage image;
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    try {
+        bytes = userfile::read(path);
+    } catch (const Error &e) {
+        Prompts::current().message(appTitle(), e.message(), MessageIcon::Error);
+        return;
+    }
+    // Qt's image allocation limit refuses pictures too large to decode.
     if (!image.loadFromData(bytes)) {
-        Prompts::current().message(appTitle(), QStringLiteral("Cannot read the picture \"%1\"").arg(path), MessageIcon::Error);
+        Prompts::current().message(appTitle(), QStringLiteral("Cannot read the picture \"%1\"").arg(userfile::displayName(path)), MessageIcon::Error);
         return;
     }
     const QByteArray mime = QMimeDatabase().mimeTypeForData(bytes).name().toLatin1();
@@ -1182,11 +1187,13 @@ void TNoteEditorPanel::rvActionBackgroundExecute()
     if (d.checkValue(QStringLiteral("NoPicture")) || picture.isEmpty()) {
         root.clearProperty(QTextFormat::BackgroundImageUrl);
     } else {
-        QFile file(picture);
         QByteArray bytes;
         QImage image;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
+        try {
+            bytes = userfile::read(picture);
+        } catch (const Error &e) {
+            Prompts::current().message(appTitle(), e.message(), MessageIcon::Error);
+        }
         if (image.loadFromData(bytes)) {
             const QString name = notebody::imageName(bytes, QMimeDatabase().mimeTypeForData(bytes).name().toLatin1());
             doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
