@@ -110,15 +110,13 @@ public:
             io.err << "No item with ID " << parent << Qt::endl;
             return 1;
         }
-        int last = -1;
-        for (const auto &r : h.workspace.state().items())
-            if (r.OwnerID == parent)
-                last = std::max(last, r.Flags);
+        // A bulk write: a damaged file is refused rather than written into.
+        h.session.checkBeforeBulkWrite();
         NewItem item;
         item.ownerId = parent;
         item.mode = mode::Note;
         item.title = QFileInfo(file).completeBaseName();
-        item.flags = last + 1; // after its siblings
+        item.flags = 0; // the writer puts it after its siblings as the file holds them then
         item.detail = &h.dm.NotesTable;
         const QByteArray body = notebody::store(doc);
         item.fillDetail = [&body](engine::Table &notes) { notes.setBlob(QStringLiteral("Memo"), body); };
