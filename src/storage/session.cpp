@@ -16,10 +16,11 @@ QString cannotConnectMessage(const QString &path, const QString &fullPath, const
     using engine::FileProblem;
     const auto *refused = dynamic_cast<const engine::FileRefused *>(&error);
     const FileProblem problem = refused ? refused->problem() : engine::problemOfSqliteCode(error.sqliteCode());
-    // SQLite's short text says more to a user than the statement that met it.
-    const QString detail = refused                     ? refused->detail()
-        : problem != FileProblem::Other && error.sqliteCode() ? engine::sqliteCodeText(error.sqliteCode())
-                                                        : error.message();
+    QString detail = error.message();
+    if (refused)
+        detail = refused->detail();
+    else if (problem != FileProblem::Other && error.sqliteCode() != 0)
+        detail = engine::sqliteCodeText(error.sqliteCode()); // says more than the statement that met it
     QString why;
     switch (problem) {
     case FileProblem::Missing:

@@ -91,16 +91,20 @@ TEST(FirstStartKill, AStartKilledAtAnyMomentLeavesNoExampleOrAWholeOneAndTheNext
     const quint32 seed = QRandomGenerator::global()->generate();
     SCOPED_TRACE(testing::Message() << "seed " << seed << ", start takes " << duration << " ms");
     QRandomGenerator random(seed);
-    int withExample = 0;
-    for (int round = 0; round < 8; ++round) {
+    int withExample = 0, whileMaking = 0;
+    for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         TempHome home;
         const QString folder = paths::userFolder();
         const QString sample = folder + QStringLiteral("sample.mdb");
         auto p = startProgram();
         ASSERT_TRUE(p->waitForStarted());
-        QThread::msleep(quint64(random.bounded(qint64(duration * 12 / 10 + 1))));
+        // Most of a start is the program loading; the example is made towards its end.
+        QThread::msleep(quint64(duration * 4 / 10 + random.bounded(qint64(duration * 9 / 10 + 1))));
         killAndWait(*p);
+        const QStringList pieces = QDir(folder).entryList({QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden);
+        if (!pieces.isEmpty())
+            ++whileMaking;
 
         if (QFileInfo::exists(sample)) {
             ++withExample;
@@ -124,6 +128,7 @@ TEST(FirstStartKill, AStartKilledAtAnyMomentLeavesNoExampleOrAWholeOneAndTheNext
             << "pieces of the killed start are gone";
     }
     RecordProperty("rounds_with_example", withExample);
+    RecordProperty("rounds_killed_while_making_it", whileMaking);
 }
 
 } // namespace

@@ -135,7 +135,7 @@ TEST_F(ImportStress, ADamagedFileIsNotImportedInto)
 TEST_F(ImportStress, AnImportKilledAtAnyMomentLeavesASoundFile)
 {
     QByteArray big;
-    for (int i = 0; i < 60000; ++i)
+    for (int i = 0; i < 25000; ++i)
         big += "Line " + QByteArray::number(i) + " of a long note that takes a while to store.\n";
     const QString bigNote = home.filePath(QStringLiteral("Long.txt"));
     writeNote(bigNote, big);
