@@ -180,10 +180,8 @@ public:
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadWrite))
             return 1;
-        int last = -1;
-        for (const auto &r : h.workspace.state().items())
-            if (r.OwnerID == parent)
-                last = std::max(last, r.Flags);
+        // A bulk write: a damaged file is refused rather than written into.
+        h.session.checkBeforeBulkWrite();
         NewItem item;
         item.ownerId = parent;
         item.mode = mode::Note;
@@ -191,7 +189,7 @@ public:
         item.title = userfile::titleText(QFileInfo(file).completeBaseName());
         if (item.title.isEmpty())
             item.title = QStringLiteral("Untitled");
-        item.flags = last + 1; // after its siblings
+        item.flags = 0; // the writer puts it after its siblings as the file holds them then
         item.detail = &h.dm.NotesTable;
         const QByteArray body = notebody::store(doc);
         item.fillDetail = [&body](engine::Table &notes) { notes.setBlob(QStringLiteral("Memo"), body); };

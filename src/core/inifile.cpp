@@ -32,9 +32,29 @@ QString decodeWindows1252(QByteArrayView bytes)
     return text;
 }
 
-bool sameName(const QString &a, const QString &b)
+// Names are matched without regard to case: their folded form is the key of the indexes.
+QString folded(const QString &name) { return name.toCaseFolded(); }
+
+bool isAscii(QByteArrayView bytes)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// One line's text, and whether it had to be guessed (not valid UTF-8).
+QString decodeLine(QByteArrayView bytes, bool &guessed)
+{
+    guessed = false;
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    guessed = true;
+    return decodeWindows1252(bytes);
 }
 
 bool hasLineBreak(const QString &text)
@@ -99,20 +119,29 @@ IniFile::IniFile(const QString &path)
 
 void IniFile::parse(const QByteArray &bytes)
 {
-    const QString text = decodeText(bytes);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast(); // the final line break ends the last line, it adds none
-
-    for (QString raw : lines) {
-        if (raw.endsWith(QLatin1Char('\r')))
-            raw.chop(1);
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    while (!rest.isEmpty()) { // the final line break ends the last line, it adds none
+        const qsizetype end = rest.indexOf('\n');
+        QByteArrayView lineBytes = end < 0 ? rest : rest.first(end);
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        if (lineBytes.endsWith('\r'))
+            lineBytes.chop(1);
+        bool guessed = false;
+        const QString raw = decodeLine(lineBytes, guessed);
         const QString trimmed = raw.trimmed();
 
         if (trimmed.startsWith(QLatin1Char('['))) {
             const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
             if (close > 0) {
-                m_sections.append(Section{trimmed.mid(1, close - 1).trimmed(), raw, {}});
+                Section section{trimmed.mid(1, close - 1).trimmed(), raw, {}, {}, {}};
+                if (guessed)
+                    section.headerBytes = lineBytes.toByteArray();
+                const QString name = folded(section.name);
+                if (!m_sectionIndex.contains(name)) // the first one wins
+                    m_sectionIndex.insert(name, m_sections.size());
+                m_sections.append(std::move(section));
                 continue;
             }
         }
@@ -129,23 +158,45 @@ void IniFile::parse(const QByteArray &bytes)
         // back exactly as they were; it is cleared when the value changes.
         if (!trimmed.isEmpty())
             line.raw = raw; // a blank line keeps no text
-        m_sections.last().lines.append(line);
+        if (guessed)
+            line.bytes = lineBytes.toByteArray();
+        Section &section = m_sections.last();
+        if (!line.key.isEmpty()) {
+            const QString key = folded(line.key);
+            if (!section.keyIndex.contains(key)) // the first one wins
+                section.keyIndex.insert(key, section.lines.size());
+        }
+        section.lines.append(std::move(line));
     }
 }
 
 IniFile::Section *IniFile::findSection(const QString &name)
 {
     // The first section of that name wins, as on Windows; index 0 holds headerless lines.
-    for (qsizetype i = 1; i < m_sections.size(); ++i) {
-        if (sameName(m_sections[i].name, name))
-            return &m_sections[i];
-    }
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(folded(name));
+    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[it.value()];
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
     return const_cast<IniFile *>(this)->findSection(name);
+}
+
+const IniFile::Line *IniFile::findLine(const QString &section, const QString &key) const
+{
+    const Section *s = findSection(section);
+    if (!s)
+        return nullptr;
+    const auto it = s->keyIndex.constFind(folded(key));
+    return it == s->keyIndex.constEnd() ? nullptr : &s->lines[it.value()];
+}
+
+void IniFile::reindex(Section &section)
+{
+    section.keyIndex.clear();
+    for (qsizetype i = section.lines.size() - 1; i >= 0; --i) // the first one wins
+        if (!section.lines[i].key.isEmpty())
+            section.keyIndex.insert(folded(section.lines[i].key), i);
 }
 
 bool IniFile::containsSection(const QString &section) const
@@ -155,26 +206,13 @@ bool IniFile::containsSection(const QString &section) const
 
 bool IniFile::contains(const QString &section, const QString &key) const
 {
-    const Section *s = findSection(section);
-    if (!s)
-        return false;
-    for (const Line &line : s->lines) {
-        if (!line.key.isEmpty() && sameName(line.key, key))
-            return true;
-    }
-    return false;
+    return findLine(section, key) != nullptr;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
-    const Section *s = findSection(section);
-    if (!s)
-        return def;
-    for (const Line &line : s->lines) {
-        if (!line.key.isEmpty() && sameName(line.key, key))
-            return line.value;
-    }
-    return def;
+    const Line *line = findLine(section, key);
+    return line ? line->value : def;
 }
 
 qint64 IniFile::readInteger(const QString &section, const QString &key, qint64 def) const
@@ -202,32 +240,38 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         throw Error(QStringLiteral("The value of \"%1\" cannot contain a line break.").arg(key));
 
     const QVector<Section> before = m_sections;
+    const QHash<QString, qsizetype> sectionsBefore = m_sectionIndex;
     Section *s = findSection(section);
     if (!s) {
+        m_sectionIndex.insert(folded(section.trimmed()), m_sections.size());
         m_sections.append(Section{section.trimmed(),
-                                  QLatin1Char('[') + section.trimmed() + QLatin1Char(']'), {}});
+                                  QLatin1Char('[') + section.trimmed() + QLatin1Char(']'), {}, {}, {}});
         s = &m_sections.last();
     }
-    bool found = false;
-    for (Line &line : s->lines) {
-        if (!line.key.isEmpty() && sameName(line.key, key)) {
+    const auto it = s->keyIndex.constFind(folded(key));
+    if (it != s->keyIndex.constEnd()) {
+        Line &line = s->lines[it.value()];
+        // The same value leaves the line as it was, bytes and spacing included: a line decoded
+        // by guessing is never rewritten unless its value really changes.
+        if (line.value != value) {
             line.value = value;
             line.raw.clear();
-            found = true;
-            break;
+            line.bytes.clear();
         }
-    }
-    if (!found) {
+    } else {
         // After the section's last non-blank line, so a blank line before the next header stays.
+        // Only blank lines follow there, so no key's index moves.
         qsizetype at = s->lines.size();
         while (at > 0 && s->lines[at - 1].key.isEmpty() && s->lines[at - 1].raw.trimmed().isEmpty())
             --at;
-        s->lines.insert(at, Line{key.trimmed(), value, {}});
+        s->lines.insert(at, Line{key.trimmed(), value, {}, {}});
+        s->keyIndex.insert(folded(key.trimmed()), at);
     }
     try {
         save();
     } catch (...) {
         m_sections = before; // memory keeps matching the file
+        m_sectionIndex = sectionsBefore;
         throw;
     }
 }
@@ -247,15 +291,17 @@ void IniFile::removeKey(const QString &section, const QString &key)
     Section *s = findSection(section);
     if (!s)
         return;
-    const QVector<Line> before = s->lines;
-    const auto removed = s->lines.removeIf(
-        [&](const Line &line) { return !line.key.isEmpty() && sameName(line.key, key); });
-    if (removed == 0)
+    if (!s->keyIndex.contains(folded(key)))
         return; // nothing changed, so nothing is written
+    const QVector<Line> before = s->lines;
+    const QString name = folded(key);
+    s->lines.removeIf([&](const Line &line) { return !line.key.isEmpty() && folded(line.key) == name; });
+    reindex(*s);
     try {
         save();
     } catch (...) {
         s->lines = before;
+        reindex(*s);
         throw;
     }
 }
@@ -264,7 +310,7 @@ QStringList IniFile::sections() const
 {
     QStringList names;
     for (qsizetype i = 1; i < m_sections.size(); ++i) {
-        if (!names.contains(m_sections[i].name, Qt::CaseInsensitive))
+        if (m_sectionIndex.value(folded(m_sections[i].name)) == i) // the first of a name
             names.append(m_sections[i].name);
     }
     return names;
@@ -274,8 +320,9 @@ QStringList IniFile::keys(const QString &section) const
 {
     QStringList names;
     if (const Section *s = findSection(section)) {
-        for (const Line &line : s->lines) {
-            if (!line.key.isEmpty() && !names.contains(line.key, Qt::CaseInsensitive))
+        for (qsizetype i = 0; i < s->lines.size(); ++i) {
+            const Line &line = s->lines[i];
+            if (!line.key.isEmpty() && s->keyIndex.value(folded(line.key)) == i) // the first of a name
                 names.append(line.key);
         }
     }
@@ -284,20 +331,22 @@ QStringList IniFile::keys(const QString &section) const
 
 QByteArray IniFile::serialize() const
 {
-    QString text;
+    QByteArray bytes;
     for (qsizetype i = 0; i < m_sections.size(); ++i) {
         const Section &s = m_sections[i];
         if (i > 0)
-            text += s.header + QLatin1Char('\n');
+            bytes += (s.headerBytes.isEmpty() ? s.header.toUtf8() : s.headerBytes) + '\n';
         for (const Line &line : s.lines) {
-            if (line.key.isEmpty() || !line.raw.isEmpty())
-                text += line.raw;
+            if (!line.bytes.isEmpty())
+                bytes += line.bytes; // unchanged, and not UTF-8: as it was
+            else if (line.key.isEmpty() || !line.raw.isEmpty())
+                bytes += line.raw.toUtf8();
             else
-                text += line.key + QLatin1Char('=') + line.value;
-            text += QLatin1Char('\n');
+                bytes += (line.key + QLatin1Char('=') + line.value).toUtf8();
+            bytes += '\n';
         }
     }
-    return text.toUtf8();
+    return bytes;
 }
 
 void IniFile::save() const

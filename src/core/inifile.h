@@ -2,6 +2,11 @@
 // Our own INI file: sections and keys matched without regard to case; unknown sections, keys,
 // comments and their order are kept; every write reaches the disk at once through a temporary
 // file and a rename, so a crash never leaves a half-written file.
+// Each line is decoded on its own: UTF-8 when it is valid, otherwise Windows-1252; such a line
+// is written back byte for byte as it was until its value is changed. Reading is linear in the
+// file's size, and a look-up does not depend on the number of keys.
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -44,22 +49,30 @@ private:
     struct Line {
         QString key;   // empty for comments and blank lines
         QString value;
-        QString raw;   // the original text of comment/blank lines
+        QString raw;   // the original text, kept while the line is unchanged
+        // The original bytes of a line that was not valid UTF-8, written back as they were
+        // while the line is unchanged: its decoded text is only a guess.
+        QByteArray bytes;
     };
     struct Section {
         QString name;
         QString header; // original header line ("" for the lines before any section)
+        QByteArray headerBytes; // as Line::bytes, for the header line
         QVector<Line> lines;
+        QHash<QString, qsizetype> keyIndex; // case-folded key -> its first line
     };
 
     void parse(const QByteArray &bytes);
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
+    const Line *findLine(const QString &section, const QString &key) const;
+    void reindex(Section &section);
     void save() const;
 
     QString m_path;
     QString m_loadError;
     QVector<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex; // case-folded name -> its first section
 };
 
 // Text files we read: UTF-8 when valid, otherwise Windows-1252 (never mangled silently).

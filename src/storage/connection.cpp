@@ -1,5 +1,6 @@
 #include "storage/connection.h"
 
+#include "storage/filecheck.h"
 #include "storage/jetsql.h"
 #include "storage/statement.h"
 #include "storage/table.h"
@@ -91,12 +92,12 @@ void Connection::open(Access access, const OpenCheck &check)
     const QString what = QStringLiteral("Cannot open database ") + path;
     const QFileInfo info(path);
     if (!info.exists())
-        throw EngineError(what + QStringLiteral(": the file does not exist"));
+        throw FileRefused(FileProblem::Missing, what, QStringLiteral("the file does not exist"));
     if (!info.isFile())
-        throw EngineError(what + QStringLiteral(": not a file"));
-    // SQLite would take an empty file for an empty database; ours always have a header.
-    if (info.size() == 0)
-        throw EngineError(what + QStringLiteral(": file is not a database"));
+        throw FileRefused(FileProblem::NotAFile, what, QStringLiteral("not a file"));
+    // Our own look at the header first: SQLite takes a file shorter than a page for an empty
+    // database and would write a new header over it.
+    requireDatabaseHeader(path, what);
 
     // Read-only: SQLite's read-only mode ("mode=ro") writes nothing to the file, yet a reader
     // of a write-ahead-log file needs the -wal and -shm files beside it. When they are there
@@ -139,13 +140,22 @@ void Connection::open(Access access, const OpenCheck &check)
             connection->sweepJournalFiles(path);
         }
     } sweepOnFailure{this, path, guard, sweep};
-    if (rc != SQLITE_OK)
-        throwSqliteError(db, what);
-    sqlite3_busy_timeout(db, 3000);
-    if (access == Access::ReadWrite && sqlite3_db_readonly(db, "main") == 1)
-        throw EngineError(what + QStringLiteral(": the file is read-only"));
-    // Reading the schema is what reveals a file that is no database or is damaged.
-    Statement::run(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), what);
+    try {
+        if (rc != SQLITE_OK)
+            throwSqliteError(db, what);
+        sqlite3_busy_timeout(db, 3000);
+        if (access == Access::ReadWrite && sqlite3_db_readonly(db, "main") == 1)
+            throw FileRefused(FileProblem::ReadOnly, what, QStringLiteral("the file is read-only"));
+        // Reading the schema is what reveals a file that is no database or is damaged.
+        Statement::run(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), what);
+    } catch (const FileRefused &) {
+        throw;
+    } catch (const EngineError &e) {
+        throw FileRefused(problemOfSqliteCode(e.sqliteCode()), what,
+                          e.sqliteCode() ? sqliteCodeText(e.sqliteCode())
+                                         : e.message(),
+                          e.sqliteCode());
+    }
 
     m_db = db;
     m_access = access;

@@ -1,6 +1,7 @@
 #include "storage/databaselist.h"
 
 #include "core/inifile.h"
+#include "core/stoprequest.h"
 
 #include <algorithm>
 
@@ -17,9 +18,14 @@ DatabaseList DatabaseList::load(const IniFile &ini)
     DatabaseList list;
     // A damaged count must not make us allocate or loop without end.
     const qint64 count = std::clamp<qint64>(ini.readInteger(section, QStringLiteral("DatabaseCount"), 1), 0, 100000);
-    for (qint64 i = 0; i < count; ++i)
+    list.paths.reserve(count);
+    for (qint64 i = 0; i < count; ++i) {
+        // Asked to end meanwhile: the caller opens nothing from a list cut short.
+        if (i % 1024 == 0 && stopRequested())
+            break;
         list.paths.append(ini.readString(section, QStringLiteral("Database") + QString::number(i),
                                          QString::fromUtf16(sampleDatabaseName)));
+    }
     list.activeIndex = int(std::clamp<qint64>(ini.readInteger(section, QStringLiteral("ActiveDatabase"), 0),
                                               -1, 1000000));
     return list;

@@ -15,7 +15,8 @@ struct DatabaseList {
     QString activePath() const;
 
     // DatabaseCount entries "Database0".."DatabaseN-1" and ActiveDatabase; with no settings,
-    // the single entry "sample.mdb".
+    // the single entry "sample.mdb". Linear in the number of entries; stops early, with the
+    // list cut short, once the program is asked to end (core/stoprequest.h).
     static DatabaseList load(const IniFile &ini);
 };
 

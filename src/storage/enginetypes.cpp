@@ -1,5 +1,7 @@
 #include "storage/enginetypes.h"
 
+#include <sqlite3.h>
+
 namespace kp::engine {
 
 QString columnTypeName(ColumnType type)
@@ -24,5 +26,24 @@ QString columnTypeName(ColumnType type)
     }
     return QString();
 }
+
+FileProblem problemOfSqliteCode(int sqliteCode)
+{
+    switch (sqliteCode & 0xFF) {
+    case SQLITE_NOTADB:
+        return FileProblem::NotADatabase;
+    case SQLITE_CORRUPT:
+        return FileProblem::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FileProblem::Locked;
+    case SQLITE_READONLY:
+        return FileProblem::ReadOnly;
+    default:
+        return FileProblem::Other;
+    }
+}
+
+QString sqliteCodeText(int sqliteCode) { return QString::fromUtf8(sqlite3_errstr(sqliteCode)); }
 
 } // namespace kp::engine

@@ -7,11 +7,51 @@
 
 namespace kp::engine {
 
-// Raised for every engine failure; the text names what failed.
+// Raised for every engine failure; the text names what failed. When SQLite reported it, its
+// extended result code comes along (0 otherwise), so callers can tell a busy file from a
+// damaged one without reading the text.
 class EngineError : public Error {
 public:
-    using Error::Error;
+    explicit EngineError(const QString &message, int sqliteCode = 0)
+        : Error(message), m_sqliteCode(sqliteCode) {}
+    int sqliteCode() const { return m_sqliteCode; }
+
+private:
+    int m_sqliteCode = 0;
 };
+
+// Why a file could not be opened (or written into), as the user is told.
+enum class FileProblem {
+    Other,        // see the message
+    Missing,      // no such file
+    NotAFile,     // a folder or a device
+    NotADatabase, // no SQLite header: a text file, a picture, a cut-off file
+    NotOurs,      // a database of another program
+    Damaged,      // ours, but its pages are broken
+    Newer,        // made by a newer version of the program
+    Locked,       // another process holds it
+    ReadOnly,     // cannot be written
+};
+
+// A file refused on opening, or before a bulk write; nothing was written to it. The message
+// is "what: detail"; the detail alone says what is wrong with the file.
+class FileRefused : public EngineError {
+public:
+    FileRefused(FileProblem problem, const QString &what, const QString &detail, int sqliteCode = 0)
+        : EngineError(what + QStringLiteral(": ") + detail, sqliteCode), m_problem(problem),
+          m_detail(detail) {}
+    FileProblem problem() const { return m_problem; }
+    const QString &detail() const { return m_detail; }
+
+private:
+    FileProblem m_problem;
+    QString m_detail;
+};
+
+// The problem an SQLite result code met while reading a file points to.
+FileProblem problemOfSqliteCode(int sqliteCode);
+// SQLite's own short text for a result code ("database disk image is malformed").
+QString sqliteCodeText(int sqliteCode);
 
 // Column types of the Jet dialect, as declared in `create table`.
 enum class ColumnType { Counter, Integer, Text, LongBinary, YesNo, Date, Time, DateTime };

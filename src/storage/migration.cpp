@@ -1,6 +1,7 @@
 #include "storage/migration.h"
 
 #include "storage/datamodule.h"
+#include "storage/filecheck.h"
 
 namespace kp::schema {
 
@@ -8,12 +9,11 @@ void refuseNewerFile(engine::Connection &connection)
 {
     const int version = connection.userVersion();
     if (version > currentVersion)
-        throw NewerFileError(
-            QStringLiteral("\"%1\" was made by a newer version of Korvel Pad (layout %2; this "
-                           "version knows layouts up to %3). It is left as it is.")
-                .arg(connection.dataSource())
-                .arg(version)
-                .arg(currentVersion));
+        throw NewerFileError(QLatin1Char('"') + connection.dataSource() + QLatin1Char('"'),
+                             QStringLiteral("it was made by a newer version of Korvel Pad (layout %1; "
+                                            "this version knows layouts up to %2)")
+                                 .arg(version)
+                                 .arg(currentVersion));
 }
 
 int layoutVersion(const engine::Connection &connection)
@@ -45,10 +45,12 @@ bool migrate(TDM &dm, const std::vector<MigrationStep> &steps)
     const int target = int(steps.size());
     const int from = layoutVersion(connection);
     if (from > target)
-        throw NewerFileError(QStringLiteral("\"%1\" was made by a newer version of Korvel Pad")
-                                 .arg(connection.dataSource()));
+        throw NewerFileError(QLatin1Char('"') + connection.dataSource() + QLatin1Char('"'),
+                             QStringLiteral("it was made by a newer version of Korvel Pad"));
     if (from == target && connection.userVersion() == target)
         return false;
+    // Converting a file is a bulk write: a damaged file is refused, not written into.
+    engine::requireSound(connection);
     engine::Transaction transaction(connection);
     for (int version = from; version < target; ++version) {
         const MigrationStep &step = steps[std::size_t(version)];

@@ -20,9 +20,10 @@ namespace kp::schema {
 inline constexpr int currentVersion = 1;
 
 // A file whose layout is newer than currentVersion.
-class NewerFileError : public engine::EngineError {
+class NewerFileError : public engine::FileRefused {
 public:
-    using EngineError::EngineError;
+    NewerFileError(const QString &what, const QString &detail)
+        : FileRefused(engine::FileProblem::Newer, what, detail) {}
 };
 
 // For Connection::open: throws NewerFileError for a file made by a newer program, before the

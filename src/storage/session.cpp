@@ -4,9 +4,60 @@
 #include "core/paths.h"
 #include "core/prompts.h"
 #include "storage/datamodule.h"
+#include "storage/filecheck.h"
 #include "storage/migration.h"
 
+#include <QDir>
+
 namespace kp {
+
+QString cannotConnectMessage(const QString &path, const QString &fullPath, const engine::EngineError &error)
+{
+    using engine::FileProblem;
+    const auto *refused = dynamic_cast<const engine::FileRefused *>(&error);
+    const FileProblem problem = refused ? refused->problem() : engine::problemOfSqliteCode(error.sqliteCode());
+    QString detail = error.message();
+    if (refused)
+        detail = refused->detail();
+    else if (problem != FileProblem::Other && error.sqliteCode() != 0)
+        detail = engine::sqliteCodeText(error.sqliteCode()); // says more than the statement that met it
+    QString why;
+    switch (problem) {
+    case FileProblem::Missing:
+        why = QStringLiteral("there is no such file");
+        break;
+    case FileProblem::NotAFile:
+        why = QStringLiteral("it is a folder or a device, not a file");
+        break;
+    case FileProblem::NotADatabase:
+        why = QStringLiteral("it is not a database");
+        break;
+    case FileProblem::NotOurs:
+        why = QStringLiteral("it is not a Korvel Pad database (%1)").arg(detail);
+        break;
+    case FileProblem::Damaged:
+        why = QStringLiteral("the file is damaged (%1)").arg(detail);
+        break;
+    case FileProblem::Newer:
+        why = detail + QStringLiteral(". It is left as it is");
+        break;
+    case FileProblem::Locked:
+        why = QStringLiteral("it is in use by another program");
+        break;
+    case FileProblem::ReadOnly:
+        why = QStringLiteral("it cannot be written");
+        break;
+    case FileProblem::Other:
+        why = detail;
+        break;
+    }
+    QString text = QStringLiteral("Cannot connect to \"") + fullPath + QStringLiteral("\": ") + why
+        + QLatin1Char('.');
+    if (!paths::hasDirectoryPart(path))
+        text += QStringLiteral("\nA database named without a folder is looked for in \"%1\".")
+                    .arg(QDir::toNativeSeparators(paths::userFolder()));
+    return text;
+}
 
 DatabaseSession::DatabaseSession(TDM &dm, const InterfaceTexts &texts) : m_dm(dm), m_texts(texts) {}
 
@@ -85,17 +136,15 @@ void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
         return;
     }
 
-    auto cannotConnect = [&] {
-        report(QStringLiteral("Cannot connect to \"") + fullPath + QLatin1Char('"'));
+    auto cannotConnect = [&](const engine::EngineError &e) {
+        report(cannotConnectMessage(path, fullPath, e));
     };
     m_dm.Connection.setConnectionString(connectionStringFor(fullPath));
     try {
-        m_dm.Connection.open(access, schema::refuseNewerFile);
-    } catch (const schema::NewerFileError &e) {
-        report(e.message());
-        return;
-    } catch (const engine::EngineError &) {
-        cannotConnect();
+        // Nothing is written (not even the journal mode) to a file that is not ours.
+        m_dm.Connection.open(access, schema::requireOurLayout);
+    } catch (const engine::EngineError &e) {
+        cannotConnect(e);
         return;
     }
     m_access = access;
@@ -125,15 +174,22 @@ void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
         m_openFilePath = fullPath;
         m_lock = std::move(lock);
         each([](SessionHooks &h) { h.loadTree(); });
-    } catch (const engine::EngineError &) {
+    } catch (const engine::EngineError &e) {
         // A file whose damage shows only once its pages are read is not left half open, and
         // nothing is written to it.
         abandon();
-        cannotConnect();
+        cannotConnect(e);
     } catch (...) {
         abandon();
         throw;
     }
+}
+
+void DatabaseSession::checkBeforeBulkWrite()
+{
+    if (!m_databaseOpen)
+        throw engine::EngineError(QStringLiteral("No database is open"));
+    engine::requireSound(m_dm.Connection);
 }
 
 bool DatabaseSession::migrate(const QString &fullPath)
@@ -144,6 +200,10 @@ bool DatabaseSession::migrate(const QString &fullPath)
     try {
         schema::migrate(m_dm, schema::migrationSteps(upgradeOlderLayout));
         return true;
+    } catch (const engine::FileRefused &e) {
+        abandon();
+        report(cannotConnectMessage(fullPath, fullPath, e));
+        return false;
     } catch (const Error &e) {
         // The migration's transaction is undone: the file is as it was before this opening.
         abandon();

@@ -39,6 +39,10 @@ public:
     virtual void loadTree() {}
 };
 
+// The message of a failed opening: "Cannot connect to "<full path>": <why>." and, for a path
+// given without a folder, the folder it was looked for in.
+QString cannotConnectMessage(const QString &path, const QString &fullPath, const engine::EngineError &error);
+
 class DatabaseSession {
 public:
     DatabaseSession(TDM &dm, const InterfaceTexts &texts);
@@ -65,6 +69,10 @@ public:
     void OpenDatabase(const QString &path, engine::Access access = engine::Access::ReadWrite);
     // Puts the open database away; safe when none is open.
     void CloseDatabase();
+
+    // Before a bulk write (an import, compaction, restore) into the open database: throws
+    // engine::FileRefused, saying why, when the file is damaged, so nothing is written into it.
+    void checkBeforeBulkWrite();
 
     bool DatabaseOpen() const { return m_databaseOpen; }
     bool ClosingDatabase() const { return m_closingDatabase; }

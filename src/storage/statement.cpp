@@ -91,7 +91,8 @@ bool onlyCommentsFollow(sqlite3 *db, const char *tail)
 
 void throwSqliteError(sqlite3 *db, const QString &what)
 {
-    throw EngineError(what + QStringLiteral(": ") + sqliteMessage(db));
+    throw EngineError(what + QStringLiteral(": ") + sqliteMessage(db),
+                      db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
 }
 
 Statement::Statement(sqlite3 *db, const QString &sql, QString what)
@@ -183,10 +184,11 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    // The message is taken before the reset, which would replace it.
+    // The message and code are taken before the reset, which would replace them.
     const QString message = sqliteMessage(m_db);
+    const int code = sqlite3_extended_errcode(m_db);
     sqlite3_reset(m_stmt);
-    throw EngineError(m_what + QStringLiteral(": ") + message);
+    throw EngineError(m_what + QStringLiteral(": ") + message, code);
 }
 
 void Statement::run()

@@ -2,17 +2,22 @@
 
 #include "storage/statement.h"
 
+#include <atomic>
+
 namespace kp::engine {
 
 Transaction::Transaction(Connection &connection)
     : m_connection(connection), m_editSerial(connection.editSerial())
 {
-    static int serial = 0;
+    static std::atomic<int> serial{0}; // connections may live on different threads
     m_name = QStringLiteral("kp_tx_%1").arg(++serial);
     if (!m_connection.handle())
         throw EngineError(QStringLiteral("Cannot begin a transaction: no database is open"));
     m_outermost = !m_connection.inTransaction();
-    Statement::run(m_connection.handle(), QStringLiteral("SAVEPOINT ") + m_name,
+    // A read-only file takes no write lock; its writes fail as they come.
+    m_began = m_outermost && !m_connection.isReadOnly();
+    Statement::run(m_connection.handle(),
+                   m_began ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + m_name,
                    QStringLiteral("Cannot begin a transaction"));
 }
 
@@ -28,7 +33,8 @@ void Transaction::commit()
 {
     if (m_done)
         return;
-    Statement::run(m_connection.handle(), QStringLiteral("RELEASE ") + m_name,
+    Statement::run(m_connection.handle(),
+                   m_began ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_name,
                    QStringLiteral("Cannot write the changes"));
     m_done = true;
 }

@@ -8,6 +8,9 @@ namespace kp::engine {
 // commit() is called; a rollback also cancels the edits begun inside it, so no failed change
 // stays pending in a table's row to be posted later by a navigation. Edits pending from
 // before it are kept.
+// The outermost one on a writable file takes the write lock at once (BEGIN IMMEDIATE, waiting
+// while another process writes), so what it reads before writing (a position among siblings,
+// say) is what it writes against: two writers never work from the same snapshot.
 class Transaction {
 public:
     explicit Transaction(Connection &connection);
@@ -21,6 +24,7 @@ private:
     QString m_name;
     quint64 m_editSerial = 0;
     bool m_outermost = false;
+    bool m_began = false; // BEGIN IMMEDIATE rather than a savepoint
     bool m_done = false;
 };
 

@@ -263,6 +263,7 @@ TreeNode *TreeCommands::addFolder()
     r.Title = QStringLiteral("New");
     r.Flags = int(parent->children.size());
     r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, nullptr, {}});
+    r.Flags = int(m_dm.ItemsTable.integer(QStringLiteral("Flags"))); // after any stored meanwhile
     return finishAdd(parent, r, image::Folder);
 }
 
@@ -285,6 +286,7 @@ TreeNode *TreeCommands::addItem(PageKind kind)
     r.Title = QStringLiteral("New");
     r.Flags = int(parent->children.size());
     r.ID = writeNewItem(m_dm, {r.OwnerID, r.Mode, r.Title, r.Flags, 0, detail, {}});
+    r.Flags = int(m_dm.ItemsTable.integer(QStringLiteral("Flags"))); // after any stored meanwhile
     r.LinkID = int(detail->integer(ID));
     // Written: now the window follows. A failed add leaves the page and the Insert key alone.
     m_switcher.useTable(detail);

@@ -5,6 +5,8 @@
 #include "app/ui/mainform.h"
 #include "core/inifile.h"
 #include "core/paths.h"
+#include "core/scopedinstall.h"
+#include "core/stoprequest.h"
 #include "core/scriptedprompts.h"
 #include "storage/datamodule.h"
 #include "testsupport.h"
@@ -194,8 +196,10 @@ TEST_F(MainFormTest, AMissingActiveDatabaseIsReportedAndTheProgramGoesOn)
     form->show();
     EXPECT_FALSE(form->session().DatabaseOpen());
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Cannot connect to \"") + home.userFolder()
-                                            + QStringLiteral("sample.mdb\""));
+    EXPECT_EQ(prompts.messages[0].text,
+              QStringLiteral("Cannot connect to \"%1sample.mdb\": there is no such file.\n"
+                             "A database named without a folder is looked for in \"%1\".")
+                  .arg(home.userFolder()));
     EXPECT_FALSE(form->starting());
 }
 
@@ -238,7 +242,9 @@ TEST(FirstStart, MakesTheUserFolderWithAWorkingSampleOnce)
     EXPECT_TRUE(prepareFirstStart());
     const QString sample = paths::userFolder() + QStringLiteral("sample.mdb");
     ASSERT_TRUE(QFile::exists(sample));
-    EXPECT_FALSE(prepareFirstStart()) << "an existing folder is left alone";
+    const FileState made = fileState(sample);
+    EXPECT_FALSE(prepareFirstStart()) << "an existing sample is left alone";
+    EXPECT_EQ(fileState(sample), made);
 
     TDM dm;
     InterfaceTexts texts;
@@ -266,6 +272,50 @@ TEST(FirstStart, MakesTheUserFolderWithAWorkingSampleOnce)
     ASSERT_TRUE(dm.NotesTable.locate(ws.state().items()[1].LinkID));
     EXPECT_TRUE(dm.NotesTable.blob(QStringLiteral("Memo")).contains("Recycle Bin"));
     session.CloseDatabase();
+}
+
+TEST(FirstStart, IsDecidedByTheDatabaseFileNotByTheFolder)
+{
+    TempHome home;
+    const QString folder = home.userFolder(); // made, and empty
+    const QString sample = folder + QStringLiteral("sample.mdb");
+    // What a start killed in the middle left before: an empty sample.mdb, and the pieces of one
+    // being made by a process that is gone (its number cannot be a running process's).
+    QFile(sample).open(QIODevice::WriteOnly);
+    const QString leftover = folder + QStringLiteral("sample.mdb.part-2147483647");
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile(leftover + QLatin1String(suffix)).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(prepareFirstStart());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("sample.mdb")});
+
+    TDM dm;
+    InterfaceTexts texts;
+    DatabaseSession session(dm, texts);
+    ScriptedPrompts prompts;
+    const ScopedInstall<Prompts> installed(&prompts);
+    session.OpenDatabase(QStringLiteral("sample.mdb"));
+    EXPECT_TRUE(session.DatabaseOpen());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    session.CloseDatabase();
+
+    // Settings that name another database: the user's own choice, nothing is made.
+    QFile::remove(sample);
+    QFile ini(paths::settingsFile());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Databases]\nDatabaseCount=1\nDatabase0=Work.mdb\nActiveDatabase=0\n");
+    ini.close();
+    EXPECT_FALSE(prepareFirstStart());
+    EXPECT_FALSE(QFile::exists(sample));
+}
+
+TEST_F(MainFormTest, AskedToEndWhileTheListIsReadItOpensNothing)
+{
+    TDM().CreateDatabase(home.userFolder() + QStringLiteral("sample.mdb"));
+    makeForm();
+    requestStop();
+    form->show();
+    clearStopRequest();
+    EXPECT_FALSE(form->session().DatabaseOpen());
 }
 
 } // namespace

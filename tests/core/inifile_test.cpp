@@ -409,14 +409,20 @@ TEST_F(IniFileTest, UnreadableOrDamagedFileIsLeftAloneUntilAValueIsSet)
     EXPECT_TRUE(IniFile(iniPath()).loadError().isEmpty());
 }
 
-TEST_F(IniFileTest, Windows1252AndUtf8FilesAreDecodedAndWrittenBackAsUtf8)
+TEST_F(IniFileTest, Windows1252AndUtf8LinesAreDecodedAndGuessedOnesKeptUntilChanged)
 {
     // Windows-1252: é is 0xE9, € is 0x80, “ ” are 0x93 0x94.
-    IniFile ansi = load("[Texts]\r\nCaption=Caf\xE9 \x80 5 \x93ok\x94\r\n");
+    const QByteArray ansiLine = "Caption=Caf\xE9 \x80 5 \x93ok\x94";
+    IniFile ansi = load("[Texts]\r\n" + ansiLine + "\r\n");
     const QString expected = QString::fromUtf8("Café € 5 “ok”");
     EXPECT_EQ(ansi.readString(QStringLiteral("Texts"), QStringLiteral("Caption")), expected);
     ansi.writeString(QStringLiteral("Texts"), QStringLiteral("Other"), QStringLiteral("x"));
-    EXPECT_EQ(readBytes(iniPath()), "[Texts]\n" "Caption=" + expected.toUtf8() + "\nOther=x\n");
+    // The guessed line goes back as it came: its text is only a guess.
+    EXPECT_EQ(readBytes(iniPath()), "[Texts]\n" + ansiLine + "\nOther=x\n");
+    ansi.writeString(QStringLiteral("Texts"), QStringLiteral("Caption"), expected); // the same value
+    EXPECT_EQ(readBytes(iniPath()), "[Texts]\n" + ansiLine + "\nOther=x\n");
+    ansi.writeString(QStringLiteral("Texts"), QStringLiteral("Caption"), QStringLiteral("Tea"));
+    EXPECT_EQ(readBytes(iniPath()), "[Texts]\nCaption=Tea\nOther=x\n") << "a changed value is written";
 
     // UTF-8 stays UTF-8; a byte-order mark is skipped and not written back.
     IniFile utf8 = load("\xEF\xBB\xBF[Texts]\nCaption=" + expected.toUtf8() + "\n");
@@ -425,6 +431,60 @@ TEST_F(IniFileTest, Windows1252AndUtf8FilesAreDecodedAndWrittenBackAsUtf8)
     EXPECT_EQ(readBytes(iniPath()), "[Texts]\nCaption=" + expected.toUtf8() + "\n" + "Größe=Ω\n");
     EXPECT_EQ(IniFile(iniPath()).readString(QStringLiteral("texts"), QString::fromUtf8("GRÖßE")),
               QString::fromUtf8("Ω"));
+}
+
+TEST_F(IniFileTest, OneBadByteSpoilsOnlyItsOwnLine)
+{
+    // A path in UTF-8, and one line from an editor that wrote Windows-1252.
+    const QByteArray zurich = QString::fromUtf8("/home/anna/Zürich/Diary.mdb").toUtf8();
+    const QByteArray original = "[Databases]\r\n"
+                                "Database0=" + zurich + "\r\n"
+                                "Database1=/home/anna/M\xFCller.mdb\r\n"
+                                "[F\xFCr]\r\n"
+                                "Key=Gr\xC3\xBC\xC3\x9F\r\n";
+    IniFile ini = load(original);
+    EXPECT_EQ(ini.readString(QStringLiteral("Databases"), QStringLiteral("Database0")),
+              QString::fromUtf8("/home/anna/Zürich/Diary.mdb"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Databases"), QStringLiteral("Database1")),
+              QString::fromUtf8("/home/anna/Müller.mdb"));
+    EXPECT_EQ(ini.readString(QString::fromUtf8("Für"), QStringLiteral("Key")), QString::fromUtf8("Grüß"));
+
+    // Writing the list back as it was read, and another value, changes no other byte.
+    ini.writeString(QStringLiteral("Databases"), QStringLiteral("Database0"),
+                    QString::fromUtf8("/home/anna/Zürich/Diary.mdb"));
+    ini.writeString(QStringLiteral("Databases"), QStringLiteral("Database1"),
+                    QString::fromUtf8("/home/anna/Müller.mdb"));
+    ini.writeInteger(QStringLiteral("Databases"), QStringLiteral("DatabaseCount"), 2);
+    EXPECT_EQ(readBytes(iniPath()), "[Databases]\n"
+                                    "Database0=" + zurich + "\n"
+                                    "Database1=/home/anna/M\xFCller.mdb\n"
+                                    "DatabaseCount=2\n"
+                                    "[F\xFCr]\n"
+                                    "Key=Gr\xC3\xBC\xC3\x9F\n");
+    const IniFile reread(iniPath());
+    EXPECT_EQ(reread.readString(QStringLiteral("Databases"), QStringLiteral("Database0")),
+              QString::fromUtf8("/home/anna/Zürich/Diary.mdb"));
+    EXPECT_EQ(reread.readString(QStringLiteral("Databases"), QStringLiteral("Database1")),
+              QString::fromUtf8("/home/anna/Müller.mdb"));
+}
+
+TEST_F(IniFileTest, ManyKeysAndSectionsAreFoundAndListedOnce)
+{
+    QByteArray text = "[List]\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "Entry" + QByteArray::number(i) + "=value " + QByteArray::number(i) + "\n";
+    text += "entry5=later copy\n[list]\nEntry6=other section\n";
+    IniFile ini = load(text);
+    EXPECT_EQ(ini.readString(QStringLiteral("LIST"), QStringLiteral("entry19999")), QStringLiteral("value 19999"));
+    EXPECT_EQ(ini.readString(QStringLiteral("List"), QStringLiteral("Entry5")), QStringLiteral("value 5"));
+    EXPECT_EQ(ini.keys(QStringLiteral("List")).size(), 20000);
+    EXPECT_EQ(ini.sections(), QStringList{QStringLiteral("List")});
+    ini.removeKey(QStringLiteral("List"), QStringLiteral("Entry5"));
+    EXPECT_FALSE(ini.contains(QStringLiteral("List"), QStringLiteral("entry5")));
+    EXPECT_EQ(ini.readString(QStringLiteral("List"), QStringLiteral("Entry6")), QStringLiteral("value 6"));
+    ini.writeString(QStringLiteral("List"), QStringLiteral("Entry5"), QStringLiteral("back"));
+    EXPECT_EQ(IniFile(iniPath()).readString(QStringLiteral("List"), QStringLiteral("Entry5")), QStringLiteral("back"));
+    EXPECT_EQ(ini.keys(QStringLiteral("List")).size(), 20000);
 }
 
 TEST(DecodeText, Utf8WhenValidOtherwiseWindows1252)

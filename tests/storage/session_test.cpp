@@ -176,8 +176,12 @@ TEST_F(SessionTest, AFileThatCannotBeOpenedIsReportedAndLeavesNoneOpen)
     cut.write(whole.read(60)); // a header cut short
     cut.close();
 
-    for (const QString &name : {QStringLiteral("missing.mdb"), QStringLiteral("letter.mdb"),
-                               QStringLiteral("cut.mdb")}) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("missing.mdb"), QStringLiteral("there is no such file")},
+        {QStringLiteral("letter.mdb"), QStringLiteral("it is not a database")},
+        {QStringLiteral("cut.mdb"), QStringLiteral("it is not a database")},
+    };
+    for (const auto &[name, reason] : cases) {
         session.OpenDatabase(QStringLiteral("sample.mdb"));
         ASSERT_TRUE(session.DatabaseOpen());
         prompts.messages.clear();
@@ -188,7 +192,9 @@ TEST_F(SessionTest, AFileThatCannotBeOpenedIsReportedAndLeavesNoneOpen)
         ASSERT_EQ(prompts.messages.size(), 1) << name.toStdString();
         EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
         EXPECT_EQ(prompts.messages[0].text,
-                  QStringLiteral("Cannot connect to \"") + home.userFolder() + name + QLatin1Char('"'));
+                  QStringLiteral("Cannot connect to \"%1%2\": %3.\n"
+                                 "A database named without a folder is looked for in \"%1\".")
+                      .arg(home.userFolder(), name, reason));
         EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
         EXPECT_FALSE(hooks.calls.contains(QStringLiteral("loadTree")));
     }
@@ -280,7 +286,9 @@ TEST_F(SessionTest, AFileDamagedBeyondItsHeaderIsReportedAndNotWritten)
     EXPECT_TRUE(workspace.state().tree().topLevel().empty());
     EXPECT_FALSE(dm.Connection.isOpen());
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Cannot connect to \"") + path + QLatin1Char('"'));
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(
+        QStringLiteral("Cannot connect to \"%1\": the file is damaged (").arg(path)))
+        << prompts.messages[0].text.toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == damaged) << "nothing was written to the damaged file";
 }
@@ -405,9 +413,12 @@ TEST_F(SessionTest, AFileMadeByANewerVersionIsRefusedAndNeverWritten)
         EXPECT_FALSE(dm.Connection.isOpen());
         ASSERT_EQ(prompts.messages.size(), 1);
         EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
-        EXPECT_TRUE(prompts.messages[0].text.startsWith(QLatin1Char('"') + path + QLatin1Char('"')));
-        EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("was made by a newer version of Korvel Pad")))
-            << prompts.messages[0].text.toStdString();
+        EXPECT_EQ(prompts.messages[0].text.section(QLatin1Char('\n'), 0, 0),
+                  QStringLiteral("Cannot connect to \"%1\": it was made by a newer version of Korvel Pad "
+                                 "(layout %2; this version knows layouts up to %3). It is left as it is.")
+                      .arg(path)
+                      .arg(schema::currentVersion + 1)
+                      .arg(schema::currentVersion));
         EXPECT_EQ(hooks.calls, QStringList({"forgetUnlocked"}));
         EXPECT_EQ(fileState(path), before);
     }

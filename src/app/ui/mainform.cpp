@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/prompts.h"
+#include "core/stoprequest.h"
 #include "storage/datamodule.h"
 #include "storage/upgrade.h"
 #include "tree/ui/images.h"
@@ -759,6 +760,8 @@ void TMainForm::firstShow()
     dockPages();
     // 5. The database list and the active database.
     m_databaseList = DatabaseList::load(*m_ini);
+    if (stopRequested())
+        return; // asked to end while the list was read: nothing is opened any more
     if (m_session) {
         if (!m_startupDatabase.isEmpty()) {
             m_session->ActiveDatabasePath = m_startupDatabase;

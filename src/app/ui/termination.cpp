@@ -1,5 +1,7 @@
 #include "app/ui/termination.h"
 
+#include "core/stoprequest.h"
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -10,9 +12,10 @@ namespace kp {
 namespace {
 int signalPipe[2] = {-1, -1};
 
-// Only async-signal-safe work here: wake the event loop.
+// Only async-signal-safe work here: tell long loading loops, wake the event loop.
 void onSignal(int)
 {
+    requestStop();
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
