@@ -181,7 +181,7 @@ TEST_F(NoteFiles, FilesThatAreNoNoteAreRefused)
         {"picture.html", png, "is not a text file"},
         {"picture.png", png, "is not a text file"},
         {"nul.txt", QByteArray("text\0more", 9), "is not a text file"},
-        {"binary.txt", QByteArray("\x01\x02\x03 some text", 15), "is not a text file"},
+        {"binary.txt", QByteArray("\x01\x02\x03 some text", 13), "is not a text file"},
         {"words.rtf", "just words", "is not an RTF document"},
         {"bom.rtf", "\xEF\xBB\xBF \r\n{\\rtf1 fine}", ""},
         {"old.txt", "page one\fpage two\x1A", ""},

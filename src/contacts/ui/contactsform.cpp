@@ -163,7 +163,7 @@ TContactsForm::TContactsForm(IniFile *settings, QWidget *parent) : QWidget(paren
             NoteEditor->DBRichViewEdit->setLineWrapMode(QTextEdit::WidgetWidth);
     });
     // Losing the focus to another part of the window or another window stores what is pending.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (m_busy || m_loading || !isVisible() || !old || !isAncestorOf(old))
             return;
         if (now && (isAncestorOf(now) || now->window()->windowType() == Qt::Popup))
@@ -179,6 +179,9 @@ TContactsForm::TContactsForm(IniFile *settings, QWidget *parent) : QWidget(paren
 
 TContactsForm::~TContactsForm()
 {
+    // Closing the window while QWidget's part is destroyed moves the focus; the card that handled
+    // that is gone by then.
+    disconnect(m_focusConnection);
     // The small editor only shows the "Note" tab's document; it must not outlive it there.
     GeneralDBRichViewEdit->setDocument(new QTextDocument(GeneralDBRichViewEdit));
 }

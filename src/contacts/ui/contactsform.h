@@ -162,6 +162,7 @@ private:
 
     IniFile *m_settings = nullptr;
     TDM *m_dm = nullptr;
+    QMetaObject::Connection m_focusConnection;
     TreeWorkspace *m_workspace = nullptr;
     std::vector<Bound> m_bound;
     std::vector<TypeBox> m_typeBoxes;
