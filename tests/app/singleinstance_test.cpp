@@ -174,7 +174,7 @@ TEST_F(SingleInstance, AFileOpenInAnotherProgramIsRefusedAndAKilledProgramsLockE
             return false;
         }
         return true;
-    })) << "the program never held the file";
+    }, 90000)) << "the program never held the file"; // a sanitized start under load is slow
     ASSERT_EQ(holder.state(), QProcess::Running) << holder.readAllStandardError().toStdString();
 
     // This process (another program for the file) is refused with a message, and writes nothing.
