@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the toolbar icons the program falls back on when the desktop's theme has none.
 
-Writes src/core/ui/icons/NAME.png (16 px) and NAME@2x.png (32 px), named as in the
-freedesktop icon naming specification, and src/core/ui/toolicons.qrc. Needs ImageMagick.
+Writes src/core/ui/icons/NAME.png (16 px) and NAME@2x.png (32 px), named by their
+freedesktop icon names, and src/core/ui/toolicons.qrc. Needs ImageMagick.
 Run again after changing a drawing; the PNGs are committed.
 """
 import os
