@@ -4,6 +4,7 @@
 #include "benchmain.h"
 #include "notes/notebody.h"
 #include "notes/notefiles.h"
+#include "core/inifile.h"
 #include "notes/rtf/rtf.h"
 
 #include <QGuiApplication>
@@ -32,6 +33,34 @@ QByteArray rtfTableCells(int n)
     for (int i = 0; i < n; ++i)
         r += "x\\cell ";
     return r + "\\row\\pard end\\par}";
+}
+
+// n rows of three cells, the first two merged across.
+QByteArray rtfMergedRows(int n)
+{
+    QByteArray r = "{\\rtf1\\ansi ";
+    for (int i = 0; i < n; ++i)
+        r += "\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl a\\cell b\\cell c\\cell\\row\n";
+    return r + "\\pard end\\par}";
+}
+
+// n rows of two cells, the first column merged down in pairs of rows.
+QByteArray rtfMergedPairs(int n)
+{
+    QByteArray r = "{\\rtf1\\ansi ";
+    for (int i = 0; i < n; ++i)
+        r += QByteArray(i % 2 ? "\\trowd\\clvmrg" : "\\trowd\\clvmgf")
+             + "\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\n";
+    return r + "\\pard end\\par}";
+}
+
+// n rows of two cells, the whole first column one merged cell.
+QByteArray rtfMergedColumn(int n)
+{
+    QByteArray r = "{\\rtf1\\ansi ";
+    for (int i = 0; i < n; ++i)
+        r += QByteArray(i ? "\\trowd\\clvmrg" : "\\trowd\\clvmgf") + "\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\n";
+    return r + "\\pard end\\par}";
 }
 
 QByteArray rtfListTable(int n)
@@ -86,6 +115,35 @@ QByteArray htmlDivs(int n)
     return h + "</body></html>";
 }
 
+QByteArray htmlTables(int n)
+{
+    QByteArray h = "<html><body>";
+    for (int i = 0; i < n; ++i)
+        h += "<table><tr><td>x";
+    for (int i = 0; i < n; ++i)
+        h += "</td></tr></table>";
+    return h + "</body></html>";
+}
+
+QByteArray htmlLists(int n)
+{
+    QByteArray h = "<html><body>";
+    for (int i = 0; i < n; ++i)
+        h += "<ul><li>x";
+    for (int i = 0; i < n; ++i)
+        h += "</li></ul>";
+    return h + "</body></html>";
+}
+
+// A table of n rows whose first cell spans two rows and whose second spans two columns.
+QByteArray htmlSpans(int n)
+{
+    QByteArray h = "<html><body><table>";
+    for (int i = 0; i < n; ++i)
+        h += i % 2 ? "<tr><td colspan=2>b</td></tr>" : "<tr><td rowspan=2>a</td><td colspan=2>b</td></tr>";
+    return h + "</table></body></html>";
+}
+
 QByteArray textEmptyLines(int n) { return QByteArray(n, '\n'); }
 
 qint64 heapInUse()
@@ -114,18 +172,15 @@ void readRtf(benchmark::State &state, Maker make)
     report(state, input, heap);
 }
 
-// An HTML or text file as import-note takes it: read into a document, then stored as a body.
-void importFile(benchmark::State &state, Maker make, bool html)
+// An HTML file as import-note takes it: read into a document, then stored as a body.
+void importHtml(benchmark::State &state, Maker make)
 {
     const QByteArray input = make(int(state.range(0)));
     qint64 heap = 0;
     for (auto _ : state) {
         const qint64 before = heapInUse();
         kp::notefiles::NoteDocument doc;
-        if (html)
-            kp::notefiles::readHtml(input, QStringLiteral("/nonexistent"), doc);
-        else
-            doc.setPlainText(QString::fromUtf8(input));
+        kp::notefiles::readHtml(input, QStringLiteral("/nonexistent"), doc);
         const QByteArray body = kp::notebody::store(doc);
         heap = heapInUse() - before;
         benchmark::DoNotOptimize(body.size());
@@ -133,24 +188,83 @@ void importFile(benchmark::State &state, Maker make, bool html)
     report(state, input, heap);
 }
 
-void BM_RtfTableRows(benchmark::State &s) { readRtf(s, rtfTableRows); }
-void BM_RtfTableCells(benchmark::State &s) { readRtf(s, rtfTableCells); }
-void BM_RtfListTable(benchmark::State &s) { readRtf(s, rtfListTable); }
-void BM_RtfLevelText(benchmark::State &s) { readRtf(s, rtfLevelText); }
-void BM_RtfFonts(benchmark::State &s) { readRtf(s, rtfFonts); }
-void BM_RtfPars(benchmark::State &s) { readRtf(s, rtfPars); }
-void BM_HtmlDivs(benchmark::State &s) { importFile(s, htmlDivs, true); }
-void BM_TextEmptyLines(benchmark::State &s) { importFile(s, textEmptyLines, false); }
+// A text file as import-note takes it (decoded and stored without a document), or as the
+// note page shows it (a document).
+void importText(benchmark::State &state, Maker make, bool shown)
+{
+    const QByteArray input = make(int(state.range(0)));
+    qint64 heap = 0;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        if (shown) {
+            QTextDocument doc;
+            doc.setPlainText(kp::decodeText(input));
+            heap = heapInUse() - before;
+            benchmark::DoNotOptimize(doc.characterCount());
+        } else {
+            const QByteArray body = kp::notebody::storeText(kp::decodeText(input));
+            heap = heapInUse() - before;
+            benchmark::DoNotOptimize(body.size());
+        }
+    }
+    report(state, input, heap);
+}
 
-// n and 4n for every shape.
-BENCHMARK(BM_RtfTableRows)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RtfTableCells)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RtfListTable)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RtfLevelText)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RtfFonts)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RtfPars)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HtmlDivs)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextEmptyLines)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
+void readRtfShape(benchmark::State &s, Maker make)
+{
+    readRtf(s, make);
+    s.SetComplexityN(s.range(0));
+}
+
+void importHtmlShape(benchmark::State &s, Maker make)
+{
+    importHtml(s, make);
+    s.SetComplexityN(s.range(0));
+}
+
+void importTextShape(benchmark::State &s, Maker make)
+{
+    importText(s, make, false);
+    s.SetComplexityN(s.range(0));
+}
+
+void showTextShape(benchmark::State &s, Maker make)
+{
+    importText(s, make, true);
+    s.SetComplexityN(s.range(0));
+}
+
+// Each shape at n, 4n and 16n; the fitted complexity says whether time grows as n, n log n
+// or faster.
+template <typename Run>
+void shape(const char *name, Run run, Maker make, int n)
+{
+    benchmark::RegisterBenchmark(name, run, make)
+        ->Arg(n)
+        ->Arg(4 * n)
+        ->Arg(16 * n)
+        ->Complexity(benchmark::oAuto)
+        ->Unit(benchmark::kMillisecond);
+}
+
+[[maybe_unused]] const bool registered = [] {
+    shape("RtfTableRows", readRtfShape, rtfTableRows, 500);
+    shape("RtfTableCells", readRtfShape, rtfTableCells, 500);
+    shape("RtfMergedRows", readRtfShape, rtfMergedRows, 500);
+    shape("RtfMergedPairs", readRtfShape, rtfMergedPairs, 500);
+    shape("RtfMergedColumn", readRtfShape, rtfMergedColumn, 500);
+    shape("RtfListTable", readRtfShape, rtfListTable, 1000);
+    shape("RtfLevelText", readRtfShape, rtfLevelText, 20000);
+    shape("RtfFonts", readRtfShape, rtfFonts, 1000);
+    shape("RtfPars", readRtfShape, rtfPars, 25000);
+    shape("HtmlDivs", importHtmlShape, htmlDivs, 500);
+    shape("HtmlTables", importHtmlShape, htmlTables, 100);
+    shape("HtmlLists", importHtmlShape, htmlLists, 100);
+    shape("HtmlSpans", importHtmlShape, htmlSpans, 500);
+    shape("TextEmptyLines", importTextShape, textEmptyLines, 25000);
+    shape("TextEmptyLinesShown", showTextShape, textEmptyLines, 25000);
+    return true;
+}();
 
 } // namespace
 

@@ -168,9 +168,9 @@ public:
             settings.read(IniFile(paths::settingsFile()));
             settings.applyFileSizeLimit();
         }
-        notefiles::NoteDocument doc;
+        QByteArray body;
         try {
-            notefiles::readFile(file, doc);
+            body = notefiles::readBody(file);
         } catch (const Error &e) {
             io.error() << e.message() << Qt::endl;
             return 1;
@@ -191,7 +191,6 @@ public:
             item.title = QStringLiteral("Untitled");
         item.flags = 0; // the writer puts it after its siblings as the file holds them then
         item.detail = &h.dm.NotesTable;
-        const QByteArray body = notebody::store(doc);
         item.fillDetail = [&body](engine::Table &notes) { notes.setBlob(QStringLiteral("Memo"), body); };
         h.dm.NotesTable.open();
         const int id = writeNewItem(h.dm, item);

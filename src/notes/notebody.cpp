@@ -248,6 +248,31 @@ void loadThroughQtImport(const QByteArray &body, QTextDocument &doc)
 
 namespace {
 
+// The body of a text that plain text loading brings back as it is: paragraph separators
+// become line feeds, and with `fromFile` also a carriage return alone or before a line feed
+// (as QTextDocument::setPlainText splits them).
+bool textAsBody(QString text, bool fromFile, QByteArray &body)
+{
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        if (c == QChar::ParagraphSeparator) {
+            c = QLatin1Char('\n');
+        } else if (c == QLatin1Char('\r') && fromFile) {
+            c = QLatin1Char('\n');
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('\r') || c == QChar::Nbsp || c == QChar::LineSeparator || c == QChar::ObjectReplacementCharacter
+                   || c == QChar::ByteOrderMark || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1) {
+            return false; // what plain text would not bring back as it is
+        }
+        text[out++] = c;
+    }
+    text.truncate(out);
+    body = text.toUtf8();
+    return detect(body) == Format::PlainText;
+}
+
 // Text with no formatting at all (an imported text file, say) is kept as the text itself:
 // Qt's HTML spends some 150 bytes on every empty paragraph, so a file of a million empty
 // lines would be stored, and held while storing, as hundreds of megabytes.
@@ -259,26 +284,37 @@ bool storesAsText(const QTextDocument &doc, QByteArray &body)
         return false;
     const QTextBlockFormat plainBlock;
     const QTextCharFormat plainChar;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    // When the document has no format beyond the plain ones, no block can have another:
+    // asking every block for its formats costs a tree look-up each.
+    bool onlyPlain = true;
+    for (const QTextFormat &f : doc.allFormats()) {
+        if (f.isFrameFormat())
+            continue; // the root frame's, checked above
+        if (f != plainBlock && f != plainChar) {
+            onlyPlain = false;
+            break;
+        }
+    }
+    for (QTextBlock b = doc.begin(); !onlyPlain && b.isValid(); b = b.next()) {
         if (b.blockFormat() != plainBlock || b.charFormat() != plainChar || b.textList())
             return false;
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat() != plainChar)
                 return false;
     }
-    QString text = doc.toRawText();
-    for (QChar &c : text) {
-        if (c == QChar::ParagraphSeparator)
-            c = QLatin1Char('\n');
-        else if (c == QLatin1Char('\r') || c == QChar::Nbsp || c == QChar::LineSeparator || c == QChar::ObjectReplacementCharacter
-                 || c == QChar::ByteOrderMark || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
-            return false; // what plain text would not bring back as it is
-    }
-    body = text.toUtf8();
-    return detect(body) == Format::PlainText;
+    return textAsBody(doc.toRawText(), false, body);
 }
 
 } // namespace
+
+QByteArray storeText(const QString &text)
+{
+    if (QByteArray body; textAsBody(text, true, body))
+        return body;
+    QTextDocument doc;
+    doc.setPlainText(text);
+    return store(doc);
+}
 
 QByteArray store(const QTextDocument &doc)
 {

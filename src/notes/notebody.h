@@ -31,6 +31,11 @@ void loadThroughQtImport(const QByteArray &body, QTextDocument &doc);
 // as its text (UTF-8), unless that text would read as another format.
 QByteArray store(const QTextDocument &doc);
 
+// What store() gives for a document holding this plain text, without building the document
+// where the text can be stored as it is: a document spends a balanced-tree insertion on
+// every line, which dominates reading a file of millions of lines.
+QByteArray storeText(const QString &text);
+
 // The name under which a picture's encoded bytes (PNG, JPEG, ...) are kept in a document:
 // a data: URL, so storing keeps the very bytes. mimeType like "image/png".
 QString imageName(const QByteArray &encoded, const QByteArray &mimeType);

@@ -20,7 +20,9 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace kp::notefiles {
 
@@ -251,19 +253,73 @@ namespace {
 // nesting costs time by the square of its depth. Start tags of these elements beyond this
 // depth are dropped with their end tags; their content joins the element at the limit.
 constexpr int kMaxHtmlNesting = 128;
+// Tables and lists cost more per level (each is a frame or a list object too) and real
+// pages nest them a few levels: beyond this depth a table's or list's own tags are dropped,
+// its cells and items joining the cell or item that holds it.
+constexpr int kMaxHtmlBlockNesting = 32;
 
-bool isNestable(QStringView name)
+bool isNamed(QStringView name, std::initializer_list<const char16_t *> names)
 {
-    static const char16_t *const names[] = {
-        u"div", u"span", u"blockquote", u"center", u"font", u"b", u"i", u"u", u"s", u"em", u"strong",
-        u"small", u"big", u"sub", u"sup", u"code", u"tt", u"strike", u"del", u"ins", u"q", u"cite",
-        u"section", u"article", u"main", u"header", u"footer", u"nav", u"aside", u"figure",
-    };
     for (const char16_t *n : names)
         if (name.compare(QStringView(n), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
+
+bool isNestable(QStringView name)
+{
+    return isNamed(name, {u"div", u"span", u"blockquote", u"center", u"font", u"b", u"i", u"u", u"s", u"em", u"strong",
+                          u"small", u"big", u"sub", u"sup", u"code", u"tt", u"strike", u"del", u"ins", u"q", u"cite",
+                          u"section", u"article", u"main", u"header", u"footer", u"nav", u"aside", u"figure"});
+}
+
+// What stands in for a dropped start tag of a table's or list's part, so words stay apart.
+enum class Part { None, Container, Line, Word };
+
+Part tablePart(QStringView name)
+{
+    if (isNamed(name, {u"table"}))
+        return Part::Container;
+    if (isNamed(name, {u"tr", u"caption"}))
+        return Part::Line;
+    if (isNamed(name, {u"td", u"th"}))
+        return Part::Word;
+    if (isNamed(name, {u"thead", u"tbody", u"tfoot", u"col", u"colgroup"}))
+        return Part::Line;
+    return Part::None;
+}
+
+Part listPart(QStringView name)
+{
+    if (isNamed(name, {u"ul", u"ol", u"dl", u"menu", u"dir"}))
+        return Part::Container;
+    if (isNamed(name, {u"li", u"dt", u"dd"}))
+        return Part::Line;
+    return Part::None;
+}
+
+// Open tables (or lists) and whether each one's tags are being dropped.
+struct BlockNesting
+{
+    std::vector<bool> dropped;
+
+    // Whether the tag is dropped; `part` is what it is for this kind of block.
+    bool drop(Part part, bool closing)
+    {
+        if (part == Part::Container) {
+            if (!closing) {
+                dropped.push_back(dropped.size() >= size_t(kMaxHtmlBlockNesting));
+                return dropped.back();
+            }
+            if (dropped.empty())
+                return false;
+            const bool was = dropped.back();
+            dropped.pop_back();
+            return was;
+        }
+        return part != Part::None && !dropped.empty() && dropped.back();
+    }
+};
 
 // Elements whose content is not markup.
 bool isRawText(QStringView name)
@@ -278,6 +334,8 @@ QString limitNesting(const QString &html)
     QString out;
     qsizetype copied = 0;
     int depth = 0;
+    BlockNesting tables;
+    BlockNesting lists;
     qsizetype i = html.indexOf(QLatin1Char('<'));
     while (i >= 0 && i + 1 < n) {
         if (QStringView(html).sliced(i).startsWith(u"<!--")) {
@@ -321,20 +379,29 @@ QString limitNesting(const QString &html)
             i = end;
             continue;
         }
-        if (isNestable(name) && html[close - 2] != QLatin1Char('/')) {
-            bool drop = false;
+        const bool selfClosing = html[close - 2] == QLatin1Char('/');
+        bool drop = false;
+        QLatin1String standIn;
+        if (isNestable(name) && !selfClosing) {
             if (!closing) {
                 drop = ++depth > kMaxHtmlNesting;
             } else {
                 drop = depth > kMaxHtmlNesting;
                 depth = qMax(0, depth - 1);
             }
-            if (drop) {
-                if (out.isEmpty())
-                    out.reserve(n);
-                out += QStringView(html).sliced(copied, i - copied);
-                copied = close;
-            }
+        } else if (const Part inTable = tablePart(name); inTable != Part::None) {
+            drop = tables.drop(inTable, closing);
+            standIn = closing ? QLatin1String() : inTable == Part::Word ? QLatin1String(" ") : QLatin1String("<br>");
+        } else if (const Part inList = listPart(name); inList != Part::None) {
+            drop = lists.drop(inList, closing);
+            standIn = closing ? QLatin1String() : QLatin1String("<br>");
+        }
+        if (drop) {
+            if (out.isEmpty())
+                out.reserve(n);
+            out += QStringView(html).sliced(copied, i - copied);
+            out += standIn;
+            copied = close;
         }
         i = html.indexOf(QLatin1Char('<'), close);
     }
@@ -360,12 +427,31 @@ void readHtml(const QByteArray &bytes, const QString &folder, QTextDocument &doc
     encodeLinkTargets(doc);
 }
 
-void readFile(const QString &path, QTextDocument &doc)
+namespace {
+
+QByteArray readNoteBytes(const QString &path, Format format)
 {
-    const QByteArray bytes = userfile::read(path);
-    const Format format = openFormat(path);
+    QByteArray bytes = userfile::read(path);
     if (const QString why = refusal(bytes, format); !why.isEmpty())
         throw Error(QStringLiteral("\"%1\" %2").arg(userfile::displayName(path), why));
+    return bytes;
+}
+
+} // namespace
+
+QByteArray readBody(const QString &path)
+{
+    if (openFormat(path) == Format::Text)
+        return notebody::storeText(decodeText(readNoteBytes(path, Format::Text)));
+    NoteDocument doc;
+    readFile(path, doc);
+    return notebody::store(doc);
+}
+
+void readFile(const QString &path, QTextDocument &doc)
+{
+    const Format format = openFormat(path);
+    const QByteArray bytes = readNoteBytes(path, format);
     switch (format) {
     case Format::Rtf:
         rtf::read(bytes, doc);

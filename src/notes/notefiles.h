@@ -38,6 +38,10 @@ QString typeSwitchName(const QString &box, int type);
 // refusal); doc is then untouched.
 void readFile(const QString &path, QTextDocument &doc);
 
+// The file as a note's stored body (notebody::store of what readFile reads), for imports that
+// show nothing: a text file is stored without building a document. Throws as readFile does.
+QByteArray readBody(const QString &path);
+
 // Why bytes are no note file of the format, as the end of a sentence naming the file ("is not
 // a text file"); empty when they are one. RTF starts with "{\rtf"; text and HTML have no NUL
 // byte and under 1 % of other control characters.

@@ -73,6 +73,16 @@ TEST(NoteBody, UnformattedTextIsStoredAsText)
     QTextDocument bold;
     QTextCursor(&bold).insertText(QStringLiteral("x"), [] { QTextCharFormat f; f.setFontWeight(QFont::Bold); return f; }());
     EXPECT_EQ(kp::notebody::detect(kp::notebody::store(bold)), Format::Native);
+    // A format once used and gone again leaves the text plain.
+    QTextCursor undone(&bold);
+    undone.select(QTextCursor::Document);
+    undone.insertText(QStringLiteral("plain\nagain"), QTextCharFormat());
+    EXPECT_EQ(kp::notebody::store(bold), QByteArray("plain\nagain"));
+    // One bold word among many plain lines is formatting.
+    QTextDocument mixed;
+    mixed.setPlainText(QString(1000, QLatin1Char('\n')));
+    QTextCursor(mixed.findBlockByNumber(500)).insertText(QStringLiteral("x"), [] { QTextCharFormat f; f.setFontWeight(QFont::Bold); return f; }());
+    EXPECT_EQ(kp::notebody::detect(kp::notebody::store(mixed)), Format::Native);
 }
 
 TEST(NoteBody, StoreAndLoadKeepEverything)

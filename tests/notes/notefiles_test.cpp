@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 #include <QImage>
 #include <QTextCursor>
 #include <QUrl>
@@ -288,6 +291,100 @@ TEST_F(NoteFiles, NotesNeverLoadPicturesFromFilesTheyName)
     notebody::load(body, note);
     EXPECT_TRUE(notebody::resourcePicture(note, file("secret.png")).isNull());
     EXPECT_TRUE(note.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(file("secret.png"))).isNull());
+}
+
+// How deep tables, lists and blocks nest in the document that was read.
+int tableDepth(QTextFrame *frame)
+{
+    int deepest = 0;
+    for (QTextFrame *child : frame->childFrames())
+        deepest = qMax(deepest, tableDepth(child) + (qobject_cast<QTextTable *>(child) ? 1 : 0));
+    return deepest;
+}
+
+int listDepth(const QTextDocument &doc)
+{
+    int deepest = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.textList())
+            deepest = qMax(deepest, b.textList()->format().indent());
+    }
+    return deepest;
+}
+
+// Deep nesting costs Qt's import time by the square of its depth: beyond a limit the nesting
+// tags are dropped, and every level's text is kept, in order and apart.
+TEST_F(NoteFiles, DeepHtmlNestingKeepsEveryLevelsText)
+{
+    struct Case
+    {
+        const char *open;
+        const char *close;
+        int limit; // the deepest nesting the document may keep; 0: not measured
+        int (*depth)(const QTextDocument &);
+    };
+    const Case cases[] = {
+        {"<div>w%1 ", "</div>", 0, nullptr},
+        {"<table><tr><td>w%1 <td>c%1", "</td></tr></table>", 32,
+         [](const QTextDocument &d) { return tableDepth(d.rootFrame()); }},
+        {"<table><tr><td>w%1 <td>c%1", "", 32, // never closed
+         [](const QTextDocument &d) { return tableDepth(d.rootFrame()); }},
+        {"<ul><li>w%1<li>c%1", "</li></ul>", 32, listDepth},
+        {"<ol><li>w%1 <ul><li>c%1", "</li></ul></li></ol>", 32, listDepth},
+    };
+    const int levels = 300;
+    for (const Case &c : cases) {
+        QString html = QStringLiteral("<html><body>");
+        for (int i = 0; i < levels; ++i)
+            html += QString::fromLatin1(c.open).arg(i);
+        for (int i = 0; i < levels; ++i)
+            html += QString::fromLatin1(c.close);
+        html += QStringLiteral("</body></html>");
+        writeAll(file("deep.html"), html.toUtf8());
+        NoteDocument doc;
+        readFile(file("deep.html"), doc);
+        const QStringList words = doc.toPlainText().simplified().split(QLatin1Char(' '));
+        QStringList expected;
+        for (int i = 0; i < levels; ++i) {
+            expected << QStringLiteral("w%1").arg(i);
+            if (QByteArray(c.open).contains("c%1"))
+                expected << QStringLiteral("c%1").arg(i);
+        }
+        QStringList found = words;
+        found.removeIf([](const QString &w) { return !w.startsWith(QLatin1Char('w')) && !w.startsWith(QLatin1Char('c')); });
+        EXPECT_EQ(found, expected) << c.open;
+        if (c.depth) {
+            EXPECT_LE(c.depth(doc), c.limit) << c.open;
+        }
+    }
+}
+
+// A text file stored without a document gives the very body the document would.
+TEST_F(NoteFiles, TextFilesAreStoredAsTheirDocumentWouldBe)
+{
+    const QByteArray texts[] = {
+        "",
+        "one line",
+        "a\r\nb\rc\n\r\n\n",
+        "tab\there\n\n\n",
+        "Z\xc3\xbcrich \xe2\x80\xa9 paragraph separator",
+        "no\xc2\xa0" "break",
+        "line\xe2\x80\xa8separator",
+        "\xef\xbb\xbf" "byte order mark first",
+        "inner \xef\xbb\xbf mark",
+        "Z\xfcrich in Windows-1252",
+        "   {\\rtf1 looks like RTF",
+        "<!DOCTYPE HTML> looks like ours",
+        "\n\n<!DOCTYPE HTML> after lines",
+    };
+    for (const QByteArray &text : texts) {
+        writeAll(file("t.txt"), text);
+        QTextDocument doc;
+        readFile(file("t.txt"), doc);
+        EXPECT_EQ(readBody(file("t.txt")), notebody::store(doc)) << text.toStdString();
+    }
+    writeAll(file("no.txt"), QByteArray("a\0b", 3));
+    EXPECT_THROW(readBody(file("no.txt")), Error);
 }
 
 } // namespace
