@@ -63,6 +63,19 @@ QByteArray rtfMergedColumn(int n)
     return r + "\\pard end\\par}";
 }
 
+// n rows of two cells, the middle one of n cells: Qt's grid would make every row that wide.
+QByteArray rtfWideRow(int n)
+{
+    QByteArray r = "{\\rtf1\\ansi ";
+    for (int i = 0; i < n; ++i) {
+        r += "\\trowd\\cellx1000\\cellx2000\\intbl ";
+        for (int c = 0; c < (i == n / 2 ? n : 2); ++c)
+            r += "x\\cell ";
+        r += "\\row\n";
+    }
+    return r + "\\pard end\\par}";
+}
+
 QByteArray rtfListTable(int n)
 {
     QByteArray r = "{\\rtf1\\ansi {\\*\\listtable";
@@ -141,6 +154,15 @@ QByteArray htmlSpans(int n)
     QByteArray h = "<html><body><table>";
     for (int i = 0; i < n; ++i)
         h += i % 2 ? "<tr><td colspan=2>b</td></tr>" : "<tr><td rowspan=2>a</td><td colspan=2>b</td></tr>";
+    return h + "</table></body></html>";
+}
+
+// n rows, each with a cell spanning 20 000 columns (as far as Qt lets a span reach).
+QByteArray htmlWideSpans(int n)
+{
+    QByteArray h = "<html><body><table>";
+    for (int i = 0; i < n; ++i)
+        h += "<tr><td colspan=20000>x</td><td>y</td></tr>";
     return h + "</table></body></html>";
 }
 
@@ -253,6 +275,7 @@ void shape(const char *name, Run run, Maker make, int n)
     shape("RtfMergedRows", readRtfShape, rtfMergedRows, 500);
     shape("RtfMergedPairs", readRtfShape, rtfMergedPairs, 500);
     shape("RtfMergedColumn", readRtfShape, rtfMergedColumn, 500);
+    shape("RtfWideRow", readRtfShape, rtfWideRow, 250);
     shape("RtfListTable", readRtfShape, rtfListTable, 1000);
     shape("RtfLevelText", readRtfShape, rtfLevelText, 20000);
     shape("RtfFonts", readRtfShape, rtfFonts, 1000);
@@ -261,6 +284,7 @@ void shape(const char *name, Run run, Maker make, int n)
     shape("HtmlTables", importHtmlShape, htmlTables, 100);
     shape("HtmlLists", importHtmlShape, htmlLists, 100);
     shape("HtmlSpans", importHtmlShape, htmlSpans, 500);
+    shape("HtmlWideSpans", importHtmlShape, htmlWideSpans, 100);
     shape("TextEmptyLines", importTextShape, textEmptyLines, 25000);
     shape("TextEmptyLinesShown", showTextShape, textEmptyLines, 25000);
     return true;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMimeDatabase>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -257,6 +258,8 @@ constexpr int kMaxHtmlNesting = 128;
 // pages nest them a few levels: beyond this depth a table's or list's own tags are dropped,
 // its cells and items joining the cell or item that holds it.
 constexpr int kMaxHtmlBlockNesting = 32;
+// Columns of one table, as the RTF reader keeps them.
+constexpr int kMaxHtmlTableColumns = 64;
 
 bool isNamed(QStringView name, std::initializer_list<const char16_t *> names)
 {
@@ -298,12 +301,11 @@ Part listPart(QStringView name)
     return Part::None;
 }
 
-// Open tables (or lists) and whether each one's tags are being dropped.
-struct BlockNesting
+// Open lists and whether each one's tags are being dropped.
+struct ListNesting
 {
     std::vector<bool> dropped;
 
-    // Whether the tag is dropped; `part` is what it is for this kind of block.
     bool drop(Part part, bool closing)
     {
         if (part == Part::Container) {
@@ -317,7 +319,81 @@ struct BlockNesting
             dropped.pop_back();
             return was;
         }
-        return part != Part::None && !dropped.empty() && dropped.back();
+        return !dropped.empty() && dropped.back();
+    }
+};
+
+// The column span a cell's start tag asks for: its colspan value's digits (offset and length
+// in tag) and the number, 1 when it has none.
+struct ColumnSpan
+{
+    qsizetype at = -1, length = 0;
+    qint64 span = 1;
+};
+
+ColumnSpan columnSpan(QStringView tag)
+{
+    static const QRegularExpression attribute(QStringLiteral("\\bcolspan\\s*=\\s*[\"']?\\s*(\\d+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = attribute.match(tag.toString());
+    if (!m.hasMatch())
+        return {};
+    ColumnSpan c{m.capturedStart(1), m.capturedLength(1), 0};
+    const QStringView digits = m.capturedView(1);
+    c.span = digits.size() > 9 ? kMaxHtmlTableColumns + 1 : qMax<qint64>(1, digits.toLongLong());
+    return c;
+}
+
+// Open tables: whether each one's tags are being dropped (nested too deep), and its current
+// row's columns. Qt keeps a table as a full grid, so one row of many cells (or one wide
+// colspan) in a long table would make every row that wide: a row's cells past the limit are
+// dropped, their content joining its last cell a line each, and spans are cut to fit.
+struct TableNesting
+{
+    struct Open {
+        bool dropped = false;
+        int columns = 0;
+    };
+    std::vector<Open> open;
+
+    // Whether the tag is dropped; a cell's start tag may instead be rewritten to a narrower span.
+    bool drop(Part part, QStringView name, QStringView tag, bool closing, QString &rewritten)
+    {
+        if (part == Part::Container) {
+            if (!closing) {
+                open.push_back({open.size() >= size_t(kMaxHtmlBlockNesting)});
+                return open.back().dropped;
+            }
+            if (open.empty())
+                return false;
+            const bool was = open.back().dropped;
+            open.pop_back();
+            return was;
+        }
+        if (open.empty())
+            return false;
+        Open &t = open.back();
+        if (t.dropped)
+            return true;
+        if (part == Part::Word) {
+            if (closing) // a full row's last cell stays open for the cells past it
+                return t.columns >= kMaxHtmlTableColumns;
+            if (t.columns >= kMaxHtmlTableColumns)
+                return true;
+            const ColumnSpan span = columnSpan(tag);
+            const qint64 room = kMaxHtmlTableColumns - t.columns;
+            if (span.span > room) {
+                rewritten = tag.first(span.at).toString();
+                rewritten += QString::number(room);
+                rewritten += tag.sliced(span.at + span.length);
+                t.columns = kMaxHtmlTableColumns;
+                return true;
+            }
+            t.columns += int(span.span);
+        } else if (!closing && name.compare(u"tr", Qt::CaseInsensitive) == 0) {
+            t.columns = 0;
+        }
+        return false;
     }
 };
 
@@ -334,8 +410,8 @@ QString limitNesting(const QString &html)
     QString out;
     qsizetype copied = 0;
     int depth = 0;
-    BlockNesting tables;
-    BlockNesting lists;
+    TableNesting tables;
+    ListNesting lists;
     qsizetype i = html.indexOf(QLatin1Char('<'));
     while (i >= 0 && i + 1 < n) {
         if (QStringView(html).sliced(i).startsWith(u"<!--")) {
@@ -381,7 +457,7 @@ QString limitNesting(const QString &html)
         }
         const bool selfClosing = html[close - 2] == QLatin1Char('/');
         bool drop = false;
-        QLatin1String standIn;
+        QString standIn;
         if (isNestable(name) && !selfClosing) {
             if (!closing) {
                 drop = ++depth > kMaxHtmlNesting;
@@ -390,11 +466,14 @@ QString limitNesting(const QString &html)
                 depth = qMax(0, depth - 1);
             }
         } else if (const Part inTable = tablePart(name); inTable != Part::None) {
-            drop = tables.drop(inTable, closing);
-            standIn = closing ? QLatin1String() : inTable == Part::Word ? QLatin1String(" ") : QLatin1String("<br>");
+            const bool deep = !tables.open.empty() && tables.open.back().dropped;
+            drop = tables.drop(inTable, name, QStringView(html).sliced(i, close - i), closing, standIn);
+            if (drop && standIn.isEmpty() && !closing)
+                standIn = inTable == Part::Word && deep ? QStringLiteral(" ") : QStringLiteral("<br>");
         } else if (const Part inList = listPart(name); inList != Part::None) {
             drop = lists.drop(inList, closing);
-            standIn = closing ? QLatin1String() : QLatin1String("<br>");
+            if (!closing)
+                standIn = QStringLiteral("<br>");
         }
         if (drop) {
             if (out.isEmpty())

@@ -359,6 +359,48 @@ TEST_F(NoteFiles, DeepHtmlNestingKeepsEveryLevelsText)
     }
 }
 
+// Qt keeps a table as a full grid: a row of a thousand cells, or one cell spanning thousands of
+// columns, in a long table would make every row that wide. Columns stop at 64, the cells past
+// them join the row's last cell a line each, and no text is lost.
+TEST_F(NoteFiles, HtmlTablesWiderThanTheLimitKeepEveryCell)
+{
+    QString html = QStringLiteral("<table>");
+    for (int r = 0; r < 300; ++r) {
+        html += QStringLiteral("<tr>");
+        if (r == 10)
+            html += QStringLiteral("<td colspan=\"20000\" bgcolor=red>wide</td>");
+        const int cells = r == 150 ? 1000 : 2;
+        for (int c = 0; c < cells; ++c)
+            html += QStringLiteral("<td>r%1c%2</td>").arg(r).arg(c);
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table><p>after</p>");
+    writeAll(file("wide.html"), html.toUtf8());
+    NoteDocument doc;
+    readFile(file("wide.html"), doc);
+    QTextTable *table = nullptr;
+    for (QTextFrame *f : doc.rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable *>(f);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 300);
+    EXPECT_EQ(table->columns(), 64);
+    const auto text = [table](int r, int c) {
+        const QTextTableCell cell = table->cellAt(r, c);
+        QTextCursor cursor = cell.firstCursorPosition();
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return cursor.selectedText();
+    };
+    EXPECT_EQ(text(10, 0), QStringLiteral("wide\u2028r10c0\u2028r10c1"));
+    EXPECT_EQ(table->cellAt(10, 0).columnSpan(), 64);
+    EXPECT_EQ(text(150, 62), QStringLiteral("r150c62"));
+    QStringList last;
+    for (int c = 63; c < 1000; ++c)
+        last << QStringLiteral("r150c%1").arg(c);
+    EXPECT_EQ(text(150, 63).split(QChar::LineSeparator), last);
+    EXPECT_EQ(text(299, 1), QStringLiteral("r299c1"));
+    EXPECT_TRUE(doc.toPlainText().endsWith(QStringLiteral("after")));
+}
+
 // A text file stored without a document gives the very body the document would.
 TEST_F(NoteFiles, TextFilesAreStoredAsTheirDocumentWouldBe)
 {

@@ -317,13 +317,22 @@ TEST(RtfReader, Tables)
 
 // Tables grow while they are read and are cut to what was read at their end: many rows, rows
 // longer than their definitions, and a table in a cell of a long table keep their shape.
+std::vector<QTextTable *> tablesOf(const QTextDocument &doc)
+{
+    std::vector<QTextTable *> tables;
+    for (QTextFrame *frame : doc.rootFrame()->childFrames())
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            tables.push_back(table);
+    return tables;
+}
+
+// A long table keeps every row and cell, a table nested in a cell included.
 TEST(RtfReader, LargeTablesKeepTheirShape)
 {
     QByteArray rtf = "{\\rtf1\\ansi before\\par ";
     for (int r = 0; r < 300; ++r) {
         rtf += "\\trowd\\cellx1000\\cellx2000\\intbl ";
-        const int cells = r == 150 ? 40 : 2; // one row with more cells than it defines
-        for (int c = 0; c < cells; ++c)
+        for (int c = 0; c < 2; ++c)
             rtf += "r" + QByteArray::number(r) + "c" + QByteArray::number(c) + "\\cell ";
         if (r == 7)
             rtf += "{\\trowd\\cellx500\\pard\\intbl\\itap2 in\\nestcell{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}}"
@@ -335,12 +344,65 @@ TEST(RtfReader, LargeTablesKeepTheirShape)
     QTextTable *table = firstTable(*doc);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->rows(), 300);
-    EXPECT_EQ(table->columns(), 40);
+    EXPECT_EQ(table->columns(), 3); // row 7's third cell holds the nested table
     EXPECT_EQ(cellText(table, 0, 0), QStringLiteral("r0c0"));
     EXPECT_EQ(cellText(table, 299, 1), QStringLiteral("r299c1"));
-    EXPECT_EQ(cellText(table, 150, 39), QStringLiteral("r150c39"));
     EXPECT_EQ(cellText(table, 149, 2), QString());
     EXPECT_TRUE(cellText(table, 7, 2).endsWith(QStringLiteral("after nested"))) << cellText(table, 7, 2).toStdString();
+    EXPECT_EQ(lines(*doc).back(), QStringLiteral("after"));
+}
+
+// Qt keeps a table as a full grid, and widening one costs time by the square of its cells:
+// one row of a thousand cells in a long table would make every row that wide. So a table
+// widens only in its first rows, to 64 columns at most; later, a row defining more columns
+// starts a new table, and cells past the table's columns join the row's last cell, a
+// paragraph each. No text is lost.
+TEST(RtfReader, RowsWiderThanTheirTableKeepEveryCell)
+{
+    const auto row = [](int r, int defined, int cells) {
+        QByteArray rtf = "\\trowd";
+        for (int c = 0; c < defined; ++c)
+            rtf += "\\cellx" + QByteArray::number(100 * (c + 1));
+        rtf += "\\intbl ";
+        for (int c = 0; c < cells; ++c)
+            rtf += "r" + QByteArray::number(r) + "c" + QByteArray::number(c) + (c == 500 ? "\\cell\\cell " : "\\cell ");
+        return rtf + "\\row\n";
+    };
+    const auto cellsFrom = [](int r, int from, int to) {
+        QStringList l;
+        for (int c = from; c < to; ++c) {
+            l << QStringLiteral("r%1c%2").arg(r).arg(c);
+            if (c == 500)
+                l << QString(); // the empty cell after it
+        }
+        return l.join(QLatin1Char('|'));
+    };
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int r = 0; r < 300; ++r) {
+        if (r == 3)
+            rtf += row(r, 2, 10); // early: the table widens (by doubling, to 16 columns)
+        else if (r == 150)
+            rtf += row(r, 2, 1000); // late, more cells than defined
+        else if (r == 200)
+            rtf += row(r, 200, 200); // late, defining more columns
+        else
+            rtf += row(r, 2, 2);
+    }
+    rtf += "\\pard after\\par}";
+    const auto doc = readRtf(rtf);
+    const std::vector<QTextTable *> tables = tablesOf(*doc);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0]->rows(), 200);
+    EXPECT_EQ(tables[0]->columns(), 16);
+    EXPECT_EQ(cellText(tables[0], 3, 9), QStringLiteral("r3c9"));
+    EXPECT_EQ(cellText(tables[0], 150, 14), QStringLiteral("r150c14"));
+    EXPECT_EQ(cellText(tables[0], 150, 15), cellsFrom(150, 15, 1000));
+    EXPECT_EQ(cellText(tables[0], 199, 1), QStringLiteral("r199c1"));
+    EXPECT_EQ(tables[1]->rows(), 100);
+    EXPECT_EQ(tables[1]->columns(), 64);
+    EXPECT_EQ(cellText(tables[1], 0, 62), QStringLiteral("r200c62"));
+    EXPECT_EQ(cellText(tables[1], 0, 63), cellsFrom(200, 63, 200));
+    EXPECT_EQ(cellText(tables[1], 99, 1), QStringLiteral("r299c1"));
     EXPECT_EQ(lines(*doc).back(), QStringLiteral("after"));
 }
 

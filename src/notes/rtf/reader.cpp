@@ -46,6 +46,14 @@ namespace {
 constexpr int kMaxDepth = 1024;
 // Tables in cells in cells ...: deeper levels of a damaged file are read into the deepest one.
 constexpr int kMaxTableDepth = 8;
+// Columns of one table. Qt keeps a table as a full grid, so one row of many cells in a long
+// table would make every row that wide; a row's cells past the limit are read into its last
+// cell, each as a paragraph of its own.
+constexpr int kMaxTableColumns = 64;
+// Widening a table costs Qt time by the square of its cells. Past this many rows a table is
+// not widened: a row whose definition asks for more columns starts a new table, and cells
+// past a row's definition are read into its last cell.
+constexpr int kMaxWideningRows = 16;
 // Items of one list object; see finishParagraph.
 constexpr int kMaxBulletItems = 256;
 constexpr int kMaxNumberedItems = 1000;
@@ -404,7 +412,9 @@ private:
     void rowEnd(int level);
     struct TableLevel;
     static void growColumns(TableLevel &t, int columns);
-    void startTable(int level);
+    static int columnLimit(const TableLevel &t);
+    int definedColumns(int level) const;
+    void startTable(int level, int columns = 0);
     void endTable();
     RowDef &rowDef();
     void finishPicture();
@@ -455,6 +465,7 @@ private:
         int row = 0, col = 0;
         int cursorRow = -1, cursorCol = -1;
         bool rowDone = false;
+        bool breakDue = false; // a cell past the last column: its content starts a paragraph
         // The table grows by doubling and is cut to these at its end: every insertRows or
         // insertColumns makes Qt rebuild the table's whole grid on the next look-up.
         int usedRows = 1, usedColumns = 1;
@@ -1314,11 +1325,18 @@ void Reader::ensureContext()
     for (int level = 0; level < depth; ++level) {
         if (level == int(m_tables.size()))
             startTable(level); // at the cursor: in the enclosing table's current cell
+        if (const TableLevel &current = m_tables[size_t(level)];
+            current.rowDone && current.usedRows > kMaxWideningRows && definedColumns(level) > current.table->columns()) {
+            while (int(m_tables.size()) > level)
+                endTable();
+            startTable(level, definedColumns(level));
+        }
         TableLevel &t = m_tables[size_t(level)];
         if (t.rowDone) {
             ++t.row;
             t.col = 0;
             t.rowDone = false;
+            t.breakDue = false;
             t.usedRows = t.row + 1;
             if (t.row >= t.table->rows())
                 t.table->appendRows(t.table->rows());
@@ -1332,6 +1350,10 @@ void Reader::ensureContext()
             t.cursorRow = t.row;
             t.cursorCol = t.col;
             m_blockFromPar = false;
+        }
+        if (t.breakDue) {
+            t.breakDue = false;
+            m_cursor.insertBlock(QTextBlockFormat(), charFormat(top().ch));
         }
     }
 }
@@ -1409,7 +1431,11 @@ void Reader::cellEnd(int level)
     p.depth = qMax(p.depth, level + 1); // a cell mark means a table even where \intbl is missing
     ensureContext();
     finishParagraph();
-    ++m_tables[size_t(level)].col;
+    TableLevel &t = m_tables[size_t(level)];
+    if (t.col + 1 < columnLimit(t))
+        ++t.col;
+    else
+        t.breakDue = true; // the next cell's content goes below, in this one
     m_blockFromPar = false;
 }
 
@@ -1434,8 +1460,20 @@ void Reader::rowEnd(int level)
 // The row definition keywords describe: the outermost table's rows, except inside
 // \nesttableprops, where they describe the rows of the table the paragraph is in.
 // At least `columns` columns, by doubling.
+int Reader::columnLimit(const TableLevel &t)
+{
+    return t.usedRows > kMaxWideningRows ? t.table->columns() : kMaxTableColumns;
+}
+
+// The columns the row definition being read at a level asks for.
+int Reader::definedColumns(int level) const
+{
+    return size_t(level) < m_rowDefs.size() ? int(qMin(m_rowDefs[size_t(level)].cells.size(), size_t(kMaxTableColumns))) : 0;
+}
+
 void Reader::growColumns(TableLevel &t, int columns)
 {
+    columns = qMin(columns, columnLimit(t));
     t.usedColumns = qMax(t.usedColumns, columns);
     const int have = t.table->columns();
     if (columns > have)
@@ -1451,7 +1489,7 @@ RowDef &Reader::rowDef()
     return m_rowDefs[level];
 }
 
-void Reader::startTable(int level)
+void Reader::startTable(int level, int columns)
 {
     // The empty paragraph a \par opened before the table would stay above it as an extra line
     // (in a cell: when a paragraph of the same cell comes before it).
@@ -1470,9 +1508,9 @@ void Reader::startTable(int level)
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     // A table in a cell gets its row definitions after each row's cells: it starts with one
     // column and grows, rather than take the last nested table's definition.
-    const size_t defined = level == 0 && !m_rowDefs.empty() ? m_rowDefs.front().cells.size() : 0;
+    const size_t defined = columns > 0 ? size_t(columns) : level == 0 && !m_rowDefs.empty() ? m_rowDefs.front().cells.size() : 0;
     TableLevel t;
-    t.table = m_cursor.insertTable(1, qMax(1, int(defined)), tf);
+    t.table = m_cursor.insertTable(1, qBound(1, int(defined), kMaxTableColumns), tf);
     t.usedColumns = t.table->columns();
     t.cursorRow = 0;
     t.cursorCol = 0;
