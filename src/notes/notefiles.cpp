@@ -370,8 +370,11 @@ struct TableNesting
             open.pop_back();
             return was;
         }
-        if (open.empty())
-            return false;
+        if (open.empty()) {
+            if (closing)
+                return false;
+            open.push_back({}); // rows and cells outside a table: Qt's parser makes one
+        }
         Open &t = open.back();
         if (t.dropped)
             return true;

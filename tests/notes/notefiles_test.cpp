@@ -375,6 +375,8 @@ TEST_F(NoteFiles, HtmlTablesWiderThanTheLimitKeepEveryCell)
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table><p>after</p>");
+    // Rows without a table, as Qt's parser takes them: a table all the same.
+    html += QStringLiteral("<tr><td colspan=20000>loose</td><td>cell</td></tr>").repeated(3);
     writeAll(file("wide.html"), html.toUtf8());
     NoteDocument doc;
     readFile(file("wide.html"), doc);
@@ -398,7 +400,13 @@ TEST_F(NoteFiles, HtmlTablesWiderThanTheLimitKeepEveryCell)
         last << QStringLiteral("r150c%1").arg(c);
     EXPECT_EQ(text(150, 63).split(QChar::LineSeparator), last);
     EXPECT_EQ(text(299, 1), QStringLiteral("r299c1"));
-    EXPECT_TRUE(doc.toPlainText().endsWith(QStringLiteral("after")));
+    EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("after")));
+    for (QTextFrame *f : doc.rootFrame()->childFrames()) {
+        if (auto *t = qobject_cast<QTextTable *>(f)) {
+            EXPECT_LE(t->columns(), 64);
+        }
+    }
+    EXPECT_EQ(doc.toPlainText().count(QStringLiteral("loose")), 3);
 }
 
 // A text file stored without a document gives the very body the document would.
