@@ -2,6 +2,7 @@
 
 #include "contacts/birthdays.h"
 #include "contacts/photo.h"
+#include "contacts/ui/photopanel.h"
 #include "core/errors.h"
 #include "core/prompts.h"
 #include "core/ui/guard.h"
@@ -46,15 +47,11 @@ TBirthdayForm::TBirthdayForm(QWidget *parent) : QDialog(parent)
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
     setFixedSize(ClientSize);
 
-    PhotoPanel = make<QFrame>(this, "PhotoPanel", QRect(QPoint(8, 8), contacts::photoPanelSize));
+    PhotoPanel = contacts::makePhotoPanel(this, PhotoImage);
+    PhotoPanel->setGeometry(QRect(QPoint(8, 8), contacts::photoPanelSize));
     PhotoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PhotoPanel->setLineWidth(2);
-    PhotoPanel->setAutoFillBackground(true);
-    QPalette white = PhotoPanel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    PhotoPanel->setPalette(white);
-    PhotoImage = make<QLabel>(PhotoPanel, "PhotoImage", QRect());
-    PhotoImage->setScaledContents(true); // the picture stretches to the control's size
+    PhotoImage->setGeometry(QRect()); // placed when a picture is loaded
     PhotoErrorLabel = make<QLabel>(PhotoPanel, "PhotoErrorLabel", QRect(QPoint(6, 6), contacts::photoPanelSize - QSize(12, 12)));
     PhotoErrorLabel->setWordWrap(true);
     PhotoErrorLabel->setAlignment(Qt::AlignCenter);

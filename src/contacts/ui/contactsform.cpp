@@ -4,6 +4,7 @@
 #include "contacts/desktop.h"
 #include "contacts/photo.h"
 #include "contacts/ui/photoform.h"
+#include "contacts/ui/photopanel.h"
 #include "core/builtinlists.h"
 #include "core/clock.h"
 #include "core/errors.h"
@@ -432,17 +433,8 @@ void TContactsForm::buildGeneralTab()
 
 void TContactsForm::buildPhotoPanel()
 {
-    PhotoPanel = new QFrame(this);
-    PhotoPanel->setObjectName(QStringLiteral("PhotoPanel"));
+    PhotoPanel = contacts::makePhotoPanel(this, PhotoImage);
     PhotoPanel->setFixedSize(contacts::photoPanelSize);
-    PhotoPanel->setFrameShape(QFrame::Box);
-    PhotoPanel->setAutoFillBackground(true);
-    QPalette white = PhotoPanel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    PhotoPanel->setPalette(white);
-    PhotoImage = new QLabel(PhotoPanel);
-    PhotoImage->setObjectName(QStringLiteral("PhotoImage"));
-    PhotoImage->setScaledContents(true);
     PhotoImage->hide();
     PhotoPopupMenu = new QMenu(this);
     PhotoPopupMenu->setObjectName(QStringLiteral("PhotoPopupMenu"));

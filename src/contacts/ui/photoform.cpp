@@ -1,6 +1,7 @@
 #include "contacts/ui/photoform.h"
 
 #include "contacts/photo.h"
+#include "contacts/ui/photopanel.h"
 #include "core/ui/guard.h"
 
 #include <QAction>
@@ -39,16 +40,7 @@ TPhotoForm::TPhotoForm(QWidget *parent) : QDialog(parent)
     connectGuarded(OpenPhotoAction, &QAction::triggered, this, &TPhotoForm::OpenPhotoActionExecute);
     connectGuarded(ClearPhotoAction, &QAction::triggered, this, &TPhotoForm::ClearPhotoActionExecute);
 
-    PhotoPanel = new QFrame(this);
-    PhotoPanel->setObjectName(QStringLiteral("PhotoPanel"));
-    PhotoPanel->setFrameShape(QFrame::Box);
-    PhotoPanel->setAutoFillBackground(true);
-    QPalette white = PhotoPanel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    PhotoPanel->setPalette(white);
-    PhotoImage = new QLabel(PhotoPanel);
-    PhotoImage->setObjectName(QStringLiteral("PhotoImage"));
-    PhotoImage->setScaledContents(true); // stretched to its own size, which follows the panel
+    PhotoPanel = contacts::makePhotoPanel(this, PhotoImage); // the picture follows the panel's size
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
