@@ -114,6 +114,28 @@ QComboBox *codedBox(QWidget *parent, const QString &name, const QStringList &ite
     return box;
 }
 
+// The built-in Russian lists, item for item as the designed ones (fewer salutations).
+QStringList russianSalutations() { return {QString(), QString::fromUtf8("Г-н"), QString::fromUtf8("Г-жа")}; }
+
+QStringList russianFieldTypes()
+{
+    return {QString(),
+            QString::fromUtf8("Телефон 2"),
+            QString::fromUtf8("Мобильный 2"),
+            QString::fromUtf8("Факс 2"),
+            QString::fromUtf8("E-mail 2"),
+            QString::fromUtf8("Веб 2"),
+            QString::fromUtf8("Пейджер"),
+            QString::fromUtf8("Радиотелефон"),
+            QString::fromUtf8("Автомобильный телефон"),
+            QString::fromUtf8("ISDN-телефон"),
+            QString::fromUtf8("Телекс"),
+            QString::fromUtf8("IP-телефон"),
+            QStringLiteral("ICQ"),
+            QString::fromUtf8("AOL Messenger"),
+            QString::fromUtf8("MSN Messenger")};
+}
+
 QLabel *label(QWidget *parent, const QString &name, const QString &text)
 {
     auto *l = new QLabel(text, parent);
@@ -201,7 +223,12 @@ TContactsForm::TContactsForm(IniFile *settings, QWidget *parent) : QWidget(paren
     });
     builtinlists::add(QStringLiteral("Russian"), [form = QPointer<TContactsForm>(this)] {
         if (form)
-            form->applyRussianLists();
+            form->applyLists(QString::fromUtf8("Работа"), russianSalutations(), russianFieldTypes());
+    });
+    // Back to English: the designed lists again, each box on its stored position.
+    builtinlists::add(QStringLiteral("English"), [form = QPointer<TContactsForm>(this)] {
+        if (form)
+            form->applyLists(QStringLiteral("Work"), contacts::salutations(), contacts::fieldTypes());
     });
     hide();
 }
@@ -530,28 +557,13 @@ void TContactsForm::buildNoteTab()
     GeneralDBRichViewEdit->setDocument(NoteEditor->DBRichViewEdit->document());
 }
 
-void TContactsForm::applyRussianLists()
+void TContactsForm::applyLists(const QString &workCaption, const QStringList &salutations, const QStringList &types)
 {
-    PageControl->setTabText(int(contacts::CardTab::Work), QString::fromUtf8("Работа"));
+    PageControl->setTabText(int(contacts::CardTab::Work), workCaption);
     const bool was = m_loading;
     m_loading = true;
     SalutationComboBox->clear();
-    SalutationComboBox->addItems({QString(), QString::fromUtf8("Г-н"), QString::fromUtf8("Г-жа")});
-    const QStringList types = {QString(),
-                               QString::fromUtf8("Телефон 2"),
-                               QString::fromUtf8("Мобильный 2"),
-                               QString::fromUtf8("Факс 2"),
-                               QString::fromUtf8("E-mail 2"),
-                               QString::fromUtf8("Веб 2"),
-                               QString::fromUtf8("Пейджер"),
-                               QString::fromUtf8("Радиотелефон"),
-                               QString::fromUtf8("Автомобильный телефон"),
-                               QString::fromUtf8("ISDN-телефон"),
-                               QString::fromUtf8("Телекс"),
-                               QString::fromUtf8("IP-телефон"),
-                               QStringLiteral("ICQ"),
-                               QString::fromUtf8("AOL Messenger"),
-                               QString::fromUtf8("MSN Messenger")};
+    SalutationComboBox->addItems(salutations);
     for (QComboBox *box : {PersonalTypeBoxes[0], PersonalTypeBoxes[1], BusinessTypeBoxes[0], BusinessTypeBoxes[1]}) {
         box->clear();
         box->addItems(types);

@@ -159,7 +159,9 @@ private:
     void buildNoteTab();
     void buildPhotoPanel();
     QWidget *addBound(QWidget *parent, const QString &column, Kind kind, bool twin = false);
-    void applyRussianLists();
+    // The "Work" tab's caption and the items of the salutation box and the first two type boxes
+    // of each tab, for a language; every box shows its stored position again.
+    void applyLists(const QString &workCaption, const QStringList &salutations, const QStringList &types);
     // Runs a handler: an error is shown once, and the card does not store on losing the focus
     // to that message.
     template <typename F>
