@@ -11,6 +11,7 @@
 #include "tree/ui/itemtreeview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,6 +153,29 @@ TEST_F(ContactsWindow, EnglishAfterRussianPutsBackTheDesignedListsOnTheStoredPos
     q.setSql(QStringLiteral("select Saluation, Personal02Type, Business01Type, Business03Type from Contacts where ID = 501"));
     q.open();
     EXPECT_EQ(QList<qint64>({q.integer(0), q.integer(1), q.integer(2), q.integer(3)}), QList<qint64>({3, 9, 6, 11}));
+}
+
+TEST_F(ContactsWindow, StartedInRussianTheTypeBoxesTakeTheirEnglishWidthAgain)
+{
+    writeSettings(settingsBytes().replace("[General]\n", "[General]\nLanguage=Russian\n"));
+    writeFile(dataDir + QStringLiteral("/Languages/Russian.lng"),
+              readFile(QStringLiteral(KP_FIXTURES_DIR "/../../data/Languages/Russian.lng")));
+    showForm();
+    form->resize(1200, 860);
+    click(QStringLiteral("Ann"));
+    TContactsForm *c = card();
+    c->PageControl->setCurrentIndex(int(contacts::CardTab::Work));
+    QApplication::processEvents();
+    // Only the first two boxes have a Russian list, a longer one.
+    ASSERT_GT(c->BusinessTypeBoxes[0]->width(), c->BusinessTypeBoxes[2]->width());
+    form->applyLanguage(QStringLiteral("English"));
+    for (const auto tab : {contacts::CardTab::Home, contacts::CardTab::Work}) {
+        c->PageControl->setCurrentIndex(int(tab));
+        QApplication::processEvents();
+        QComboBox *const *boxes = tab == contacts::CardTab::Home ? c->PersonalTypeBoxes : c->BusinessTypeBoxes;
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ(boxes[i]->width(), boxes[0]->width()) << boxes[i]->objectName().toStdString();
+    }
 }
 
 // Every text of the card and the viewer a user can see, as section/key pairs.

@@ -102,10 +102,17 @@ QGroupBox *group(QWidget *parent, const QString &name, const QString &title, QFo
     return box;
 }
 
+// A box as wide as the list it holds now: a language's list may be longer or shorter than the
+// designed one, and QComboBox would keep the smallest width it first worked out.
+class ListSizedComboBox : public QComboBox {
+public:
+    explicit ListSizedComboBox(QWidget *parent) : QComboBox(parent) { setSizeAdjustPolicy(AdjustToContents); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 // An editable box whose position in its list is what is stored; typed text is no entry of it.
-QComboBox *codedBox(QWidget *parent, const QString &name, const QStringList &items)
+QComboBox *codedBox(QComboBox *box, const QString &name, const QStringList &items)
 {
-    auto *box = new QComboBox(parent);
     box->setObjectName(name);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
@@ -376,7 +383,7 @@ void TContactsForm::buildGeneralTab()
         QWidget *box = addBound(name, c, Kind::Line);
         form->addRow(label(name, c + QStringLiteral("Label"), QLatin1String(text)), box);
     }
-    SalutationComboBox = codedBox(name, QStringLiteral("SalutationComboBox"), contacts::salutations());
+    SalutationComboBox = codedBox(new QComboBox(name), QStringLiteral("SalutationComboBox"), contacts::salutations());
     connect(SalutationComboBox, &QComboBox::activated, this, [this] { SalutationComboBoxChange(); });
     connect(SalutationComboBox->lineEdit(), &QLineEdit::textEdited, this, [this] { SalutationComboBoxChange(); });
     form->addRow(label(name, QStringLiteral("SalutationLabel"), QStringLiteral("Title")), SalutationComboBox);
@@ -519,7 +526,7 @@ void TContactsForm::buildSideTab(const SideTab &tab, QWidget *&sheet, QComboBox 
     QGroupBox *typed = group(right, side + QStringLiteral("FieldsGroupBox"), QStringLiteral("Other"), form);
     for (int i = 0; i < 4; ++i) {
         const QString n = side + QStringLiteral("0%1").arg(i + 1);
-        QComboBox *box = codedBox(typed, n + QStringLiteral("ComboBox"), contacts::fieldTypes());
+        QComboBox *box = codedBox(new ListSizedComboBox(typed), n + QStringLiteral("ComboBox"), contacts::fieldTypes());
         typeBoxes[i] = box;
         m_typeBoxes.push_back({box, n + QStringLiteral("Type")});
         connect(box, &QComboBox::activated, this, [this, box] { TypeComboBoxChange(box); });
