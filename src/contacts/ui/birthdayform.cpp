@@ -84,10 +84,14 @@ TBirthdayForm::TBirthdayForm(QWidget *parent) : QDialog(parent)
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
+    // The window is a greeting: it opens on OK, so Enter closes it and a stray key changes no
+    // name; Tab then goes round the boxes in reading order. The date only shows, so Tab passes it
+    // by (in it, Tab would walk its day, month and year first).
+    setTabOrder(OKButton, FirstNameDBEdit);
     setTabOrder(FirstNameDBEdit, LastNameDBEdit);
     setTabOrder(LastNameDBEdit, GeneralDBRichViewEdit);
-    setTabOrder(GeneralDBRichViewEdit, OKButton);
     GeneralDBRichViewEdit->setTabChangesFocus(true);
+    BirthdayDateTimePicker->setFocusPolicy(Qt::ClickFocus);
 
     // Centred on the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -101,6 +105,7 @@ void TBirthdayForm::loadContact(const engine::Table &contacts)
     m_lastName = contacts.text(LastName);
     FirstNameDBEdit->setText(m_firstName);
     LastNameDBEdit->setText(m_lastName);
+    OKButton->setFocus(); // also where a box was left for the contact before
     QTextDocument *doc = GeneralDBRichViewEdit->document();
     doc->setUndoRedoEnabled(false);
     notebody::load(contacts.blob(Memo), *doc);

@@ -37,6 +37,12 @@ TPhotoForm::TPhotoForm(QWidget *parent) : QDialog(parent)
     ClearPhotoAction->setToolTip(QStringLiteral("Clear photo"));
     PhotoToolbar->addAction(OpenPhotoAction);
     PhotoToolbar->addAction(ClearPhotoAction);
+    // Tab reaches the two commands as well as OK (toolbar buttons take no focus by themselves).
+    for (QAction *a : {OpenPhotoAction, ClearPhotoAction}) {
+        QWidget *button = PhotoToolbar->widgetForAction(a);
+        button->setObjectName(a->objectName().replace(QLatin1String("Action"), QLatin1String("Button")));
+        button->setFocusPolicy(Qt::TabFocus);
+    }
     connectGuarded(OpenPhotoAction, &QAction::triggered, this, &TPhotoForm::OpenPhotoActionExecute);
     connectGuarded(ClearPhotoAction, &QAction::triggered, this, &TPhotoForm::ClearPhotoActionExecute);
 
@@ -92,6 +98,7 @@ void TPhotoForm::FormShow(const QImage &picture, QSize screen)
     centreOnScreen(screen);
     showPicture(picture);
     placeControls();
+    OKButton->setFocus(); // it opens on OK, also after a photo was opened from it
 }
 
 void TPhotoForm::OpenPhotoActionExecute()
