@@ -1,6 +1,6 @@
-// The windows as a user meets them: where the keyboard focus is when each dialog opens, that a
-// dialog's toolbar shows all of its commands, and that switching pages leaves nothing of the
-// page before drawn on the right side.
+// The windows as a user meets them: where the keyboard focus is when each dialog opens and where
+// Tab takes it, that a dialog's toolbar shows all of its commands, and that switching pages leaves
+// nothing of the page before drawn on the right side.
 #include "appfixture.h"
 #include "contacts/contactfixture.h"
 #include "contacts/ui/birthdayform.h"
@@ -176,6 +176,28 @@ TEST_F(WindowsTest, TabGoesRoundEveryWindowsControlsAndShiftTabBack)
     };
     expectTabOrders(
         {
+            {"AboutForm", stops({"OKButton"}), trigger(form->AboutAction)},
+            {"OptionsForm",
+             stops({"StartupWithWindowsCheckBox", "RunMinimizedCheckBox", "ShowTipsOnStartupCheckBox", "XMinimizeCheckBox",
+                    "MinimizeToTrayCheckBox", "RemindBirthdayEdit", "OKButton", "CancelButton", "PageControl"}),
+             trigger(form->OptionsAction)},
+            {"TipForm", stops({"OKButton", "WebBrowser", "ShowTipsOnStartupCheckBox", "NextTipButton"}),
+             trigger(form->TipOfTheDayAction)},
+            // The comment box is several lines, yet Tab leaves it.
+            {"PropertiesForm", stops({"TitleEdit", "CommentDBMemo", "OKButton", "PageControl"}),
+             [this] {
+                 select(QStringLiteral("Note"));
+                 trigger(form->PropertiesAction)();
+             }},
+            {"PropertiesForm", stops({"PasswordEdit", "ConfirmEdit", "OKButton", "PageControl"}),
+             trigger(form->SetPasswordAction)},
+            {"PasswordForm", stops({"PasswordEdit", "OKButton", "CancelButton"}), [this] { form->passwordForm()->ask(); }},
+            {"ShowAlarmsForm", stops({"OKButton", "Memo"}),
+             [] {
+                 auto *notice = new TShowAlarmsForm; // closes and deletes itself
+                 notice->setAppointment(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), QStringLiteral("Dentist"));
+                 notice->show();
+             }},
             {"PhotoForm", stops({"OKButton", "OpenPhotoButton", "ClearPhotoButton"}),
              cardCommand(&TContactsForm::ViewPhotoAction)},
             // The date only shows the birthday: Tab passes it by.
