@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -92,6 +94,48 @@ inline void expectFirstFieldsFocused(const std::vector<FirstField> &dialogs, con
     for (const FirstField &d : dialogs)
         EXPECT_EQ(focusWhenOpened(d.open, behind), QString::fromLatin1(d.dialog) + QLatin1Char('/') + QLatin1String(d.field))
             << d.dialog;
+}
+
+// The controls the keyboard focus visits from the one it has, pressing Tab (or Shift+Tab) until
+// it is back there, that one first; a control that keeps the focus for a press (a date's
+// sections) stands there again. Gives up after `most` presses.
+inline QStringList tabStops(bool backwards, int most = 30)
+{
+    QWidget *start = QApplication::focusWidget();
+    QStringList stops{controlName(start)};
+    for (int i = 0; start && i < most; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        if (QApplication::focusWidget() == start)
+            return stops;
+        stops << controlName(QApplication::focusWidget());
+    }
+    stops << QStringLiteral("<never back>");
+    return stops;
+}
+
+// A row of the table of Tab orders: how the window opens, and the controls Tab visits from the
+// one focused then (that one first). Shift+Tab must visit them in reverse.
+struct TabOrder {
+    const char *dialog;
+    QStringList stops;
+    std::function<void()> open;
+};
+
+inline void expectTabOrders(const std::vector<TabOrder> &windows, const QWidget *behind)
+{
+    for (const TabOrder &w : windows) {
+        QStringList forward, backward;
+        const QString seen = whileOpen(w.open, behind, [&](QWidget *) {
+            forward = tabStops(false);
+            backward = tabStops(true);
+        });
+        EXPECT_EQ(seen, QLatin1String(w.dialog));
+        QStringList reversed = w.stops;
+        std::reverse(reversed.begin() + 1, reversed.end());
+        EXPECT_EQ(forward, w.stops) << w.dialog << ", Tab";
+        EXPECT_EQ(backward, reversed) << w.dialog << ", Shift+Tab";
+    }
 }
 
 } // namespace kp::test

@@ -1,7 +1,10 @@
-// The windows as a user meets them: where the keyboard focus is when each dialog opens, that a
-// dialog's toolbar shows all of its commands, and that switching pages leaves nothing of the
-// page before drawn on the right side.
+// The windows as a user meets them: where the keyboard focus is when each dialog opens and where
+// Tab takes it, that a dialog's toolbar shows all of its commands, and that switching pages leaves
+// nothing of the page before drawn on the right side.
 #include "appfixture.h"
+#include "contacts/contactfixture.h"
+#include "contacts/ui/birthdayform.h"
+#include "contacts/ui/contactsform.h"
 #include "dialogfocus.h"
 #include "notes/tablecommands.h"
 #include "notes/ui/notesform.h"
@@ -35,8 +38,12 @@ protected:
         c.setConnectionString(connectionStringFor(path));
         c.open();
         c.execute(QStringLiteral("insert into Notes (ID, OwnerID, Memo) values (1001, 1, ?)"), {QByteArray("Alpha")});
+        c.execute(QStringLiteral("insert into Contacts (ID, OwnerID, FirstName, LastName, PhotoType, Photo) "
+                                 "values (501, 3, 'Ann', 'Lee', 1, ?)"),
+                  {pictureBytes(QSize(60, 80), "BMP")});
         c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, [Password], LinkID) "
-                                 "values (1, 0, 1, 0, 0, 'Note', '', 1001), (2, 0, 32768, 0, 1, 'Folder', '', 0)"));
+                                 "values (1, 0, 1, 0, 0, 'Note', '', 1001), (2, 0, 32768, 0, 1, 'Folder', '', 0), "
+                                 "(3, 0, 2, 0, 2, 'Ann Lee', '', 501)"));
         // Enough children for the folder's list to fill the right side.
         for (int i = 0; i < 40; ++i)
             c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, [Password], LinkID) "
@@ -70,6 +77,25 @@ protected:
         };
     }
     std::function<void()> noteCommand(const char *name) { return trigger(page->action(QLatin1String(name))); }
+    TContactsForm *card() const { return form->findChild<TContactsForm *>(QStringLiteral("ContactsForm")); }
+    // A command of the contact card, with the contact shown.
+    std::function<void()> cardCommand(QAction *TContactsForm::*action)
+    {
+        return [this, action] {
+            select(QStringLiteral("Ann Lee"));
+            ASSERT_TRUE(card()->isVisible());
+            (card()->*action)->trigger();
+        };
+    }
+    // The "Happy Birthday!" window for the contact, as opening the database shows it.
+    std::function<void()> birthdayWindow()
+    {
+        return [this] {
+            ASSERT_TRUE(dm.ContactsTable.locate(501));
+            form->birthdayForm()->loadContact(dm.ContactsTable);
+            form->birthdayForm()->exec();
+        };
+    }
 
     TNotesForm *page = nullptr;
 };
@@ -107,6 +133,9 @@ TEST_F(WindowsTest, EveryDialogOpensWithTheFocusInItsFirstField)
             {"BackgroundDialog", "BackgroundColor", noteCommand("rvActionBackground")},
             {"SplitCellsDialog", "Columns", [&] { inTable(); noteCommand("rvActionTableSplitCells")(); }},
             {"TablePropertiesDialog", "Border", noteCommand("rvActionTableProperties")},
+            {"PhotoForm", "OKButton", cardCommand(&TContactsForm::ViewPhotoAction)},
+            {"BirthdayForm", "OKButton", birthdayWindow()},
+            {"ReportPreviewDialog", "ReportPreviewWidget", cardCommand(&TContactsForm::PreviewReportAction)},
             {"ShowAlarmsForm", "OKButton", [] {
                  auto *notice = new TShowAlarmsForm; // closes and deletes itself
                  notice->setAppointment(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), QStringLiteral("Dentist"));
@@ -132,6 +161,69 @@ TEST_F(WindowsTest, TheFocusStartsAgainInTheFirstFieldAtEveryOpening)
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("needle"));
         EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("FindText"))->text(), QStringLiteral("needle"));
     });
+}
+
+TEST_F(WindowsTest, TabGoesRoundEveryWindowsControlsAndShiftTabBack)
+{
+    start();
+    ShowingPrompts showing;
+    const ScopedInstall<Prompts> real(&showing);
+    auto stops = [](std::initializer_list<const char *> names) {
+        QStringList list;
+        for (const char *n : names)
+            list << QLatin1String(n);
+        return list;
+    };
+    expectTabOrders(
+        {
+            {"AboutForm", stops({"OKButton"}), trigger(form->AboutAction)},
+            {"OptionsForm",
+             stops({"StartupWithWindowsCheckBox", "RunMinimizedCheckBox", "ShowTipsOnStartupCheckBox", "XMinimizeCheckBox",
+                    "MinimizeToTrayCheckBox", "RemindBirthdayEdit", "OKButton", "CancelButton", "PageControl"}),
+             trigger(form->OptionsAction)},
+            {"TipForm", stops({"OKButton", "WebBrowser", "ShowTipsOnStartupCheckBox", "NextTipButton"}),
+             trigger(form->TipOfTheDayAction)},
+            // The comment box is several lines, yet Tab leaves it.
+            {"PropertiesForm", stops({"TitleEdit", "CommentDBMemo", "OKButton", "PageControl"}),
+             [this] {
+                 select(QStringLiteral("Note"));
+                 trigger(form->PropertiesAction)();
+             }},
+            {"PropertiesForm", stops({"PasswordEdit", "ConfirmEdit", "OKButton", "PageControl"}),
+             trigger(form->SetPasswordAction)},
+            {"PasswordForm", stops({"PasswordEdit", "OKButton", "CancelButton"}), [this] { form->passwordForm()->ask(); }},
+            {"ShowAlarmsForm", stops({"OKButton", "Memo"}),
+             [] {
+                 auto *notice = new TShowAlarmsForm; // closes and deletes itself
+                 notice->setAppointment(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), QStringLiteral("Dentist"));
+                 notice->show();
+             }},
+            {"PhotoForm", stops({"OKButton", "OpenPhotoButton", "ClearPhotoButton"}),
+             cardCommand(&TContactsForm::ViewPhotoAction)},
+            // The date only shows the birthday: Tab passes it by.
+            {"BirthdayForm", stops({"OKButton", "FirstNameDBEdit", "LastNameDBEdit", "GeneralDBRichViewEdit"}),
+             birthdayWindow()},
+        },
+        form.get());
+}
+
+TEST_F(WindowsTest, TheBirthdayWindowOpensOnOKForEveryContact)
+{
+    start();
+    ShowingPrompts showing;
+    const ScopedInstall<Prompts> real(&showing);
+    // Left in the last name for one contact, the window opens on OK for the next; Enter closes it
+    // and has changed nothing.
+    whileOpen(birthdayWindow(), form.get(), [](QWidget *w) { w->findChild<QWidget *>(QStringLiteral("LastNameDBEdit"))->setFocus(); });
+    int result = -1;
+    whileOpen(birthdayWindow(), form.get(), [&](QWidget *w) {
+        EXPECT_EQ(controlName(QApplication::focusWidget()), QStringLiteral("OKButton"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        result = static_cast<QDialog *>(w)->result();
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_FALSE(form->birthdayForm()->isChanged());
 }
 
 TEST_F(WindowsTest, TheAttachmentToolbarShowsEveryCommandAtTheDialogsSize)

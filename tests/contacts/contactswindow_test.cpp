@@ -3,6 +3,7 @@
 #include "app/language.h"
 #include "app/ui/languageapplier.h"
 #include "appfixture.h"
+#include "contacts/contactcard.h"
 #include "contacts/ui/contactsform.h"
 #include "contacts/ui/photoform.h"
 #include "core/inifile.h"
@@ -10,6 +11,7 @@
 #include "tree/ui/itemtreeview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +85,97 @@ TEST_F(ContactsWindow, RussianListsKeepTheStoredChoice)
     EXPECT_EQ(card()->BusinessTypeBoxes[2]->itemText(6), QStringLiteral("Pager")); // the others stay English
     EXPECT_NE(card()->PageControl->tabText(2), QStringLiteral("Work"));
     EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+// The items of a drop-down box and the one shown.
+struct ListShown {
+    QStringList items;
+    int current;
+    bool operator==(const ListShown &) const = default;
+};
+
+ListShown listShown(const QComboBox *box)
+{
+    ListShown shown{{}, box->currentIndex()};
+    for (int i = 0; i < box->count(); ++i)
+        shown.items << box->itemText(i);
+    return shown;
+}
+
+void PrintTo(const ListShown &shown, std::ostream *os)
+{
+    *os << shown.current << " of [" << shown.items.join(QLatin1Char('|')).toStdString() << "]";
+}
+
+TEST_F(ContactsWindow, EnglishAfterRussianPutsBackTheDesignedListsOnTheStoredPositions)
+{
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        // "Ms." is past the end of the Russian salutations: it shows nothing there, and must not
+        // be lost for it.
+        c.execute(QStringLiteral("update Contacts set Saluation = 3, Personal02Type = 9, Business03Type = 11 where ID = 501"));
+        c.close();
+    }
+    writeFile(dataDir + QStringLiteral("/Languages/Russian.lng"),
+              readFile(QStringLiteral(KP_FIXTURES_DIR "/../../data/Languages/Russian.lng")));
+    showForm();
+    click(QStringLiteral("Ann"));
+    TContactsForm *c = card();
+    const QList<QComboBox *> boxes = {c->SalutationComboBox,  c->PersonalTypeBoxes[0], c->PersonalTypeBoxes[1],
+                                      c->PersonalTypeBoxes[2], c->PersonalTypeBoxes[3], c->BusinessTypeBoxes[0],
+                                      c->BusinessTypeBoxes[1], c->BusinessTypeBoxes[2], c->BusinessTypeBoxes[3]};
+    const auto shownNow = [&] {
+        QList<ListShown> shown;
+        for (const QComboBox *box : boxes)
+            shown << listShown(box);
+        return shown;
+    };
+    const QList<ListShown> designed = shownNow();
+    ASSERT_EQ(designed[0], (ListShown{contacts::salutations(), 3}));
+    ASSERT_EQ(designed[2], (ListShown{contacts::fieldTypes(), 9}));
+    ASSERT_EQ(designed[5], (ListShown{contacts::fieldTypes(), 6}));
+
+    for (int round = 0; round < 2; ++round) { // a second round trip finds the lists as the first left them
+        SCOPED_TRACE(round);
+        form->applyLanguage(QStringLiteral("Russian"));
+        ASSERT_NE(shownNow(), designed);
+        ASSERT_NE(c->PageControl->tabText(2), QStringLiteral("Work"));
+        form->applyLanguage(QStringLiteral("English"));
+        EXPECT_EQ(shownNow(), designed);
+        EXPECT_EQ(c->PageControl->tabText(2), QStringLiteral("Work"));
+    }
+    EXPECT_EQ(c->SalutationComboBox->currentText(), QStringLiteral("Ms."));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    // Refilling the lists wrote nothing.
+    engine::Query q(dm.Connection);
+    q.setSql(QStringLiteral("select Saluation, Personal02Type, Business01Type, Business03Type from Contacts where ID = 501"));
+    q.open();
+    EXPECT_EQ(QList<qint64>({q.integer(0), q.integer(1), q.integer(2), q.integer(3)}), QList<qint64>({3, 9, 6, 11}));
+}
+
+TEST_F(ContactsWindow, StartedInRussianTheTypeBoxesTakeTheirEnglishWidthAgain)
+{
+    writeSettings(settingsBytes().replace("[General]\n", "[General]\nLanguage=Russian\n"));
+    writeFile(dataDir + QStringLiteral("/Languages/Russian.lng"),
+              readFile(QStringLiteral(KP_FIXTURES_DIR "/../../data/Languages/Russian.lng")));
+    showForm();
+    form->resize(1200, 860);
+    click(QStringLiteral("Ann"));
+    TContactsForm *c = card();
+    c->PageControl->setCurrentIndex(int(contacts::CardTab::Work));
+    QApplication::processEvents();
+    // Only the first two boxes have a Russian list, a longer one.
+    ASSERT_GT(c->BusinessTypeBoxes[0]->width(), c->BusinessTypeBoxes[2]->width());
+    form->applyLanguage(QStringLiteral("English"));
+    for (const auto tab : {contacts::CardTab::Home, contacts::CardTab::Work}) {
+        c->PageControl->setCurrentIndex(int(tab));
+        QApplication::processEvents();
+        QComboBox *const *boxes = tab == contacts::CardTab::Home ? c->PersonalTypeBoxes : c->BusinessTypeBoxes;
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ(boxes[i]->width(), boxes[0]->width()) << boxes[i]->objectName().toStdString();
+    }
 }
 
 // Every text of the card and the viewer a user can see, as section/key pairs.

@@ -2,6 +2,7 @@
 
 #include "contacts/birthdays.h"
 #include "contacts/photo.h"
+#include "contacts/ui/photopanel.h"
 #include "core/errors.h"
 #include "core/prompts.h"
 #include "core/ui/guard.h"
@@ -46,15 +47,11 @@ TBirthdayForm::TBirthdayForm(QWidget *parent) : QDialog(parent)
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
     setFixedSize(ClientSize);
 
-    PhotoPanel = make<QFrame>(this, "PhotoPanel", QRect(QPoint(8, 8), contacts::photoPanelSize));
+    PhotoPanel = contacts::makePhotoPanel(this, PhotoImage);
+    PhotoPanel->setGeometry(QRect(QPoint(8, 8), contacts::photoPanelSize));
     PhotoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PhotoPanel->setLineWidth(2);
-    PhotoPanel->setAutoFillBackground(true);
-    QPalette white = PhotoPanel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    PhotoPanel->setPalette(white);
-    PhotoImage = make<QLabel>(PhotoPanel, "PhotoImage", QRect());
-    PhotoImage->setScaledContents(true); // the picture stretches to the control's size
+    PhotoImage->setGeometry(QRect()); // placed when a picture is loaded
     PhotoErrorLabel = make<QLabel>(PhotoPanel, "PhotoErrorLabel", QRect(QPoint(6, 6), contacts::photoPanelSize - QSize(12, 12)));
     PhotoErrorLabel->setWordWrap(true);
     PhotoErrorLabel->setAlignment(Qt::AlignCenter);
@@ -87,10 +84,14 @@ TBirthdayForm::TBirthdayForm(QWidget *parent) : QDialog(parent)
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
+    // The window is a greeting: it opens on OK, so Enter closes it and a stray key changes no
+    // name; Tab then goes round the boxes in reading order. The date only shows, so Tab passes it
+    // by (in it, Tab would walk its day, month and year first).
+    setTabOrder(OKButton, FirstNameDBEdit);
     setTabOrder(FirstNameDBEdit, LastNameDBEdit);
     setTabOrder(LastNameDBEdit, GeneralDBRichViewEdit);
-    setTabOrder(GeneralDBRichViewEdit, OKButton);
     GeneralDBRichViewEdit->setTabChangesFocus(true);
+    BirthdayDateTimePicker->setFocusPolicy(Qt::ClickFocus);
 
     // Centred on the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -104,6 +105,7 @@ void TBirthdayForm::loadContact(const engine::Table &contacts)
     m_lastName = contacts.text(LastName);
     FirstNameDBEdit->setText(m_firstName);
     LastNameDBEdit->setText(m_lastName);
+    OKButton->setFocus(); // also where a box was left for the contact before
     QTextDocument *doc = GeneralDBRichViewEdit->document();
     doc->setUndoRedoEnabled(false);
     notebody::load(contacts.blob(Memo), *doc);

@@ -4,6 +4,7 @@
 #include "contacts/desktop.h"
 #include "contacts/photo.h"
 #include "contacts/ui/photoform.h"
+#include "contacts/ui/photopanel.h"
 #include "core/builtinlists.h"
 #include "core/clock.h"
 #include "core/errors.h"
@@ -90,15 +91,56 @@ QIcon buttonIcon(char kind)
     return QIcon(pixmap);
 }
 
-QGroupBox *group(QWidget *parent, const char *name, const QString &title, QFormLayout *&form)
+QGroupBox *group(QWidget *parent, const QString &name, const QString &title, QFormLayout *&form)
 {
     auto *box = new QGroupBox(title, parent);
-    box->setObjectName(QLatin1String(name));
+    box->setObjectName(name);
     form = new QFormLayout(box);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->setContentsMargins(8, 6, 8, 6);
     form->setVerticalSpacing(3);
     return box;
+}
+
+// A box as wide as the list it holds now: a language's list may be longer or shorter than the
+// designed one, and QComboBox would keep the smallest width it first worked out.
+class ListSizedComboBox : public QComboBox {
+public:
+    explicit ListSizedComboBox(QWidget *parent) : QComboBox(parent) { setSizeAdjustPolicy(AdjustToContents); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// An editable box whose position in its list is what is stored; typed text is no entry of it.
+QComboBox *codedBox(QComboBox *box, const QString &name, const QStringList &items)
+{
+    box->setObjectName(name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    box->addItems(items);
+    return box;
+}
+
+// The built-in Russian lists, item for item as the designed ones (fewer salutations).
+QStringList russianSalutations() { return {QString(), QString::fromUtf8("Г-н"), QString::fromUtf8("Г-жа")}; }
+
+QStringList russianFieldTypes()
+{
+    return {QString(),
+            QString::fromUtf8("Телефон 2"),
+            QString::fromUtf8("Мобильный 2"),
+            QString::fromUtf8("Факс 2"),
+            QString::fromUtf8("E-mail 2"),
+            QString::fromUtf8("Веб 2"),
+            QString::fromUtf8("Пейджер"),
+            QString::fromUtf8("Радиотелефон"),
+            QString::fromUtf8("Автомобильный телефон"),
+            QString::fromUtf8("ISDN-телефон"),
+            QString::fromUtf8("Телекс"),
+            QString::fromUtf8("IP-телефон"),
+            QStringLiteral("ICQ"),
+            QString::fromUtf8("AOL Messenger"),
+            QString::fromUtf8("MSN Messenger")};
 }
 
 QLabel *label(QWidget *parent, const QString &name, const QString &text)
@@ -142,8 +184,24 @@ TContactsForm::TContactsForm(IniFile *settings, QWidget *parent) : QWidget(paren
     layout->addWidget(PageControl, 1);
 
     buildGeneralTab();
-    buildHomeTab();
-    buildWorkTab();
+    const SideTab home{QStringLiteral("Personal"),
+                       QStringLiteral("Home"),
+                       QStringLiteral("FamilyGroupBox"),
+                       QStringLiteral("Family"),
+                       {{QStringLiteral("Family"), QStringLiteral("Family"), Kind::Lines},
+                        {QStringLiteral("Spouse"), QStringLiteral("Spouse")},
+                        {QStringLiteral("Children"), QStringLiteral("Children")}},
+                       {QStringLiteral("PersonalICQ"), QStringLiteral("ICQ")}};
+    buildSideTab(home, PersonalTabSheet, PersonalTypeBoxes);
+    const SideTab work{QStringLiteral("Business"),
+                       QStringLiteral("Work"),
+                       QStringLiteral("CompanyGroupBox"),
+                       QStringLiteral("Company"),
+                       {{QStringLiteral("Company"), QStringLiteral("Company"), Kind::Lines},
+                        {QStringLiteral("Department"), QStringLiteral("Department")},
+                        {QStringLiteral("Position"), QStringLiteral("Job Title")}},
+                       {QStringLiteral("BusinessFax"), QStringLiteral("Fax")}};
+    buildSideTab(work, BusinessTabSheet, BusinessTypeBoxes);
     buildNoteTab();
 
     PhotoForm = new TPhotoForm(this);
@@ -172,7 +230,12 @@ TContactsForm::TContactsForm(IniFile *settings, QWidget *parent) : QWidget(paren
     });
     builtinlists::add(QStringLiteral("Russian"), [form = QPointer<TContactsForm>(this)] {
         if (form)
-            form->applyRussianLists();
+            form->applyLists(QString::fromUtf8("Работа"), russianSalutations(), russianFieldTypes());
+    });
+    // Back to English: the designed lists again, each box on its stored position.
+    builtinlists::add(QStringLiteral("English"), [form = QPointer<TContactsForm>(this)] {
+        if (form)
+            form->applyLists(QStringLiteral("Work"), contacts::salutations(), contacts::fieldTypes());
     });
     hide();
 }
@@ -300,7 +363,7 @@ void TContactsForm::buildGeneralTab()
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     QFormLayout *form = nullptr;
-    QGroupBox *name = group(left, "NameGroupBox", QStringLiteral("Name"), form);
+    QGroupBox *name = group(left, QStringLiteral("NameGroupBox"), QStringLiteral("Name"), form);
     DisplayAsComboBox = new TDropDownComboBox(name);
     DisplayAsComboBox->setObjectName(QStringLiteral("DisplayAsComboBox"));
     DisplayAsComboBox->setEditable(true);
@@ -320,12 +383,7 @@ void TContactsForm::buildGeneralTab()
         QWidget *box = addBound(name, c, Kind::Line);
         form->addRow(label(name, c + QStringLiteral("Label"), QLatin1String(text)), box);
     }
-    SalutationComboBox = new QComboBox(name);
-    SalutationComboBox->setObjectName(QStringLiteral("SalutationComboBox"));
-    SalutationComboBox->setEditable(true);
-    SalutationComboBox->setInsertPolicy(QComboBox::NoInsert);
-    SalutationComboBox->setCompleter(nullptr);
-    SalutationComboBox->addItems(contacts::salutations());
+    SalutationComboBox = codedBox(new QComboBox(name), QStringLiteral("SalutationComboBox"), contacts::salutations());
     connect(SalutationComboBox, &QComboBox::activated, this, [this] { SalutationComboBoxChange(); });
     connect(SalutationComboBox->lineEdit(), &QLineEdit::textEdited, this, [this] { SalutationComboBoxChange(); });
     form->addRow(label(name, QStringLiteral("SalutationLabel"), QStringLiteral("Title")), SalutationComboBox);
@@ -349,7 +407,7 @@ void TContactsForm::buildGeneralTab()
     leftLayout->addWidget(name);
 
     // The summary of the "Home" and "Work" tabs' phones and addresses, each with its button.
-    const auto summary = [this](QWidget *parent, const char *groupName, const QString &title, const QString &side,
+    const auto summary = [this](QWidget *parent, const QString &groupName, const QString &title, const QString &side,
                                 const QString &labelSide, const QString &hintSide, const QString &mailHint) {
         QFormLayout *f = nullptr;
         QGroupBox *box = group(parent, groupName, title, f);
@@ -381,7 +439,7 @@ void TContactsForm::buildGeneralTab()
         }
         return box;
     };
-    leftLayout->addWidget(summary(left, "HomeSummaryGroupBox", QStringLiteral("Home"), QStringLiteral("Personal"),
+    leftLayout->addWidget(summary(left, QStringLiteral("HomeSummaryGroupBox"), QStringLiteral("Home"), QStringLiteral("Personal"),
                                   QStringLiteral("Home"), QStringLiteral("Personal"), QStringLiteral("Personal E-mail")));
     leftLayout->addStretch(1);
 
@@ -394,7 +452,7 @@ void TContactsForm::buildGeneralTab()
     photoRow->addStretch(1);
     photoRow->addWidget(PhotoPanel);
     rightLayout->addLayout(photoRow);
-    rightLayout->addWidget(summary(right, "WorkSummaryGroupBox", QStringLiteral("Work"), QStringLiteral("Business"),
+    rightLayout->addWidget(summary(right, QStringLiteral("WorkSummaryGroupBox"), QStringLiteral("Work"), QStringLiteral("Business"),
                                    QStringLiteral("Work"), QStringLiteral("Business"), QStringLiteral("Business Email")));
     rightLayout->addStretch(1);
 
@@ -409,17 +467,8 @@ void TContactsForm::buildGeneralTab()
 
 void TContactsForm::buildPhotoPanel()
 {
-    PhotoPanel = new QFrame(this);
-    PhotoPanel->setObjectName(QStringLiteral("PhotoPanel"));
+    PhotoPanel = contacts::makePhotoPanel(this, PhotoImage);
     PhotoPanel->setFixedSize(contacts::photoPanelSize);
-    PhotoPanel->setFrameShape(QFrame::Box);
-    PhotoPanel->setAutoFillBackground(true);
-    QPalette white = PhotoPanel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    PhotoPanel->setPalette(white);
-    PhotoImage = new QLabel(PhotoPanel);
-    PhotoImage->setObjectName(QStringLiteral("PhotoImage"));
-    PhotoImage->setScaledContents(true);
     PhotoImage->hide();
     PhotoPopupMenu = new QMenu(this);
     PhotoPopupMenu->setObjectName(QStringLiteral("PhotoPopupMenu"));
@@ -434,112 +483,51 @@ void TContactsForm::buildPhotoPanel()
     }
 }
 
-void TContactsForm::buildHomeTab()
+void TContactsForm::addFields(QGroupBox *box, QFormLayout *form, const std::vector<Field> &list)
 {
-    PersonalTabSheet = new QWidget(PageControl);
-    PersonalTabSheet->setObjectName(QStringLiteral("PersonalTabSheet"));
-    PageControl->addTab(PersonalTabSheet, QStringLiteral("Home"));
-    PersonalTabSheet->installEventFilter(this);
-    const auto rows = [this](QGroupBox *box, QFormLayout *form,
-                             std::initializer_list<std::tuple<const char *, const char *, Kind>> list) {
-        for (const auto &[column, text, kind] : list) {
-            const QString c = QLatin1String(column);
-            QWidget *edit = addBound(box, c, kind);
-            form->addRow(label(box, c + QStringLiteral("Label"), QLatin1String(text)), edit);
-        }
-    };
-    auto *left = new QWidget(PersonalTabSheet);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    QFormLayout *form = nullptr;
-    QGroupBox *address = group(left, "PersonalAddressGroupBox", QStringLiteral("Address"), form);
-    rows(address, form, {{"PersonalAddress", "Address", Kind::Lines}, {"PersonalCity", "City", Kind::Line},
-                         {"PersonalState", "State", Kind::Line}, {"PersonalZIP", "ZIP", Kind::Line},
-                         {"PersonalCountry", "Country", Kind::Line}});
-    leftLayout->addWidget(address);
-    QGroupBox *family = group(left, "FamilyGroupBox", QStringLiteral("Family"), form);
-    rows(family, form, {{"Family", "Family", Kind::Lines}, {"Spouse", "Spouse", Kind::Line},
-                        {"Children", "Children", Kind::Line}});
-    leftLayout->addWidget(family);
-    leftLayout->addStretch(1);
-
-    auto *right = new QWidget(PersonalTabSheet);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    QGroupBox *phones = group(right, "PersonalPhonesGroupBox", QStringLiteral("Phones"), form);
-    rows(phones, form, {{"PersonalPhone", "Phone", Kind::Line}, {"PersonalMobile", "Mobile", Kind::Line},
-                        {"PersonalICQ", "ICQ", Kind::Line}, {"PersonalEmail", "E-mail", Kind::Line},
-                        {"PersonalWeb", "Web", Kind::Line}});
-    rightLayout->addWidget(phones);
-    QGroupBox *typed = group(right, "PersonalFieldsGroupBox", QStringLiteral("Other"), form);
-    for (int i = 0; i < 4; ++i) {
-        const QString n = QStringLiteral("Personal0%1").arg(i + 1);
-        auto *box = new QComboBox(typed);
-        box->setObjectName(n + QStringLiteral("ComboBox"));
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->setCompleter(nullptr);
-        box->addItems(contacts::fieldTypes());
-        PersonalTypeBoxes[i] = box;
-        m_typeBoxes.push_back({box, n + QStringLiteral("Type")});
-        connect(box, &QComboBox::activated, this, [this, box] { TypeComboBoxChange(box); });
-        connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] { TypeComboBoxChange(box); });
-        form->addRow(box, addBound(typed, n, Kind::Line));
-    }
-    rightLayout->addWidget(typed);
-    rightLayout->addStretch(1);
-    m_leftColumns << left;
-    m_rightColumns << right;
-    m_bottoms << addBound(PersonalTabSheet, QStringLiteral("PersonalMemo"), Kind::LongText);
+    for (const Field &f : list)
+        form->addRow(label(box, f.column + QStringLiteral("Label"), f.caption), addBound(box, f.column, f.kind));
 }
 
-void TContactsForm::buildWorkTab()
+void TContactsForm::buildSideTab(const SideTab &tab, QWidget *&sheet, QComboBox *(&typeBoxes)[4])
 {
-    BusinessTabSheet = new QWidget(PageControl);
-    BusinessTabSheet->setObjectName(QStringLiteral("BusinessTabSheet"));
-    PageControl->addTab(BusinessTabSheet, QStringLiteral("Work"));
-    BusinessTabSheet->installEventFilter(this);
-    const auto rows = [this](QGroupBox *box, QFormLayout *form,
-                             std::initializer_list<std::tuple<const char *, const char *, Kind>> list) {
-        for (const auto &[column, text, kind] : list) {
-            const QString c = QLatin1String(column);
-            QWidget *edit = addBound(box, c, kind);
-            form->addRow(label(box, c + QStringLiteral("Label"), QLatin1String(text)), edit);
-        }
-    };
-    auto *left = new QWidget(BusinessTabSheet);
+    const QString &side = tab.side;
+    sheet = new QWidget(PageControl);
+    sheet->setObjectName(side + QStringLiteral("TabSheet"));
+    PageControl->addTab(sheet, tab.caption);
+    sheet->installEventFilter(this);
+
+    auto *left = new QWidget(sheet);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     QFormLayout *form = nullptr;
-    QGroupBox *address = group(left, "BusinessAddressGroupBox", QStringLiteral("Address"), form);
-    rows(address, form, {{"BusinessAddress", "Address", Kind::Lines}, {"BusinessCity", "City", Kind::Line},
-                         {"BusinessState", "State", Kind::Line}, {"BusinessZIP", "ZIP", Kind::Line},
-                         {"BusinessCountry", "Country", Kind::Line}});
+    QGroupBox *address = group(left, side + QStringLiteral("AddressGroupBox"), QStringLiteral("Address"), form);
+    addFields(address, form, {{side + QStringLiteral("Address"), QStringLiteral("Address"), Kind::Lines},
+                              {side + QStringLiteral("City"), QStringLiteral("City")},
+                              {side + QStringLiteral("State"), QStringLiteral("State")},
+                              {side + QStringLiteral("ZIP"), QStringLiteral("ZIP")},
+                              {side + QStringLiteral("Country"), QStringLiteral("Country")}});
     leftLayout->addWidget(address);
-    QGroupBox *company = group(left, "CompanyGroupBox", QStringLiteral("Company"), form);
-    rows(company, form, {{"Company", "Company", Kind::Lines}, {"Department", "Department", Kind::Line},
-                         {"Position", "Job Title", Kind::Line}});
-    leftLayout->addWidget(company);
+    QGroupBox *second = group(left, tab.groupName, tab.groupTitle, form);
+    addFields(second, form, tab.group);
+    leftLayout->addWidget(second);
     leftLayout->addStretch(1);
 
-    auto *right = new QWidget(BusinessTabSheet);
+    auto *right = new QWidget(sheet);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    QGroupBox *phones = group(right, "BusinessPhonesGroupBox", QStringLiteral("Phones"), form);
-    rows(phones, form, {{"BusinessPhone", "Phone", Kind::Line}, {"BusinessMobile", "Mobile", Kind::Line},
-                        {"BusinessFax", "Fax", Kind::Line}, {"BusinessEmail", "E-mail", Kind::Line},
-                        {"BusinessWeb", "Web", Kind::Line}});
+    QGroupBox *phones = group(right, side + QStringLiteral("PhonesGroupBox"), QStringLiteral("Phones"), form);
+    addFields(phones, form, {{side + QStringLiteral("Phone"), QStringLiteral("Phone")},
+                             {side + QStringLiteral("Mobile"), QStringLiteral("Mobile")},
+                             tab.thirdPhone,
+                             {side + QStringLiteral("Email"), QStringLiteral("E-mail")},
+                             {side + QStringLiteral("Web"), QStringLiteral("Web")}});
     rightLayout->addWidget(phones);
-    QGroupBox *typed = group(right, "BusinessFieldsGroupBox", QStringLiteral("Other"), form);
+    QGroupBox *typed = group(right, side + QStringLiteral("FieldsGroupBox"), QStringLiteral("Other"), form);
     for (int i = 0; i < 4; ++i) {
-        const QString n = QStringLiteral("Business0%1").arg(i + 1);
-        auto *box = new QComboBox(typed);
-        box->setObjectName(n + QStringLiteral("ComboBox"));
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->setCompleter(nullptr);
-        box->addItems(contacts::fieldTypes());
-        BusinessTypeBoxes[i] = box;
+        const QString n = side + QStringLiteral("0%1").arg(i + 1);
+        QComboBox *box = codedBox(new ListSizedComboBox(typed), n + QStringLiteral("ComboBox"), contacts::fieldTypes());
+        typeBoxes[i] = box;
         m_typeBoxes.push_back({box, n + QStringLiteral("Type")});
         connect(box, &QComboBox::activated, this, [this, box] { TypeComboBoxChange(box); });
         connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] { TypeComboBoxChange(box); });
@@ -549,7 +537,7 @@ void TContactsForm::buildWorkTab()
     rightLayout->addStretch(1);
     m_leftColumns << left;
     m_rightColumns << right;
-    m_bottoms << addBound(BusinessTabSheet, QStringLiteral("BusinessMemo"), Kind::LongText);
+    m_bottoms << addBound(sheet, side + QStringLiteral("Memo"), Kind::LongText);
 }
 
 void TContactsForm::buildNoteTab()
@@ -576,28 +564,13 @@ void TContactsForm::buildNoteTab()
     GeneralDBRichViewEdit->setDocument(NoteEditor->DBRichViewEdit->document());
 }
 
-void TContactsForm::applyRussianLists()
+void TContactsForm::applyLists(const QString &workCaption, const QStringList &salutations, const QStringList &types)
 {
-    PageControl->setTabText(int(contacts::CardTab::Work), QString::fromUtf8("Работа"));
+    PageControl->setTabText(int(contacts::CardTab::Work), workCaption);
     const bool was = m_loading;
     m_loading = true;
     SalutationComboBox->clear();
-    SalutationComboBox->addItems({QString(), QString::fromUtf8("Г-н"), QString::fromUtf8("Г-жа")});
-    const QStringList types = {QString(),
-                               QString::fromUtf8("Телефон 2"),
-                               QString::fromUtf8("Мобильный 2"),
-                               QString::fromUtf8("Факс 2"),
-                               QString::fromUtf8("E-mail 2"),
-                               QString::fromUtf8("Веб 2"),
-                               QString::fromUtf8("Пейджер"),
-                               QString::fromUtf8("Радиотелефон"),
-                               QString::fromUtf8("Автомобильный телефон"),
-                               QString::fromUtf8("ISDN-телефон"),
-                               QString::fromUtf8("Телекс"),
-                               QString::fromUtf8("IP-телефон"),
-                               QStringLiteral("ICQ"),
-                               QString::fromUtf8("AOL Messenger"),
-                               QString::fromUtf8("MSN Messenger")};
+    SalutationComboBox->addItems(salutations);
     for (QComboBox *box : {PersonalTypeBoxes[0], PersonalTypeBoxes[1], BusinessTypeBoxes[0], BusinessTypeBoxes[1]}) {
         box->clear();
         box->addItems(types);

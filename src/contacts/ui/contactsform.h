@@ -16,7 +16,9 @@
 class QAction;
 class QCheckBox;
 class QDateEdit;
+class QFormLayout;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -131,6 +133,20 @@ private:
         bool twin; // the "General" tab's copy of a "Home" or "Work" box
         QString shown = {}; // the row's value when it was last loaded or stored
     };
+    // A labelled box of a group: its column, its caption and its kind.
+    struct Field {
+        QString column;
+        QString caption;
+        Kind kind = Kind::Line;
+    };
+    // What the "Home" and "Work" tabs do not share; the rest is named after the side.
+    struct SideTab {
+        QString side; // the columns' prefix: "Personal" or "Business"
+        QString caption;
+        QString groupName, groupTitle; // the group under the address
+        std::vector<Field> group;
+        Field thirdPhone; // between "Mobile" and "E-mail"
+    };
     struct TypeBox {
         QComboBox *box;
         QString column; // Personal01Type, ...
@@ -138,12 +154,14 @@ private:
 
     void buildToolbar();
     void buildGeneralTab();
-    void buildHomeTab();
-    void buildWorkTab();
+    void buildSideTab(const SideTab &tab, QWidget *&sheet, QComboBox *(&typeBoxes)[4]);
+    void addFields(QGroupBox *box, QFormLayout *form, const std::vector<Field> &list);
     void buildNoteTab();
     void buildPhotoPanel();
     QWidget *addBound(QWidget *parent, const QString &column, Kind kind, bool twin = false);
-    void applyRussianLists();
+    // The "Work" tab's caption and the items of the salutation box and the first two type boxes
+    // of each tab, for a language; every box shows its stored position again.
+    void applyLists(const QString &workCaption, const QStringList &salutations, const QStringList &types);
     // Runs a handler: an error is shown once, and the card does not store on losing the focus
     // to that message.
     template <typename F>

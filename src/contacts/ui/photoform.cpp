@@ -1,6 +1,7 @@
 #include "contacts/ui/photoform.h"
 
 #include "contacts/photo.h"
+#include "contacts/ui/photopanel.h"
 #include "core/ui/guard.h"
 
 #include <QAction>
@@ -36,19 +37,16 @@ TPhotoForm::TPhotoForm(QWidget *parent) : QDialog(parent)
     ClearPhotoAction->setToolTip(QStringLiteral("Clear photo"));
     PhotoToolbar->addAction(OpenPhotoAction);
     PhotoToolbar->addAction(ClearPhotoAction);
+    // Tab reaches the two commands as well as OK (toolbar buttons take no focus by themselves).
+    for (QAction *a : {OpenPhotoAction, ClearPhotoAction}) {
+        QWidget *button = PhotoToolbar->widgetForAction(a);
+        button->setObjectName(a->objectName().replace(QLatin1String("Action"), QLatin1String("Button")));
+        button->setFocusPolicy(Qt::TabFocus);
+    }
     connectGuarded(OpenPhotoAction, &QAction::triggered, this, &TPhotoForm::OpenPhotoActionExecute);
     connectGuarded(ClearPhotoAction, &QAction::triggered, this, &TPhotoForm::ClearPhotoActionExecute);
 
-    PhotoPanel = new QFrame(this);
-    PhotoPanel->setObjectName(QStringLiteral("PhotoPanel"));
-    PhotoPanel->setFrameShape(QFrame::Box);
-    PhotoPanel->setAutoFillBackground(true);
-    QPalette white = PhotoPanel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    PhotoPanel->setPalette(white);
-    PhotoImage = new QLabel(PhotoPanel);
-    PhotoImage->setObjectName(QStringLiteral("PhotoImage"));
-    PhotoImage->setScaledContents(true); // stretched to its own size, which follows the panel
+    PhotoPanel = contacts::makePhotoPanel(this, PhotoImage); // the picture follows the panel's size
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -100,6 +98,7 @@ void TPhotoForm::FormShow(const QImage &picture, QSize screen)
     centreOnScreen(screen);
     showPicture(picture);
     placeControls();
+    OKButton->setFocus(); // it opens on OK, also after a photo was opened from it
 }
 
 void TPhotoForm::OpenPhotoActionExecute()

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 namespace kp {
@@ -98,6 +99,8 @@ void previewContactReport(QWidget *parent, TDM &dm, const QString &title)
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setObjectName(QStringLiteral("ReportPreviewDialog"));
         dialog.setWindowTitle(caption);
+        if (auto *pages = dialog.findChild<QPrintPreviewWidget *>())
+            pages->setObjectName(QStringLiteral("ReportPreviewWidget"));
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                          [&](QPrinter *target) { printContactReportOn(*target, contact, texts); });
         Prompts::current().runDialog(dialog.objectName(), [&] { return dialog.exec() == QDialog::Accepted; });

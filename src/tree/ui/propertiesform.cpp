@@ -68,6 +68,7 @@ TPropertiesForm::TPropertiesForm(const InterfaceTexts &texts, QWidget *parent)
     m_titleEdit->setObjectName(QStringLiteral("TitleEdit"));
     m_commentDBMemo = new QPlainTextEdit(general);
     m_commentDBMemo->setObjectName(QStringLiteral("CommentDBMemo"));
+    m_commentDBMemo->setTabChangesFocus(true); // Tab leaves the box for OK, as in every dialog box
     m_creationDateLabel = new QLabel(general);
     m_creationDateLabel->setObjectName(QStringLiteral("CreationDateLabel"));
     auto *titleRow = new QHBoxLayout;
