@@ -449,8 +449,19 @@ QString limitNesting(const QString &html)
                 break;
             }
         }
-        if (close < 0)
-            break;
+        if (close < 0) { // an unmatched quote: the tag ends at the next '>' all the same
+            close = html.indexOf(QLatin1Char('>'), nameStart);
+            if (close < 0) {
+                // A tag cut off by the end of the file holds no text, and Qt would still take
+                // its attributes.
+                if (out.isEmpty())
+                    out.reserve(n);
+                out += QStringView(html).sliced(copied, i - copied);
+                copied = n;
+                break;
+            }
+            ++close;
+        }
         if (!closing && isRawText(name)) {
             const qsizetype end = html.indexOf(QLatin1String("</") + name.toString(), close, Qt::CaseInsensitive);
             if (end < 0)
@@ -489,7 +500,8 @@ QString limitNesting(const QString &html)
     }
     if (copied == 0)
         return html;
-    out += QStringView(html).sliced(copied);
+    if (copied < n)
+        out += QStringView(html).sliced(copied);
     return out;
 }
 

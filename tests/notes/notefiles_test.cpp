@@ -377,6 +377,7 @@ TEST_F(NoteFiles, HtmlTablesWiderThanTheLimitKeepEveryCell)
     html += QStringLiteral("</table><p>after</p>");
     // Rows without a table, as Qt's parser takes them: a table all the same.
     html += QStringLiteral("<tr><td colspan=20000>loose</td><td>cell</td></tr>").repeated(3);
+    html += QStringLiteral("<tr><td colspan=20000"); // a tag cut off by the end of the file
     writeAll(file("wide.html"), html.toUtf8());
     NoteDocument doc;
     readFile(file("wide.html"), doc);
