@@ -418,10 +418,10 @@ QString limitNesting(const QString &html)
     qsizetype i = html.indexOf(QLatin1Char('<'));
     while (i >= 0 && i + 1 < n) {
         if (QStringView(html).sliced(i).startsWith(u"<!--")) {
+            // An unclosed comment or raw-text element is scanned on as markup: Qt's parser
+            // may well read tags in it.
             const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
-            if (end < 0)
-                break;
-            i = html.indexOf(QLatin1Char('<'), end + 3);
+            i = html.indexOf(QLatin1Char('<'), end < 0 ? i + 4 : end + 3);
             continue;
         }
         const bool closing = html[i + 1] == QLatin1Char('/');
@@ -464,9 +464,7 @@ QString limitNesting(const QString &html)
         }
         if (!closing && isRawText(name)) {
             const qsizetype end = html.indexOf(QLatin1String("</") + name.toString(), close, Qt::CaseInsensitive);
-            if (end < 0)
-                break;
-            i = end;
+            i = end < 0 ? html.indexOf(QLatin1Char('<'), close) : end;
             continue;
         }
         const bool selfClosing = html[close - 2] == QLatin1Char('/');
