@@ -16,7 +16,9 @@ export ASAN_OPTIONS="${KP_FUZZ_ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 declare -A seeds=(
   [rtf]="tests/fixtures/rtf fuzz/corpus/rtf tests/fixtures/fuzz/rtf"
-  [html]="fuzz/corpus/html tests/fixtures/fuzz/html"
+  # The hostile HTML fixtures take Qt a second each even cut to size, which would leave time
+  # for a few hundred inputs; the fuzz findings test reads them instead.
+  [html]="fuzz/corpus/html"
   [settings]="fuzz/corpus/ini tests/fixtures/fuzz/settings"
 )
 failed=()
