@@ -272,6 +272,7 @@ void shape(const char *name, Run run, Maker make, int n)
 [[maybe_unused]] const bool registered = [] {
     shape("RtfTableRows", readRtfShape, rtfTableRows, 500);
     shape("RtfTableCells", readRtfShape, rtfTableCells, 500);
+    shape("RtfTableRowsPast", readRtfShape, rtfTableRows, 257);
     shape("RtfMergedRows", readRtfShape, rtfMergedRows, 500);
     shape("RtfMergedPairs", readRtfShape, rtfMergedPairs, 500);
     shape("RtfMergedColumn", readRtfShape, rtfMergedColumn, 500);

@@ -406,6 +406,42 @@ TEST(RtfReader, RowsWiderThanTheirTableKeepEveryCell)
     EXPECT_EQ(lines(*doc).back(), QStringLiteral("after"));
 }
 
+// Qt's removal of a table's spare rows costs the product of the cells removed and the cells
+// kept, so a table is kept under a few thousand cells: a longer one goes on in a new table
+// of the same columns, every row and cell in order.
+TEST(RtfReader, VeryLongTablesGoOnInNewTables)
+{
+    const struct {
+        int columns;
+        int rows;
+    } cases[] = {{3, 6000}, {64, 300}, {1, 9000}};
+    for (const auto &c : cases) {
+        QByteArray rtf = "{\\rtf1\\ansi ";
+        for (int r = 0; r < c.rows; ++r) {
+            rtf += "\\trowd";
+            for (int k = 0; k < c.columns; ++k)
+                rtf += "\\cellx" + QByteArray::number(100 * (k + 1));
+            rtf += "\\intbl ";
+            for (int k = 0; k < c.columns; ++k)
+                rtf += "r" + QByteArray::number(r) + "c" + QByteArray::number(k) + "\\cell ";
+            rtf += "\\row\n";
+        }
+        const auto doc = readRtf(rtf + "\\pard after\\par}");
+        const std::vector<QTextTable *> tables = tablesOf(*doc);
+        ASSERT_GT(tables.size(), 1u) << c.columns;
+        int row = 0;
+        for (QTextTable *table : tables) {
+            EXPECT_EQ(table->columns(), c.columns);
+            EXPECT_LE(table->rows() * table->columns(), 8192) << c.columns;
+            for (int r : {0, table->rows() - 1})
+                EXPECT_EQ(cellText(table, r, c.columns - 1), QStringLiteral("r%1c%2").arg(row + r).arg(c.columns - 1));
+            row += table->rows();
+        }
+        EXPECT_EQ(row, c.rows) << c.columns;
+        EXPECT_EQ(lines(*doc).back(), QStringLiteral("after"));
+    }
+}
+
 // Every paragraph finds its list among thousands of definitions, and a level text of any
 // length still tells the bullet's shape.
 TEST(RtfReader, ManyListDefinitionsAndLongLevelTexts)

@@ -54,6 +54,10 @@ constexpr int kMaxTableColumns = 64;
 // not widened: a row whose definition asks for more columns starts a new table, and cells
 // past a row's definition are read into its last cell.
 constexpr int kMaxWideningRows = 16;
+// Cells of one table. Qt's removal of rows or columns searches the table's cell list once per
+// cell removed, so cutting a table grown by doubling back to its rows costs the product of
+// the two: a longer table goes on in a new one.
+constexpr int kMaxTableCells = 8192;
 // Items of one list object; see finishParagraph.
 constexpr int kMaxBulletItems = 256;
 constexpr int kMaxNumberedItems = 1000;
@@ -413,6 +417,7 @@ private:
     struct TableLevel;
     static void growColumns(TableLevel &t, int columns);
     static int columnLimit(const TableLevel &t);
+    static int rowLimit(int columns);
     int definedColumns(int level) const;
     void startTable(int level, int columns = 0);
     void endTable();
@@ -1325,11 +1330,16 @@ void Reader::ensureContext()
     for (int level = 0; level < depth; ++level) {
         if (level == int(m_tables.size()))
             startTable(level); // at the cursor: in the enclosing table's current cell
-        if (const TableLevel &current = m_tables[size_t(level)];
-            current.rowDone && current.usedRows > kMaxWideningRows && definedColumns(level) > current.table->columns()) {
-            while (int(m_tables.size()) > level)
-                endTable();
-            startTable(level, definedColumns(level));
+        if (const TableLevel &current = m_tables[size_t(level)]; current.rowDone) {
+            const int columns = current.table->columns();
+            const int used = current.usedColumns;
+            const bool wider = current.usedRows > kMaxWideningRows && definedColumns(level) > columns;
+            const bool full = current.usedRows >= rowLimit(columns);
+            if (wider || full) {
+                while (int(m_tables.size()) > level)
+                    endTable();
+                startTable(level, wider ? definedColumns(level) : used);
+            }
         }
         TableLevel &t = m_tables[size_t(level)];
         if (t.rowDone) {
@@ -1339,7 +1349,7 @@ void Reader::ensureContext()
             t.breakDue = false;
             t.usedRows = t.row + 1;
             if (t.row >= t.table->rows())
-                t.table->appendRows(t.table->rows());
+                t.table->appendRows(qMin(t.table->rows(), rowLimit(t.table->columns()) - t.table->rows()));
         }
         if (t.row != t.cursorRow || t.col != t.cursorCol) {
             // Leaving a cell ends the tables inside it.
@@ -1460,6 +1470,11 @@ void Reader::rowEnd(int level)
 // The row definition keywords describe: the outermost table's rows, except inside
 // \nesttableprops, where they describe the rows of the table the paragraph is in.
 // At least `columns` columns, by doubling.
+int Reader::rowLimit(int columns)
+{
+    return qMax(kMaxWideningRows + 1, kMaxTableCells / qMax(1, columns));
+}
+
 int Reader::columnLimit(const TableLevel &t)
 {
     return t.usedRows > kMaxWideningRows ? t.table->columns() : kMaxTableColumns;
