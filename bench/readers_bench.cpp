@@ -280,14 +280,14 @@ void shape(const char *name, Run run, Maker make, int n)
     shape("RtfListTable", readRtfShape, rtfListTable, 1000);
     shape("RtfLevelText", readRtfShape, rtfLevelText, 20000);
     shape("RtfFonts", readRtfShape, rtfFonts, 1000);
-    shape("RtfPars", readRtfShape, rtfPars, 25000);
+    shape("RtfPars", readRtfShape, rtfPars, 100000);
     shape("HtmlDivs", importHtmlShape, htmlDivs, 500);
     shape("HtmlTables", importHtmlShape, htmlTables, 100);
     shape("HtmlLists", importHtmlShape, htmlLists, 100);
     shape("HtmlSpans", importHtmlShape, htmlSpans, 500);
     shape("HtmlWideSpans", importHtmlShape, htmlWideSpans, 100);
     shape("TextEmptyLines", importTextShape, textEmptyLines, 25000);
-    shape("TextEmptyLinesShown", showTextShape, textEmptyLines, 25000);
+    shape("TextEmptyLinesShown", showTextShape, textEmptyLines, 100000);
     return true;
 }();
 

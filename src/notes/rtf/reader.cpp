@@ -1403,9 +1403,15 @@ void Reader::finishParagraph()
     if (p.pnStyle == 0 && p.ls <= 0)
         m_pnLists.clear(); // an ordinary paragraph ends old-style lists
 
-    m_cursor.setBlockFormat(blockFormat(p, key != 0));
-    if (m_cursor.block().length() == 1)
-        m_cursor.setBlockCharFormat(charFormat(top().ch)); // an empty line keeps its font's height
+    // Each setter is a look-up in the document's trees: paragraphs that already have their
+    // formats (most of them: a new block takes the current ones) are left alone.
+    const QTextBlock block = m_cursor.block();
+    if (const QTextBlockFormat f = blockFormat(p, key != 0); block.blockFormat() != f)
+        m_cursor.setBlockFormat(f);
+    if (block.length() == 1) { // an empty line keeps its font's height
+        if (const QTextCharFormat f = charFormat(top().ch); block.charFormat() != f)
+            m_cursor.setBlockCharFormat(f);
+    }
     if (p.bottomBorder && m_cursor.block().length() == 1) {
         // An empty paragraph drawn as its bottom border is how RTF keeps a horizontal line.
         QTextBlockFormat f = m_cursor.blockFormat();
