@@ -26,6 +26,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -362,6 +366,57 @@ TEST_F(ContactCard, TheActiveTabIsRememberedExceptTheNoteTab)
     ini->writeString(QStringLiteral("ContactsForm"), QStringLiteral("ActivePage"), QStringLiteral("View"));
     makeCard();
     EXPECT_EQ(card->PageControl->currentIndex(), 1);
+}
+
+// The context menu as it would show: captions, "|" for a separator, submenus by title.
+QStringList shownMenu(const QMenu *menu)
+{
+    QStringList items;
+    for (const QAction *a : menu->actions()) {
+        if (!a->isVisible())
+            continue;
+        items << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    }
+    return items;
+}
+
+// The card's note editor has the note page's context menu without the table commands, and
+// offers "Object Properties..." for a picture or a line but not for a table.
+TEST_F(ContactCard, TheNoteTabsContextMenuHasNoTableCommands)
+{
+    TNoteEditorPanel *editor = card->NoteEditor;
+    QTextCursor c(editor->DBRichViewEdit->document());
+    c.insertText(QStringLiteral("text "));
+    c.insertTable(2, 2);
+    editor->DBRichViewEdit->setTextCursor(c);
+    ASSERT_NE(editor->currentTable(), nullptr);
+    editor->PopupMenuPopup();
+    const QStringList card = {QStringLiteral("Cu&t"), QStringLiteral("&Copy"), QStringLiteral("&Paste"), QStringLiteral("|"),
+                              QStringLiteral("&Font..."), QStringLiteral("&Paragraph..."),
+                              QStringLiteral("&Bullets and Numbering..."), QStringLiteral("|"),
+                              QStringLiteral("Hypertext &Link")};
+    EXPECT_EQ(shownMenu(editor->PopupMenu), card);
+
+    QTextCursor picture(editor->DBRichViewEdit->document());
+    QTextImageFormat image;
+    image.setName(QStringLiteral("data:image/png;base64,"));
+    picture.insertImage(image);
+    picture.movePosition(QTextCursor::Start);
+    editor->DBRichViewEdit->setTextCursor(picture);
+    editor->PopupMenuPopup();
+    QStringList withObject = card;
+    withObject.insert(8, QStringLiteral("Object &Properties..."));
+    withObject.insert(9, QStringLiteral("|"));
+    EXPECT_EQ(shownMenu(editor->PopupMenu), withObject);
+
+    // The note page keeps its table submenu and the table's properties.
+    TNoteEditorPanel page;
+    QTextCursor inPage(page.DBRichViewEdit->document());
+    inPage.insertTable(2, 2);
+    page.DBRichViewEdit->setTextCursor(inPage);
+    page.PopupMenuPopup();
+    EXPECT_TRUE(shownMenu(page.PopupMenu).contains(QStringLiteral("Table")));
+    EXPECT_TRUE(shownMenu(page.PopupMenu).contains(QStringLiteral("Object &Properties...")));
 }
 
 TEST_F(ContactCard, ColumnsShareEachTabsWidth)

@@ -550,8 +550,10 @@ void TContactsForm::buildNoteTab()
     auto *layout = new QVBoxLayout(CommentTabSheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(NoteEditor);
-    // The card's editor prints at once, saves no files and has no background.
+    // The card's editor prints at once, saves no files, has no background and no table
+    // commands in its context menu.
     NoteEditor->printAtOnce = true;
+    NoteEditor->hidePopupTableCommands();
     NoteEditor->action(QStringLiteral("rvActionPrint"))->setText(QStringLiteral("&Print"));
     NoteEditor->action(QStringLiteral("rvActionPrint"))->setToolTip(QStringLiteral("Print"));
     NoteEditor->MainToolbar->removeAction(NoteEditor->action(QStringLiteral("SaveAction")));

@@ -439,9 +439,10 @@ void TNoteEditorPanel::buildPopupMenu()
     auto add = [this](QMenu *m, const char *n) { n[0] == '|' ? (void)m->addSeparator() : m->addAction(action(QLatin1String(n))); };
     for (const char *n : {"rvActionCut", "rvActionCopy", "rvActionPaste", "|", "rvActionFonts", "rvActionParagraph", "rvActionParaList"})
         add(PopupMenu, n);
-    PopupMenu->addSeparator();
+    m_popupTableSeparator = PopupMenu->addSeparator();
     QMenu *table = PopupMenu->addMenu(QStringLiteral("Table"));
     table->setObjectName(QStringLiteral("PopupTableMenu"));
+    PopupTableMenu = table;
     for (const char *n : {"rvActionTableInsertColLeft", "rvActionTableInsertColRight", "|", "rvActionTableInsertRowsAbove",
                           "rvActionTableInsertRowsBelow", "|", "rvActionTableDeleteCols", "rvActionTableDeleteRows", "|",
                           "rvActionTableMergeCells", "rvActionTableSplitCells", "|", "rvActionTableProperties"})
@@ -692,13 +693,20 @@ void TNoteEditorPanel::updateActions()
             it.value()->setEnabled(inTable);
 }
 
+void TNoteEditorPanel::hidePopupTableCommands()
+{
+    m_popupTables = false;
+    m_popupTableSeparator->setVisible(false);
+    PopupTableMenu->menuAction()->setVisible(false);
+}
+
 void TNoteEditorPanel::PopupMenuPopup()
 {
     const QTextCursor c = DBRichViewEdit->textCursor();
     QTextCursor ahead = c;
     ahead.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
     const bool object = c.charFormat().isImageFormat() || ahead.charFormat().isImageFormat() ||
-                        c.currentTable() ||
+                        (m_popupTables && c.currentTable()) ||
                         c.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
     PopupPropertiesSeparator->setVisible(object);
     action(QStringLiteral("rvActionItemProperties"))->setVisible(object);

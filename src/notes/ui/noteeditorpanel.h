@@ -90,6 +90,10 @@ public:
     QComboBox *cmbFontSize = nullptr;
     QMenu *PopupMenu = nullptr;
     QAction *PopupPropertiesSeparator = nullptr;
+    // The context menu's "Table" submenu. The contact card's editor has none, and there "Object
+    // Properties..." is not offered for a table either.
+    QMenu *PopupTableMenu = nullptr;
+    void hidePopupTableCommands();
 
     // Commands by objectName (OpenAction, rvActionBold, InsertDateAction, ...).
     QAction *action(const QString &name) const { return m_actions.value(name); }
@@ -138,6 +142,8 @@ private:
     void updateActions();
 
     bool m_loading = false;
+    bool m_popupTables = true;
+    QAction *m_popupTableSeparator = nullptr;
     bool m_shortcutsActive = true;
     QHash<QString, QAction *> m_actions;
     QHash<QAction *, QKeySequence> m_shortcuts;
