@@ -139,6 +139,30 @@ TEST(RtfWriter, TablesAtTheEdges)
     EXPECT_EQ(describe(*back), describe(doc));
 }
 
+// Column widths past any page (a damaged file's \cellx, say) are written capped, each cell's
+// right edge past the one before: summed as they were, they overflowed.
+TEST(RtfWriter, HugeColumnWidthsAreCapped)
+{
+    QTextDocument doc;
+    QTextTable *table = QTextCursor(&doc).insertTable(1, 3);
+    QTextTableFormat tf = table->format();
+    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 1e9), QTextLength(QTextLength::FixedLength, 2e9),
+                                  QTextLength(QTextLength::PercentageLength, 1e6)});
+    table->setFormat(tf);
+    const QByteArray rtf = kp::rtf::write(doc);
+    const QRegularExpression cellx(QStringLiteral("\\\\cellx(-?\\d+)"));
+    qint64 previous = 0;
+    int cells = 0;
+    for (auto it = cellx.globalMatch(QString::fromLatin1(rtf)); it.hasNext();) {
+        const qint64 right = it.next().captured(1).toLongLong();
+        EXPECT_GT(right, previous);
+        EXPECT_LE(right - previous, 31680);
+        previous = right;
+        ++cells;
+    }
+    EXPECT_EQ(cells, 3);
+}
+
 TEST(RtfWriter, TablesInsideCells)
 {
     // A table in a cell between paragraphs, one opening a cell, and one two levels down with a

@@ -14,6 +14,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <limits>
 #include <vector>
 
 namespace kp::rtf {
@@ -24,7 +25,10 @@ constexpr double kTwipsPerPixel = 15.0;
 // The width a table without fixed column widths is given: 6.5 inches, a letter page's text.
 constexpr int kTableTwips = 9360;
 
-int twips(double pixels) { return qRound(pixels * kTwipsPerPixel); }
+// Widths past a 22-inch page say nothing more and, summed, would not fit an int.
+constexpr int kMaxColumnTwips = 31680;
+
+int twips(double pixels) { return qRound(qBound(-1e9, pixels * kTwipsPerPixel, 1e9)); }
 
 // The character formatting RTF can say, resolved against the document's defaults.
 struct CharKey {
@@ -251,13 +255,14 @@ void Writer::writeTable(QTextTable *table, int depth)
     const int columns = table->columns();
     const QList<QTextLength> constraints = tf.columnWidthConstraints();
     std::vector<int> widths(size_t(columns), 0);
-    int fixed = 0, unset = 0;
+    qint64 fixed = 0;
+    int unset = 0;
     for (int c = 0; c < columns; ++c) {
         const QTextLength len = c < constraints.size() ? constraints[c] : QTextLength();
         if (len.type() == QTextLength::FixedLength)
-            widths[size_t(c)] = twips(len.rawValue());
+            widths[size_t(c)] = qMin(twips(len.rawValue()), kMaxColumnTwips);
         else if (len.type() == QTextLength::PercentageLength)
-            widths[size_t(c)] = qRound(len.rawValue() * kTableTwips / 100.0);
+            widths[size_t(c)] = qRound(qBound(0.0, len.rawValue(), 100.0) * kTableTwips / 100.0);
         if (widths[size_t(c)] > 0)
             fixed += widths[size_t(c)];
         else
@@ -265,7 +270,7 @@ void Writer::writeTable(QTextTable *table, int depth)
     }
     for (int &w : widths)
         if (w <= 0)
-            w = qMax(360, (kTableTwips - fixed) / qMax(1, unset));
+            w = int(qMax<qint64>(360, (kTableTwips - fixed) / qMax(1, unset)));
 
     // A table in a cell is written as word processors write it: its paragraphs one level deeper (\itap),
     // \nestcell, and each row's definition after its cells, in \nesttableprops.
@@ -303,7 +308,7 @@ void Writer::writeRowDefinition(QTextTable *table, int r, const std::vector<int>
         word("\\trqc");
     else if (align & Qt::AlignRight)
         word("\\trqr");
-    int right = 0;
+    qint64 right = 0;
     for (int c = 0; c < table->columns(); ++c) {
         const QTextTableCell cell = table->cellAt(r, c);
         if (cell.row() != r)
@@ -322,7 +327,7 @@ void Writer::writeRowDefinition(QTextTable *table, int r, const std::vector<int>
             word("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
                  "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10");
         right += widths[size_t(c)];
-        word("\\cellx", right);
+        word("\\cellx", int(qMin<qint64>(right, std::numeric_limits<int>::max())));
     }
     m_body += "\r\n";
 }
