@@ -140,8 +140,9 @@ TEST(RtfWriter, TablesAtTheEdges)
 }
 
 // Column widths past any page (a damaged file's \cellx, say) are written capped, each cell's
-// right edge past the one before: summed as they were, they overflowed.
-TEST(RtfWriter, HugeColumnWidthsAreCapped)
+// right edge past the one before: summed as they were, they overflowed. Font sizes and line
+// heights are capped too.
+TEST(RtfWriter, HugeWidthsAndSizesAreCapped)
 {
     QTextDocument doc;
     QTextTable *table = QTextCursor(&doc).insertTable(1, 3);
@@ -161,6 +162,19 @@ TEST(RtfWriter, HugeColumnWidthsAreCapped)
         ++cells;
     }
     EXPECT_EQ(cells, 3);
+
+    // Sizes past any page are written at the largest RTF keeps.
+    QTextDocument sized;
+    QTextCharFormat huge;
+    huge.setFontPointSize(1e12);
+    QTextBlockFormat tall;
+    tall.setLineHeight(1e12, QTextBlockFormat::ProportionalHeight);
+    QTextCursor c(&sized);
+    c.setBlockFormat(tall);
+    c.insertText(QStringLiteral("big"), huge);
+    const QByteArray written = kp::rtf::write(sized);
+    EXPECT_TRUE(written.contains("\\fs3276 ")) << written.toStdString();
+    EXPECT_TRUE(written.contains("\\sl2400000\\slmult1")) << written.toStdString();
 }
 
 TEST(RtfWriter, TablesInsideCells)

@@ -142,7 +142,7 @@ CharKey Writer::keyFor(const QTextCharFormat &f)
 
     CharKey k;
     k.font = fontIndex(family);
-    k.halfPoints = qBound(1, qRound(points * 2), 3276);
+    k.halfPoints = qRound(qBound(1.0, points * 2, 3276.0));
     k.bold = f.fontWeight() > QFont::Medium;
     k.italic = f.fontItalic();
     k.strike = f.fontStrikeOut();
@@ -407,8 +407,8 @@ void Writer::writeParagraphFormat(const QTextBlock &block, int depth)
         word("\\sa", twips(f.bottomMargin()));
     switch (f.lineHeightType()) {
     case QTextBlockFormat::ProportionalHeight:
-        if (f.lineHeight() > 0 && qRound(f.lineHeight()) != 100) {
-            word("\\sl", qRound(f.lineHeight() * 240 / 100));
+        if (const qreal percent = qBound(0.0, f.lineHeight(), 1e6); percent > 0 && qRound(percent) != 100) {
+            word("\\sl", qRound(percent * 240 / 100));
             word("\\slmult1");
         }
         break;
