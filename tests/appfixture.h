@@ -9,6 +9,8 @@
 #include "core/scriptedprompts.h"
 #include "storage/datamodule.h"
 #include "testsupport.h"
+#include "tree/ui/itemtreemodel.h"
+#include "tree/ui/itemtreeview.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +94,19 @@ protected:
         makeForm();
         form->show();
         ASSERT_TRUE(form->session().DatabaseOpen());
+    }
+
+    // Selects the item of that title in the main window's tree, as a click on it does.
+    void selectItem(const QString &title)
+    {
+        TreeNode *found = nullptr;
+        form->workspace().state().tree().forEach([&](TreeNode *n) {
+            if (!found && n->record->Title == title)
+                found = n;
+        });
+        ASSERT_NE(found, nullptr) << title.toStdString();
+        auto *model = static_cast<ItemTreeModel *>(form->treeView()->model());
+        form->treeView()->selectionModel()->setCurrentIndex(model->indexOf(found), QItemSelectionModel::ClearAndSelect);
     }
 
     TempHome home;

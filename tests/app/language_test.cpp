@@ -1,3 +1,4 @@
+#include "visibletexts.h"
 #include "app/language.h"
 #include "organizer/alarms.h"
 #include "organizer/ui/alarmsform.h"
@@ -309,39 +310,11 @@ TEST_F(LanguageTest, AtStartTheStoredLanguageIsAppliedWithoutRewritingIt)
     EXPECT_EQ(settingsBytes(), before);
 }
 
-// Every text a user can see in the shell's windows, as section/key pairs.
-QStringList visibleTexts()
-{
-    static const QStringList shell = {"MainForm", "NotesForm", "AboutForm", "OptionsForm", "TipForm",
-                                      "PasswordForm", "PropertiesForm"};
-    QStringList found;
-    for (QWidget *window : languageui::windows()) {
-        const QString section = window->objectName();
-        if (!shell.contains(section))
-            continue;
-        if (!window->windowTitle().isEmpty())
-            found << section + QLatin1Char('/') + section;
-        for (QObject *c : languageui::components(window)) {
-            // Edits and lists hold the user's data, not interface texts.
-            if (qobject_cast<QLineEdit *>(c) || qobject_cast<QComboBox *>(c))
-                continue;
-            // A status bar's panels show where the caret is, numbers the program writes.
-            if (qobject_cast<QLabel *>(c) && qobject_cast<QStatusBar *>(c->parent()))
-                continue;
-            if (c->objectName().startsWith(QLatin1String("Language")) && qobject_cast<QAction *>(c))
-                continue; // the languages are named by their files
-            if (!languageui::currentText(c).isEmpty())
-                found << section + QLatin1Char('/') + c->objectName();
-        }
-    }
-    found.removeDuplicates();
-    return found;
-}
-
 TEST_F(LanguageTest, TheShippedLanguagesCoverEveryVisibleTextAndEveryMessage)
 {
     makeForm();
-    const QStringList needed = visibleTexts();
+    const QStringList needed = visibleTexts({QStringLiteral("MainForm"), QStringLiteral("NotesForm"), QStringLiteral("AboutForm"), QStringLiteral("OptionsForm"),
+                                  QStringLiteral("TipForm"), QStringLiteral("PasswordForm"), QStringLiteral("PropertiesForm")});
     ASSERT_TRUE(needed.contains(QStringLiteral("MainForm/AddFolderAction")));
     ASSERT_TRUE(needed.contains(QStringLiteral("OptionsForm/GeneralTabSheet")));
     ASSERT_TRUE(needed.contains(QStringLiteral("TipForm/TipForm")));

@@ -58,17 +58,6 @@ protected:
         page = form->findChild<TNotesForm *>(QStringLiteral("NotesForm"));
         ASSERT_NE(page, nullptr);
     }
-    void select(const QString &title)
-    {
-        TreeNode *found = nullptr;
-        form->workspace().state().tree().forEach([&](TreeNode *n) {
-            if (!found && n->record->Title == title)
-                found = n;
-        });
-        ASSERT_NE(found, nullptr);
-        auto *model = static_cast<ItemTreeModel *>(form->treeView()->model());
-        form->treeView()->selectionModel()->setCurrentIndex(model->indexOf(found), QItemSelectionModel::ClearAndSelect);
-    }
     std::function<void()> trigger(QAction *action)
     {
         return [action] {
@@ -82,7 +71,7 @@ protected:
     std::function<void()> cardCommand(QAction *TContactsForm::*action)
     {
         return [this, action] {
-            select(QStringLiteral("Ann Lee"));
+            selectItem(QStringLiteral("Ann Lee"));
             ASSERT_TRUE(card()->isVisible());
             (card()->*action)->trigger();
         };
@@ -103,7 +92,7 @@ protected:
 TEST_F(WindowsTest, EveryDialogOpensWithTheFocusInItsFirstField)
 {
     start();
-    select(QStringLiteral("Note"));
+    selectItem(QStringLiteral("Note"));
     ASSERT_TRUE(page->isVisible());
     QApplication::clipboard()->setText(QStringLiteral("clipped"));
     ShowingPrompts showing;
@@ -148,7 +137,7 @@ TEST_F(WindowsTest, EveryDialogOpensWithTheFocusInItsFirstField)
 TEST_F(WindowsTest, TheFocusStartsAgainInTheFirstFieldAtEveryOpening)
 {
     start();
-    select(QStringLiteral("Note"));
+    selectItem(QStringLiteral("Note"));
     ShowingPrompts showing;
     const ScopedInstall<Prompts> real(&showing);
     // Left in the comment box, then opened again: the title box has the focus again.
@@ -186,7 +175,7 @@ TEST_F(WindowsTest, TabGoesRoundEveryWindowsControlsAndShiftTabBack)
             // The comment box is several lines, yet Tab leaves it.
             {"PropertiesForm", stops({"TitleEdit", "CommentDBMemo", "OKButton", "PageControl"}),
              [this] {
-                 select(QStringLiteral("Note"));
+                 selectItem(QStringLiteral("Note"));
                  trigger(form->PropertiesAction)();
              }},
             {"PropertiesForm", stops({"PasswordEdit", "ConfirmEdit", "OKButton", "PageControl"}),
@@ -233,7 +222,7 @@ TEST_F(WindowsTest, TheAttachmentToolbarShowsEveryCommandAtTheDialogsSize)
                                           "DeleteAttachmentAction=Den Anhang dieses Elements wieder löschen\n"
                                           "SaveAttachmentAction=Den Anhang dieses Elements als Datei speichern\n");
     start();
-    select(QStringLiteral("Note"));
+    selectItem(QStringLiteral("Note"));
     ShowingPrompts showing;
     const ScopedInstall<Prompts> real(&showing);
     form->propertiesForm()->findChild<QTabWidget *>(QStringLiteral("PageControl"))->setCurrentIndex(2);
@@ -272,10 +261,10 @@ TEST_F(WindowsTest, AFolderThenANoteLeavesNoRowOfTheListOnThePage)
     loud.setColor(QPalette::Base, QColor(255, 0, 255));
     loud.setColor(QPalette::AlternateBase, QColor(255, 0, 255));
     list->setPalette(loud);
-    select(QStringLiteral("Folder"));
+    selectItem(QStringLiteral("Folder"));
     ASSERT_TRUE(list->isVisible());
     ASSERT_GT(list->count(), 30);
-    select(QStringLiteral("Note"));
+    selectItem(QStringLiteral("Note"));
     ASSERT_TRUE(page->isVisible());
     EXPECT_FALSE(list->isVisible()) << "the list was hidden before the page was shown";
 
@@ -287,7 +276,7 @@ TEST_F(WindowsTest, AFolderThenANoteLeavesNoRowOfTheListOnThePage)
             listPixels += shot.pixelColor(x, y) == QColor(255, 0, 255);
     EXPECT_EQ(listPixels, 0) << "of the list's colour over the note page";
 
-    select(QStringLiteral("Folder")); // and back: the list again, the page gone
+    selectItem(QStringLiteral("Folder")); // and back: the list again, the page gone
     EXPECT_TRUE(list->isVisible());
     EXPECT_FALSE(page->isVisible());
 }

@@ -1,5 +1,6 @@
 // The contact card inside the main window: docked for contact items, its texts reachable by the
 // shipped language files, the Russian lists, and its tab remembered across a restart.
+#include "visibletexts.h"
 #include "app/language.h"
 #include "app/ui/languageapplier.h"
 #include "appfixture.h"
@@ -39,17 +40,6 @@ protected:
         c.close();
     }
     TContactsForm *card() { return form->findChild<TContactsForm *>(QStringLiteral("ContactsForm")); }
-    void click(const QString &title)
-    {
-        TreeNode *found = nullptr;
-        form->workspace().state().tree().forEach([&](TreeNode *n) {
-            if (!found && n->record->Title == title)
-                found = n;
-        });
-        ASSERT_NE(found, nullptr);
-        auto *model = static_cast<ItemTreeModel *>(form->treeView()->model());
-        form->treeView()->selectionModel()->setCurrentIndex(model->indexOf(found), QItemSelectionModel::ClearAndSelect);
-    }
 
     QString path;
 };
@@ -58,7 +48,7 @@ TEST_F(ContactsWindow, AContactItemShowsTheCardAndItsTabSurvivesARestart)
 {
     showForm();
     ASSERT_NE(card(), nullptr);
-    click(QStringLiteral("Ann"));
+    selectItem(QStringLiteral("Ann"));
     EXPECT_TRUE(card()->isVisible());
     EXPECT_EQ(qobject_cast<QLineEdit *>(card()->field(QStringLiteral("FirstName")))->text(), QStringLiteral("Ann"));
     EXPECT_EQ(card()->BusinessTypeBoxes[0]->currentText(), QStringLiteral("Pager"));
@@ -75,7 +65,7 @@ TEST_F(ContactsWindow, RussianListsKeepTheStoredChoice)
 {
     writeLanguage(QStringLiteral("Russian"), "[ContactsForm]\nContactsForm=Kontakty\n");
     showForm();
-    click(QStringLiteral("Ann"));
+    selectItem(QStringLiteral("Ann"));
     form->applyLanguage(QStringLiteral("Russian"));
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Kontakty"));
     EXPECT_EQ(card()->SalutationComboBox->count(), 3);
@@ -121,7 +111,7 @@ TEST_F(ContactsWindow, EnglishAfterRussianPutsBackTheDesignedListsOnTheStoredPos
     writeFile(dataDir + QStringLiteral("/Languages/Russian.lng"),
               readFile(QStringLiteral(KP_FIXTURES_DIR "/../../data/Languages/Russian.lng")));
     showForm();
-    click(QStringLiteral("Ann"));
+    selectItem(QStringLiteral("Ann"));
     TContactsForm *c = card();
     const QList<QComboBox *> boxes = {c->SalutationComboBox,  c->PersonalTypeBoxes[0], c->PersonalTypeBoxes[1],
                                       c->PersonalTypeBoxes[2], c->PersonalTypeBoxes[3], c->BusinessTypeBoxes[0],
@@ -162,7 +152,7 @@ TEST_F(ContactsWindow, StartedInRussianTheTypeBoxesTakeTheirEnglishWidthAgain)
               readFile(QStringLiteral(KP_FIXTURES_DIR "/../../data/Languages/Russian.lng")));
     showForm();
     form->resize(1200, 860);
-    click(QStringLiteral("Ann"));
+    selectItem(QStringLiteral("Ann"));
     TContactsForm *c = card();
     c->PageControl->setCurrentIndex(int(contacts::CardTab::Work));
     QApplication::processEvents();
@@ -178,31 +168,10 @@ TEST_F(ContactsWindow, StartedInRussianTheTypeBoxesTakeTheirEnglishWidthAgain)
     }
 }
 
-// Every text of the card and the viewer a user can see, as section/key pairs.
-QStringList visibleTexts()
-{
-    QStringList found;
-    for (QWidget *window : languageui::windows()) {
-        const QString section = window->objectName();
-        if (section != QLatin1String("ContactsForm") && section != QLatin1String("PhotoForm"))
-            continue;
-        if (!window->windowTitle().isEmpty())
-            found << section + QLatin1Char('/') + section;
-        for (QObject *c : languageui::components(window)) {
-            if (qobject_cast<QLineEdit *>(c) || qobject_cast<QComboBox *>(c))
-                continue; // the user's data
-            if (!languageui::currentText(c).isEmpty())
-                found << section + QLatin1Char('/') + c->objectName();
-        }
-    }
-    found.removeDuplicates();
-    return found;
-}
-
 TEST_F(ContactsWindow, TheShippedLanguagesCoverTheCardAndTheViewer)
 {
     makeForm();
-    const QStringList needed = visibleTexts();
+    const QStringList needed = visibleTexts({QStringLiteral("ContactsForm"), QStringLiteral("PhotoForm")});
     for (const char *sample : {"ContactsForm/ContactsForm", "ContactsForm/ViewPhotoAction", "ContactsForm/AddPhotoAction",
                                "ContactsForm/BusinessTabSheet", "ContactsForm/DisplayAsLabel",
                                "ContactsForm/PersonalPhoneButton", "ContactsForm/rvActionFontBold",
@@ -234,7 +203,7 @@ TEST_F(ContactsWindow, TheShippedLanguagesCoverTheCardAndTheViewer)
 TEST_F(ContactsWindow, TheCardsReportCommandsRunTheReportOfTheShownContact)
 {
     showForm();
-    click(QStringLiteral("Ann"));
+    selectItem(QStringLiteral("Ann"));
     card()->PreviewReportAction->trigger();
     EXPECT_EQ(prompts.dialogs, QStringList{QStringLiteral("ReportPreviewDialog")});
     // Printing goes to the default printer; this machine has none, which is said once.

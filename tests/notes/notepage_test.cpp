@@ -755,17 +755,6 @@ protected:
         page = form->findChild<TNotesForm *>(QStringLiteral("NotesForm"));
         ASSERT_NE(page, nullptr);
     }
-    void click(const QString &title)
-    {
-        TreeNode *found = nullptr;
-        form->workspace().state().tree().forEach([&](TreeNode *n) {
-            if (!found && n->record->Title == title)
-                found = n;
-        });
-        ASSERT_NE(found, nullptr);
-        auto *model = static_cast<ItemTreeModel *>(form->treeView()->model());
-        form->treeView()->selectionModel()->setCurrentIndex(model->indexOf(found), QItemSelectionModel::ClearAndSelect);
-    }
 
     QString path;
     TNotesForm *page = nullptr;
@@ -774,7 +763,7 @@ protected:
 TEST_F(NotePageInWindow, TypedTextSurvivesLeavingTheNoteAndRestarting)
 {
     start();
-    click(QStringLiteral("A"));
+    selectItem(QStringLiteral("A"));
     ASSERT_TRUE(page->isVisible());
     EXPECT_EQ(page->DBRichViewEdit->toPlainText(), QStringLiteral("Alpha"));
     EXPECT_EQ(page->NoteFileName, QStringLiteral("A.rtf"));
@@ -784,10 +773,10 @@ TEST_F(NotePageInWindow, TypedTextSurvivesLeavingTheNoteAndRestarting)
     page->DBRichViewEdit->moveCursor(QTextCursor::End);
     QTest::keyClicks(page->DBRichViewEdit, QStringLiteral(" typed"));
     EXPECT_TRUE(dm.NotesTable.isEditing());
-    click(QStringLiteral("B"));
+    selectItem(QStringLiteral("B"));
     EXPECT_EQ(page->DBRichViewEdit->toPlainText(), QStringLiteral("Beta"));
     EXPECT_EQ(page->NoteFileName, QStringLiteral("B.rtf"));
-    click(QStringLiteral("A"));
+    selectItem(QStringLiteral("A"));
     EXPECT_EQ(page->DBRichViewEdit->toPlainText(), QStringLiteral("Alpha typed"));
 
     page->DBRichViewEdit->moveCursor(QTextCursor::End);
@@ -795,15 +784,15 @@ TEST_F(NotePageInWindow, TypedTextSurvivesLeavingTheNoteAndRestarting)
     form->close(); // closing stores the pending edit
     form.reset();
     start();
-    click(QStringLiteral("B"));
-    click(QStringLiteral("A"));
+    selectItem(QStringLiteral("B"));
+    selectItem(QStringLiteral("A"));
     EXPECT_EQ(page->DBRichViewEdit->toPlainText(), QStringLiteral("Alpha typed again"));
 }
 
 TEST_F(NotePageInWindow, RenamingTheNoteRenamesTheSuggestedFile)
 {
     start();
-    click(QStringLiteral("A"));
+    selectItem(QStringLiteral("A"));
     TreeNode *a = form->workspace().state().tree().current();
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(form->workspace().rename(a, QStringLiteral("Plan")));
