@@ -7,9 +7,13 @@
 #include "app/ui/application.h"
 #include "app/ui/appprompts.h"
 #include "app/ui/mainform.h"
+#include "app/ui/programpages.h"
+#include "app/ui/programtools.h"
+#include "tree/ui/toolwindows.h"
 #include "app/ui/termination.h"
 #include "core/scopedinstall.h"
 #include "storage/datamodule.h"
+#include "tree/pages.h"
 
 namespace {
 
@@ -40,6 +44,8 @@ int main(int argc, char **argv)
     if (handed == kp::InstanceChannel::HandOver::Taken)
         return 0;
     channel.listen(handed == kp::InstanceChannel::HandOver::NoneRunning);
+    kp::registerProgramPages(kp::PageRegistry::standard());
+    kp::registerProgramTools(kp::ToolRegistry::standard());
     kp::AppPrompts prompts;
     const kp::ScopedInstall<kp::Prompts> installedPrompts(&prompts);
     try {
@@ -48,10 +54,11 @@ int main(int argc, char **argv)
         kp::Application::reportError(QString::fromUtf8(e.what()));
     }
 
+    // The data module first, so it goes last: the window and what it holds use it to the end.
+    kp::TDM dm;
     kp::TMainForm form;
     // Errors the handlers' guards show are captioned in the window's language.
     const kp::ScopedInstall<kp::InterfaceTexts> installedTexts(&form.texts());
-    kp::TDM dm;
     form.setDataModule(dm);
     prompts.setMainForm(&form);
     form.setStartupDatabase(start.database);

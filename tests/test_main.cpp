@@ -5,6 +5,10 @@
 #include "core/scriptedprompts.h"
 
 #include "app/ui/application.h"
+#include "app/ui/programpages.h"
+#include "app/ui/programtools.h"
+#include "tree/ui/toolwindows.h"
+#include "tree/pages.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +35,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
+    // The program's kinds of page, as its main registers them.
+    kp::registerProgramPages(kp::PageRegistry::standard());
+    kp::registerProgramTools(kp::ToolRegistry::standard());
     kp::ScriptedPrompts prompts;
     const kp::ScopedInstall<kp::Prompts> installed(&prompts);
     ::testing::InitGoogleTest(&argc, argv);

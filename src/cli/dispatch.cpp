@@ -2,7 +2,10 @@
 // standard error after the program's name, exit status 0 / 1 / 2.
 #include "cli/command.h"
 
+#include "bookmarks/bookmarkpage.h"
+#include "contacts/contactpage.h"
 #include "core/version.h"
+#include "notes/notepage.h"
 
 #include <QCoreApplication>
 
@@ -22,6 +25,16 @@ QString usageLine(const QCommandLineParser &parser, const QString &command)
     if (!executable.isEmpty() && first.startsWith(executable))
         first.remove(0, executable.size());
     return QStringLiteral("usage: ") + program() + QLatin1Char(' ') + command + first;
+}
+
+// The kinds of item the tool knows (their tables, names and images). Registrations already
+// there (the program's, with their windows) stay.
+void registerPages()
+{
+    PageRegistry &registry = PageRegistry::standard();
+    for (PageType page : {notes::pageType(), contacts::pageType(), bookmarks::pageType()})
+        if (!registry.find(page.kind))
+            registry.add(std::move(page));
 }
 
 void prepare(QCommandLineParser &parser, const Command &command)
@@ -92,6 +105,7 @@ int itemId(const QString &text)
 
 int dispatch(const QStringList &args, Output &io)
 {
+    registerPages();
     const auto commands = allCommands();
     if (args.isEmpty()) {
         io.error() << "no command given" << '\n';

@@ -41,7 +41,7 @@ public:
     TDM dm;
     InterfaceTexts texts;
     TreeWorkspace workspace{dm, texts};
-    DatabaseSession session{dm, workspace, texts};
+    DatabaseSession session{dm, texts};
     StreamPrompts prompts;
 
 private:

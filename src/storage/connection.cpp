@@ -180,6 +180,7 @@ void Connection::open(Access access, const OpenCheck &check)
 
 void Connection::close()
 {
+    m_commitWaiters.clear();
     const QVector<ConnectionPart *> parts = m_parts;
     for (ConnectionPart *part : parts)
         part->connectionClosing();
@@ -364,6 +365,31 @@ void Connection::setUserVersion(int version)
     // A pragma takes no bound values; the number is ours, never user text.
     Statement::run(m_db, QStringLiteral("PRAGMA user_version = %1").arg(version),
                    QStringLiteral("Cannot write the layout version"));
+}
+
+void Connection::whenCommitted(std::function<void()> done)
+{
+    if (!done)
+        return;
+    if (inTransaction())
+        m_commitWaiters.push_back(std::move(done));
+    else
+        done();
+}
+
+void Connection::forgetCommitWaiters(std::size_t keep)
+{
+    if (keep < m_commitWaiters.size())
+        m_commitWaiters.resize(keep);
+}
+
+void Connection::runCommitWaiters()
+{
+    // A waiter may write again (and wait again): take the list first.
+    std::vector<std::function<void()>> waiters;
+    waiters.swap(m_commitWaiters);
+    for (const auto &done : waiters)
+        done();
 }
 
 void Connection::afterRollback(quint64 since)

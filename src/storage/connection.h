@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
@@ -95,6 +96,17 @@ public:
     // inserted in the rolled-back work is gone).
     void afterRollback(quint64 since);
 
+    // Runs `done` once the writes made so far are in the file: at once when no transaction is
+    // open (they were committed as they were made), otherwise after the outermost transaction
+    // commits. Undoing the transaction or savepoint during which it was asked forgets it, as
+    // does closing. What counts as stored (a page's typing) is marked so only then.
+    void whenCommitted(std::function<void()> done);
+    // For Transaction: how many wait now, forgetting those asked after the first n, and
+    // running them all (after the outermost COMMIT).
+    std::size_t commitWaiterCount() const { return m_commitWaiters.size(); }
+    void forgetCommitWaiters(std::size_t keep);
+    void runCommitWaiters();
+
 private:
     friend class ConnectionPart;
     // The columns of a table, empty when there is no such table.
@@ -114,6 +126,7 @@ private:
     // Lets parts outliving the connection know not to touch it.
     std::shared_ptr<int> m_alive;
     quint64 m_editSerial = 0;
+    std::vector<std::function<void()>> m_commitWaiters;
 };
 
 // Something that lives on a connection: it registers itself, the connection finishes it

@@ -2,7 +2,9 @@
 
 #include "core/interfacetexts.h"
 #include "core/paths.h"
+#include "core/errors.h"
 #include "core/prompts.h"
+#include "core/stoprequest.h"
 #include "storage/datamodule.h"
 #include "storage/filecheck.h"
 #include "storage/migration.h"
@@ -59,35 +61,71 @@ QString cannotConnectMessage(const QString &path, const QString &fullPath, const
     return text;
 }
 
+SessionSubscription &SessionSubscription::operator=(SessionSubscription &&other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_list = std::move(other.m_list);
+        m_stages = std::exchange(other.m_stages, nullptr);
+    }
+    return *this;
+}
+
+void SessionSubscription::reset()
+{
+    if (const auto list = m_list.lock())
+        list->removeAll(m_stages);
+    m_list.reset();
+    m_stages = nullptr;
+}
+
 DatabaseSession::DatabaseSession(TDM &dm, const InterfaceTexts &texts) : m_dm(dm), m_texts(texts) {}
 
-DatabaseSession::DatabaseSession(TDM &dm, SessionHooks &hooks, const InterfaceTexts &texts)
-    : DatabaseSession(dm, texts)
+SessionSubscription DatabaseSession::subscribe(SessionStages &stages)
 {
-    addHooks(hooks);
+    SessionSubscription subscription;
+    if (m_stages->contains(&stages))
+        return subscription;
+    m_stages->append(&stages);
+    subscription.m_list = m_stages;
+    subscription.m_stages = &stages;
+    return subscription;
 }
-
-void DatabaseSession::addHooks(SessionHooks &hooks)
-{
-    if (!m_hooks.contains(&hooks))
-        m_hooks.append(&hooks);
-}
-
-void DatabaseSession::removeHooks(SessionHooks &hooks) { m_hooks.removeAll(&hooks); }
 
 template <typename Step>
 void DatabaseSession::each(Step step)
 {
-    // A copy: a subscriber may add or remove subscribers while it runs.
-    const QVector<SessionHooks *> hooks = m_hooks;
-    for (SessionHooks *h : hooks)
-        if (m_hooks.contains(h))
-            step(*h);
+    // A copy: a subscriber may subscribe or unsubscribe others while it runs.
+    const QVector<SessionStages *> stages = *m_stages;
+    for (SessionStages *s : stages)
+        if (m_stages->contains(s))
+            step(*s);
 }
 
 void DatabaseSession::report(const QString &text) const
 {
     Prompts::current().message(m_texts.error(), text, MessageIcon::Error, Ok);
+}
+
+void DatabaseSession::closeStep(SessionStages &stages, bool writable)
+{
+    for (;;) {
+        try {
+            stages.closing(m_dm, writable);
+            return;
+        } catch (const std::exception &e) {
+            const auto *error = dynamic_cast<const Error *>(&e);
+            const QString why = error ? error->message() : QString::fromUtf8(e.what());
+            if (stopRequested())
+                return; // ending the program: nobody to ask
+            const QString text =
+                QStringLiteral("Some changes could not be stored before closing \"%1\": %2\n\n"
+                               "Try again? No closes the database without these changes.")
+                    .arg(m_openFilePath, why);
+            if (Prompts::current().message(m_texts.question(), text, MessageIcon::Question, Yes | No) != Yes)
+                return;
+        }
+    }
 }
 
 void DatabaseSession::CloseDatabase()
@@ -104,27 +142,28 @@ void DatabaseSession::CloseDatabase()
         return;
     }
     const bool writable = m_access == engine::Access::ReadWrite;
-    if (writable)
-        each([](SessionHooks &h) { h.saveTreeState(); });
-    each([](SessionHooks &h) { h.setApplicationTitleToCaption(); });
-    if (writable)
-        each([](SessionHooks &h) { h.writeReminderWatermarks(); });
-    for (engine::Table *t : {&m_dm.ItemsTable, &m_dm.NotesTable, &m_dm.ContactsTable,
-                             &m_dm.AlarmsTable, &m_dm.PlansTable, &m_dm.LinksTable})
-        t->close();
-    m_dm.ItemsQuery.close();
-    m_dm.Connection.close();
-    m_lock.release();
-    m_databaseOpen = false;
-    m_access = engine::Access::ReadWrite;
-    m_openFilePath.clear();
-    each([](SessionHooks &h) { h.clearTree(); });
+    // From here on the file closes and its lock goes, whatever a subscriber does.
+    struct Closer {
+        DatabaseSession &s;
+        ~Closer()
+        {
+            s.m_dm.Connection.close(); // finishes every table and the query with it
+            s.m_lock.release();
+            s.m_databaseOpen = false;
+            s.m_access = engine::Access::ReadWrite;
+            s.m_openFilePath.clear();
+        }
+    };
+    {
+        Closer closer{*this};
+        each([this, writable](SessionStages &st) { closeStep(st, writable); });
+    }
+    each([](SessionStages &st) { st.closed(); });
 }
 
 void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
 {
     CloseDatabase();
-    each([](SessionHooks &h) { h.forgetUnlockedItems(); });
     if (path.isEmpty())
         return;
     const QString fullPath = paths::completeDatabasePath(path);
@@ -163,17 +202,13 @@ void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
             return;
         }
         m_dm.ItemsTable.setFiltered(false);
-        m_dm.ItemsTable.open();
-        if (writable)
-            each([](SessionHooks &h) { h.checkBirthdays(); });
-        each([](SessionHooks &h) { h.rebuildAlarmList(); });
         for (engine::Table *t : {&m_dm.ItemsTable, &m_dm.NotesTable, &m_dm.ContactsTable,
                                  &m_dm.AlarmsTable, &m_dm.PlansTable, &m_dm.LinksTable})
             t->open();
         m_databaseOpen = true;
         m_openFilePath = fullPath;
         m_lock = std::move(lock);
-        each([](SessionHooks &h) { h.loadTree(); });
+        each([this, writable](SessionStages &st) { st.opened(m_dm, writable); });
     } catch (const engine::EngineError &e) {
         // A file whose damage shows only once its pages are read is not left half open, and
         // nothing is written to it.
@@ -195,7 +230,7 @@ void DatabaseSession::checkBeforeBulkWrite()
 bool DatabaseSession::migrate(const QString &fullPath)
 {
     const auto upgradeOlderLayout = [this](TDM &dm) {
-        each([&dm](SessionHooks &h) { h.upgradeOlderLayout(dm); });
+        each([&dm](SessionStages &st) { st.upgradeOlderLayout(dm); });
     };
     try {
         schema::migrate(m_dm, schema::migrationSteps(upgradeOlderLayout));
@@ -220,7 +255,7 @@ void DatabaseSession::abandon()
     m_openFilePath.clear();
     m_dm.Connection.close(); // closes the tables and the query with it
     m_lock.release();
-    each([](SessionHooks &h) { h.clearTree(); });
+    each([](SessionStages &st) { st.closed(); });
 }
 
 } // namespace kp

@@ -1,42 +1,56 @@
 #pragma once
-// Opening and closing the one open database. The steps that belong to other subsystems (the
-// tree, the organizer, birthdays, the window) are hooks that the session's subscribers
-// implement; each step runs every subscriber, in the order they were added, before the next
-// step begins.
+// Opening and closing the one open database. The storage names nothing above it: the layers
+// over it (the tree, the organizer, birthdays, ...) subscribe to its stages, and each stage runs
+// every subscriber in the order they subscribed before the next stage begins.
 #include "storage/enginetypes.h"
 #include "storage/filelock.h"
 
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 namespace kp {
 
 class TDM;
 class InterfaceTexts;
 
-class SessionHooks {
+class SessionStages {
 public:
-    virtual ~SessionHooks() = default;
-    // While closing: store the page being edited and the tree's expansion, selection and order.
-    // Not run for a database open read-only.
-    virtual void saveTreeState() {}
-    // While closing: the taskbar button takes the main window's caption.
-    virtual void setApplicationTitleToCaption() {}
-    // While closing: write the reminder watermarks of all plans that have a reminder.
-    // Not run for a database open read-only.
-    virtual void writeReminderWatermarks() {}
-    // After closing: empty the tree and the list of a folder's children.
-    virtual void clearTree() {}
-    // Opening forgets which protected items were unlocked.
-    virtual void forgetUnlockedItems() {}
-    // A file without Plans is of the older layout and is brought up to date first, inside the
-    // transaction of the layout's migration (migration.h). Never run read-only: such a file is
-    // refused then.
+    virtual ~SessionStages() = default;
+    // The file is open, of our layout and its tables are open: show it (load the tree, rebuild
+    // the alarm list, announce birthdays). writable is false for a read-only session, in which
+    // nothing may be written. An engine failure gives the file up again and is reported.
+    virtual void opened(TDM &, bool /*writable*/) {}
+    // The file is about to close: store what belongs in it (pending page edits, the tree's
+    // expansion and selection, reminder watermarks). Never writes in a read-only session. May
+    // fail: the user is asked to try again or to close without these changes; the file closes
+    // either way.
+    virtual void closing(TDM &, bool /*writable*/) {}
+    // The file is closed (or was given up while opening): forget what showed it.
+    virtual void closed() {}
+    // A file of the older layout is brought up to date first, inside the transaction of the
+    // layout's migration (migration.h). Never run read-only: such a file is refused then.
     virtual void upgradeOlderLayout(TDM &) {}
-    // Shows the due birthdays, in windows that can change the contacts. Not run read-only.
-    virtual void checkBirthdays() {}
-    virtual void rebuildAlarmList() {}
-    virtual void loadTree() {}
+};
+
+// One subscriber's place in a session's list; leaving it (destroying the subscription)
+// unsubscribes. Harmless when the session went first.
+class SessionSubscription {
+public:
+    SessionSubscription() = default;
+    SessionSubscription(SessionSubscription &&) noexcept = default;
+    SessionSubscription &operator=(SessionSubscription &&other) noexcept;
+    SessionSubscription(const SessionSubscription &) = delete;
+    SessionSubscription &operator=(const SessionSubscription &) = delete;
+    ~SessionSubscription() { reset(); }
+    void reset();
+
+private:
+    friend class DatabaseSession;
+    using List = QVector<SessionStages *>;
+    std::weak_ptr<List> m_list;
+    SessionStages *m_stages = nullptr;
 };
 
 // The message of a failed opening: "Cannot connect to "<full path>": <why>." and, for a path
@@ -46,15 +60,12 @@ QString cannotConnectMessage(const QString &path, const QString &fullPath, const
 class DatabaseSession {
 public:
     DatabaseSession(TDM &dm, const InterfaceTexts &texts);
-    // With a first subscriber.
-    DatabaseSession(TDM &dm, SessionHooks &hooks, const InterfaceTexts &texts);
     DatabaseSession(const DatabaseSession &) = delete;
     DatabaseSession &operator=(const DatabaseSession &) = delete;
 
-    // Subscribers are run in the order they were added; adding one twice adds it once. A
-    // subscriber must be removed before it is destroyed, unless the session goes first.
-    void addHooks(SessionHooks &hooks);
-    void removeHooks(SessionHooks &hooks);
+    // Stages run their subscribers in the order they subscribed; subscribing twice while
+    // subscribed gives an empty subscription and keeps the first.
+    [[nodiscard]] SessionSubscription subscribe(SessionStages &stages);
 
     // Closes the open database, then opens path (a bare file name means the per-user folder).
     // Failures are told to the user here; afterwards DatabaseOpen() says how it went.
@@ -67,7 +78,9 @@ public:
     // Writable opening also takes the file's lock (filelock.h): a file another program has
     // open for writing, under whatever path, is refused with a message and not touched.
     void OpenDatabase(const QString &path, engine::Access access = engine::Access::ReadWrite);
-    // Puts the open database away; safe when none is open.
+    // Puts the open database away; safe when none is open. Each subscriber's closing step that
+    // fails asks the user (through Prompts) to try it again or to close without it; after a
+    // stop request it is not asked. In every case the file closes and its lock is released.
     void CloseDatabase();
 
     // Before a bulk write (an import, compaction, restore) into the open database: throws
@@ -88,6 +101,8 @@ private:
     // Runs one step of every subscriber, in order.
     template <typename Step>
     void each(Step step);
+    // The closing step of one subscriber, asked again while it fails and the user says so.
+    void closeStep(SessionStages &stages, bool writable);
     // Brings a file opened for writing to our layout; false (reported) when that failed.
     bool migrate(const QString &fullPath);
     // Gives up a file that failed while opening: closes it without saving anything.
@@ -96,7 +111,7 @@ private:
 
     TDM &m_dm;
     const InterfaceTexts &m_texts;
-    QVector<SessionHooks *> m_hooks;
+    std::shared_ptr<SessionSubscription::List> m_stages = std::make_shared<SessionSubscription::List>();
     engine::Access m_access = engine::Access::ReadWrite;
     bool m_databaseOpen = false;
     bool m_closingDatabase = false;

@@ -7,7 +7,8 @@
 namespace kp::engine {
 
 Transaction::Transaction(Connection &connection)
-    : m_connection(connection), m_editSerial(connection.editSerial())
+    : m_connection(connection), m_editSerial(connection.editSerial()),
+      m_commitWaiters(connection.commitWaiterCount())
 {
     static std::atomic<int> serial{0}; // connections may live on different threads
     m_name = QStringLiteral("kp_tx_%1").arg(++serial);
@@ -26,6 +27,7 @@ Transaction::~Transaction()
     if (m_done || !m_connection.handle())
         return;
     m_connection.rollbackTo(m_name, m_outermost);
+    m_connection.forgetCommitWaiters(m_commitWaiters);
     m_connection.afterRollback(m_editSerial);
 }
 
@@ -37,6 +39,9 @@ void Transaction::commit()
                    m_began ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_name,
                    QStringLiteral("Cannot write the changes"));
     m_done = true;
+    // Now what was written inside is in the file (a savepoint's only with the outermost).
+    if (m_outermost)
+        m_connection.runCommitWaiters();
 }
 
 } // namespace kp::engine

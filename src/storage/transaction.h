@@ -23,6 +23,7 @@ private:
     Connection &m_connection;
     QString m_name;
     quint64 m_editSerial = 0;
+    std::size_t m_commitWaiters = 0; // Connection::whenCommitted asked before this began
     bool m_outermost = false;
     bool m_began = false; // BEGIN IMMEDIATE rather than a savepoint
     bool m_done = false;

@@ -71,6 +71,9 @@ void PageAutosave::typed()
 
 bool PageAutosave::pending() const
 {
+    // The page knows what it holds (a box typed into counts before its row is in editing).
+    if (const PageView *page = m_switcher.view(); page && page->hasPendingEdits())
+        return true;
     const engine::Table *table = m_switcher.table();
     return table && table->isOpen() && table->isEditing();
 }

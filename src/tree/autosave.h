@@ -1,9 +1,9 @@
 #pragma once
 // Stores the pending edits of whichever page is current after a short pause in typing, so a
 // crash or a power cut loses at most the last few seconds. Leaving the page still stores as
-// before; this only adds the pause. It knows no page by name: the current page's table (from
-// the page registry) is pending while its row is being edited, which every page does from its
-// first change on, and any input in the program counts as typing.
+// before; this only adds the pause. It knows no page by name: the current page is pending while
+// it says it holds edits not committed yet, or while its table's row is being edited, and any
+// input in the program counts as typing.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>

@@ -1,7 +1,5 @@
 #include "tree/pages.h"
 
-#include "storage/datamodule.h"
-
 #include <algorithm>
 
 namespace kp {
@@ -16,45 +14,9 @@ template <class Pages> auto findKind(Pages &pages, PageKind kind) -> decltype(&p
 
 } // namespace
 
-const PageRegistry &PageRegistry::standard()
+PageRegistry &PageRegistry::standard()
 {
-    static const PageRegistry registry = [] {
-        const QStringList noteMenus = {
-            QStringLiteral("EditMenu"),   QStringLiteral("FontMenu"),   QStringLiteral("ParagraphMenu"),
-            QStringLiteral("FormatMenu"), QStringLiteral("InsertMenu"), QStringLiteral("TableMenu")};
-        PageRegistry r;
-        r.add({.kind = PageKind::Notes,
-               .name = QStringLiteral("note"),
-               .table = [](TDM &dm) -> engine::Table & { return dm.NotesTable; },
-               .imageIndex = image::Note,
-               .addAction = QStringLiteral("AddNoteAction"),
-               .addCaption = QStringLiteral("Add Note"),
-               .viewAction = QStringLiteral("NotebookAction"),
-               .viewCaption = QStringLiteral("Notebook"),
-               .formName = QStringLiteral("NotesForm"),
-               .menus = noteMenus,
-               .toolbarShortcuts = true});
-        r.add({.kind = PageKind::Contacts,
-               .name = QStringLiteral("contact"),
-               .table = [](TDM &dm) -> engine::Table & { return dm.ContactsTable; },
-               .imageIndex = image::Contact,
-               .addAction = QStringLiteral("AddContactAction"),
-               .addCaption = QStringLiteral("Add Contact"),
-               .viewAction = QStringLiteral("ContactBookAction"),
-               .viewCaption = QStringLiteral("Contact Book"),
-               .formName = QStringLiteral("ContactsForm"),
-               .toolbarShortcuts = true});
-        r.add({.kind = PageKind::Bookmarks,
-               .name = QStringLiteral("bookmark"),
-               .table = [](TDM &dm) -> engine::Table & { return dm.LinksTable; },
-               .imageIndex = image::Bookmark,
-               .addAction = QStringLiteral("AddBookmarkAction"),
-               .addCaption = QStringLiteral("Add Bookmark"),
-               .viewAction = QStringLiteral("BookmarkManagerAction"),
-               .viewCaption = QStringLiteral("Bookmark Manager"),
-               .formName = QStringLiteral("LinksForm")});
-        return r;
-    }();
+    static PageRegistry registry;
     return registry;
 }
 
@@ -64,6 +26,11 @@ void PageRegistry::add(PageType page)
         *same = std::move(page);
     else
         m_pages.push_back(std::move(page));
+}
+
+void PageRegistry::remove(PageKind kind)
+{
+    std::erase_if(m_pages, [kind](const PageType &p) { return p.kind == kind; });
 }
 
 const PageType *PageRegistry::find(PageKind kind) const { return findKind(m_pages, kind); }

@@ -11,6 +11,7 @@
 #include "storage/session.h"
 #include "tree/itemwriter.h"
 #include "tree/pageswitch.h"
+#include "tree/pageview.h"
 #include "tree/passwords.h"
 #include "tree/treestate.h"
 #include "tree/workspace.h"
@@ -340,11 +341,17 @@ std::vector<TItemRecord *> TreeCommands::gatherBranch(TItemRecord *top) const
 
 void TreeCommands::deleteRows(const std::vector<TItemRecord *> &records, const TItemRecord *except)
 {
-    m_observer->noteEditorAttached(false);
-    struct Reattach {
-        TreeObserver *o;
-        ~Reattach() { o->noteEditorAttached(true); }
-    } reattach{m_observer};
+    // The pages leave their tables alone while rows go, however this ends.
+    const auto inUse = [this](bool on) {
+        for (const PageType &page : m_switcher.pages().pages())
+            if (page.view)
+                page.view->setTableInUse(on);
+    };
+    inUse(false);
+    struct Resume {
+        const decltype(inUse) &f;
+        ~Resume() { f(true); }
+    } resume{inUse};
     // One prepared statement per table: a branch may hold thousands of items. A detail row
     // that no longer exists is simply not found.
     const auto deleteFrom = [this](const QString &table) {

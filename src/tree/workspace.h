@@ -7,6 +7,7 @@
 #include "tree/itemtree.h"
 #include "tree/pages.h"
 #include "tree/pageswitch.h"
+#include "tree/pageview.h"
 #include "tree/treecommands.h"
 #include "tree/treestate.h"
 
@@ -21,25 +22,6 @@ namespace kp {
 class TDM;
 class InterfaceTexts;
 namespace engine { class Table; }
-
-// A page of the right side (note, contact, bookmark). Until a kind has its own page the
-// window docks an empty one.
-class PageView {
-public:
-    virtual ~PageView() = default;
-    // The page's table stands on the item's detail row: show it.
-    virtual void loadFromRow(const TItemRecord &) {}
-    virtual void showPage() = 0;
-    virtual void hidePage() = 0;
-    // The page's toolbars react to shortcut keys only while it is the current page.
-    virtual void setShortcutsActive(bool) {}
-    // The shown item was renamed (the note page's file name, the contact's "Display as").
-    virtual void titleChanged(const QString &) {}
-    // A page puts its table's current row into editing at its first change, so the switch and
-    // the autosave see a pending edit. Puts what the page holds into that row (in the editing
-    // state) when it has changes the row does not have yet; the caller then stores the row.
-    virtual void flushToRow() {}
-};
 
 // What the window does around the tree's changes; the command-line tool leaves these empty.
 class TreeObserver {
@@ -81,13 +63,12 @@ public:
     // The Insert key follows the kind last added.
     virtual void insertKeyFollows(PageKind) {}
     virtual void startRename(TreeNode *) {}
-    // The note page's editor stops (false) and resumes (true) showing its table.
-    virtual void noteEditorAttached(bool) {}
 };
 
 // The owner of the three: the tree's state, the page switcher and the commands over them.
-// The session's hooks reach the state through it.
-class TreeWorkspace : public SessionHooks {
+// It follows the session's stages: loads the tree of a file opened, stores the page and the
+// tree's state before it closes, and forgets them once it is closed.
+class TreeWorkspace : public SessionStages {
 public:
     TreeWorkspace(TDM &dm, const InterfaceTexts &texts);
 
@@ -97,21 +78,21 @@ public:
         m_state.setObserver(observer);
         m_commands.setObserver(observer);
     }
-    void setSession(const DatabaseSession *session)
-    {
-        m_switcher.setSession(session);
-        m_autosave.setSession(session);
-        m_state.setSession(session);
-        m_commands.setSession(session);
-    }
+    // Follows this session (none: commands run without one); subscribes to its stages.
+    void setSession(DatabaseSession *session);
 
     // The tree in memory, its loading and its saving.
     TreeState &state() { return m_state; }
     const TreeState &state() const { return m_state; }
-    void loadTree() override { m_state.load(); }
-    void saveTreeState() override { m_state.save(); }
-    void clearTree() override { m_state.clear(); }
-    void forgetUnlockedItems() override { m_state.forgetUnlocked(); }
+    // SessionStages
+    void opened(TDM &dm, bool writable) override;
+    void closing(TDM &dm, bool writable) override;
+    void closed() override;
+    // The steps, for callers without a session.
+    void loadTree() { m_state.load(); }
+    void saveTreeState() { m_state.save(); }
+    void clearTree() { m_state.clear(); }
+    void forgetUnlockedItems() { m_state.forgetUnlocked(); }
 
     bool isUnlocked(const TItemRecord &record, PageKind pageKind) const
     {
@@ -169,6 +150,7 @@ private:
     TreeState m_state;
     TreeCommands m_commands;
     PageAutosave m_autosave;
+    SessionSubscription m_subscription;
 };
 
 } // namespace kp

@@ -225,7 +225,7 @@ TEST_F(LanguageTest, AFileWithOnlyTheMainCaptionChangesOnlyThatAndSwitchesTheEdi
     writeLanguage(QStringLiteral("German"), "[MainForm]\nMainForm=Korvel Notizblock\n");
     makeForm();
     const QStringList before = actionTexts();
-    const QString optionsCaption = form->optionsForm()->windowTitle();
+    const QString optionsCaption = form->tool<TOptionsForm>(QStringLiteral("OptionsAction"))->windowTitle();
     QAction *item = nullptr;
     for (QAction *a : form->languageMenu()->actions())
         if (a->text() == QLatin1String("German"))
@@ -234,7 +234,7 @@ TEST_F(LanguageTest, AFileWithOnlyTheMainCaptionChangesOnlyThatAndSwitchesTheEdi
     item->trigger();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Korvel Notizblock"));
     EXPECT_EQ(actionTexts(), before);
-    EXPECT_EQ(form->optionsForm()->windowTitle(), optionsCaption);
+    EXPECT_EQ(form->tool<TOptionsForm>(QStringLiteral("OptionsAction"))->windowTitle(), optionsCaption);
     EXPECT_EQ(form->texts().error(), QStringLiteral("Error"));
     EXPECT_EQ(languageui::editorLanguage(), QStringLiteral("German"));
     EXPECT_EQ(form->settings().language, QStringLiteral("German"));
@@ -250,8 +250,8 @@ TEST_F(LanguageTest, DeutschIsOfferedAndLeavesTheEditorLanguageAlone)
     EXPECT_EQ(form->languageMenu()->actions()[0]->text(), QStringLiteral("English"));
     EXPECT_EQ(form->languageMenu()->actions()[1]->text(), QStringLiteral("Deutsch"));
     form->languageMenu()->actions()[1]->trigger();
-    EXPECT_EQ(form->optionsForm()->windowTitle(), QStringLiteral("Einstellungen"));
-    EXPECT_EQ(form->optionsForm()->CancelButton->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(form->tool<TOptionsForm>(QStringLiteral("OptionsAction"))->windowTitle(), QStringLiteral("Einstellungen"));
+    EXPECT_EQ(form->tool<TOptionsForm>(QStringLiteral("OptionsAction"))->CancelButton->text(), QStringLiteral("Abbrechen"));
     EXPECT_EQ(form->texts().error(), QStringLiteral("Fehler"));
     EXPECT_EQ(languageui::editorLanguage(), QStringLiteral("English (US)"));
 }
@@ -305,7 +305,7 @@ TEST_F(LanguageTest, AtStartTheStoredLanguageIsAppliedWithoutRewritingIt)
     const QByteArray before = settingsBytes();
     makeForm();
     form->show();
-    EXPECT_EQ(form->tipForm()->NextTipButton->text(), QString::fromUtf8("Nächster Tipp"));
+    EXPECT_EQ(form->tool<TTipForm>(QStringLiteral("TipOfTheDayAction"))->NextTipButton->text(), QString::fromUtf8("Nächster Tipp"));
     EXPECT_EQ(form->texts().warning(), QStringLiteral("Warnung"));
     EXPECT_EQ(settingsBytes(), before);
 }
@@ -392,7 +392,7 @@ TEST_F(LanguageTest, EnglishIsOfferedAndBringsBackTheDesignedTexts)
     EXPECT_EQ(fileMenu->title(), QStringLiteral("&File"));
     EXPECT_EQ(form->AddFolderAction->text(), QStringLiteral("Add Folder"));
     EXPECT_EQ(form->AddFolderAction->toolTip(), addFolderTip);
-    EXPECT_EQ(form->optionsForm()->StartupWithWindowsCheckBox->text(), QStringLiteral("Start when I log in"));
+    EXPECT_EQ(form->tool<TOptionsForm>(QStringLiteral("OptionsAction"))->StartupWithWindowsCheckBox->text(), QStringLiteral("Start when I log in"));
     EXPECT_EQ(form->passwordForm()->findChild<QLabel *>(QStringLiteral("PasswordLabel"))->text(), QStringLiteral("Password"));
     EXPECT_EQ(form->texts().error(), QStringLiteral("Error"));
     EXPECT_EQ(languageui::editorLanguage(), QStringLiteral("English (US)"));

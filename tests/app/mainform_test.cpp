@@ -148,7 +148,7 @@ TEST_F(MainFormTest, FirstShowOpensTheActiveDatabaseAndLoadsItsTree)
     EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Work"));
     EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("Recycle Bin"));
     EXPECT_FALSE(form->treeView()->isExpanded(model->index(0, 0))) << "an empty file shows its root shut";
-    EXPECT_FALSE(form->AddBookmarkAction->isVisible());
+    EXPECT_FALSE(form->addItemAction(PageKind::Bookmarks)->isVisible());
     EXPECT_FALSE(form->ExportMenu->menuAction()->isVisible());
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
@@ -230,9 +230,9 @@ TEST_F(MainFormTest, AboutShowsVersionAndBuild)
     makeForm();
     EXPECT_EQ(form->versionTexts().version, QStringLiteral("2.1"));
     EXPECT_EQ(form->versionTexts().build, QStringLiteral("57"));
-    form->AboutAction->trigger();
+    form->toolAction(QStringLiteral("AboutAction"))->trigger();
     EXPECT_EQ(prompts.dialogs, QStringList({"AboutForm"}));
-    EXPECT_EQ(form->aboutForm()->versionLine(), QStringLiteral("Version 2.1 (Build 57)"));
+    EXPECT_EQ(form->tool<TAboutForm>(QStringLiteral("AboutAction"))->versionLine(), QStringLiteral("Version 2.1 (Build 57)"));
 }
 
 TEST(FirstStart, MakesTheUserFolderWithAWorkingSampleOnce)
@@ -249,7 +249,7 @@ TEST(FirstStart, MakesTheUserFolderWithAWorkingSampleOnce)
     TDM dm;
     InterfaceTexts texts;
     TreeWorkspace ws(dm, texts);
-    DatabaseSession session(dm, ws, texts);
+    DatabaseSession session(dm, texts);
     ws.setSession(&session);
     ws.state().setAutosort(false);
     session.OpenDatabase(QStringLiteral("sample.mdb"));

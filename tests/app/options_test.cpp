@@ -186,7 +186,7 @@ TEST(Autostart, IsWrittenIntoTheConfigFolderAndRemoved)
 
 class OptionsFormTest : public AppTest {
 protected:
-    TOptionsForm *options() { return form->optionsForm(); }
+    TOptionsForm *options() { return form->tool<TOptionsForm>(QStringLiteral("OptionsAction")); }
     // Opens the dialog as the user would see it, without a modal loop.
     void open()
     {
@@ -199,8 +199,8 @@ TEST_F(OptionsFormTest, TheActionOpensTheDialogWhichShowsTheInMemoryValues)
 {
     writeSettings("[General]\nTheme=Luna\n[Options]\nXMinimize=1\nMinimizeToTray=0\nRemindBirthday=5\n");
     makeForm();
-    ASSERT_TRUE(form->OptionsAction->isEnabled());
-    form->OptionsAction->trigger();
+    ASSERT_TRUE(form->toolAction(QStringLiteral("OptionsAction"))->isEnabled());
+    form->toolAction(QStringLiteral("OptionsAction"))->trigger();
     EXPECT_EQ(prompts.dialogs, QStringList{QStringLiteral("OptionsForm")});
     open();
     EXPECT_TRUE(options()->XMinimizeCheckBox->isChecked());

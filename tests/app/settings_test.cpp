@@ -30,8 +30,8 @@ TEST_F(DamagedSettingsTest, GivesDefaultsAWarningAndIsKeptThroughARunWithoutChan
     EXPECT_EQ(form->pos(), QPoint(10, 10));
     EXPECT_EQ(form->settings().language, QString());
     form->show();
-    form->tipForm()->show(); // the tip counter moves in memory only
-    form->tipForm()->reject();
+    form->tool<TTipForm>(QStringLiteral("TipOfTheDayAction"))->show(); // the tip counter moves in memory only
+    form->tool<TTipForm>(QStringLiteral("TipOfTheDayAction"))->reject();
     EXPECT_EQ(form->settings().tipNumber, 1);
     form->close();
     form.reset();

@@ -74,7 +74,7 @@ protected:
         AppTest::SetUp();
         writeFile(dataDir + QStringLiteral("/Tips.txt"), threeTips);
     }
-    TTipForm *tips() { return form->tipForm(); }
+    TTipForm *tips() { return form->tool<TTipForm>(QStringLiteral("TipOfTheDayAction")); }
     int storedTipNumber() const
     {
         return int(settingsNow().readInteger(QStringLiteral("Options"), QStringLiteral("TipNumber"), -99));
@@ -85,8 +85,8 @@ TEST_F(TipFormTest, EachShowingShowsTheNextTipAndWraps)
 {
     writeSettings("[Options]\nTipNumber=2\n");
     makeForm();
-    ASSERT_TRUE(form->TipOfTheDayAction->isEnabled());
-    form->TipOfTheDayAction->trigger();
+    ASSERT_TRUE(form->toolAction(QStringLiteral("TipOfTheDayAction"))->isEnabled());
+    form->toolAction(QStringLiteral("TipOfTheDayAction"))->trigger();
     EXPECT_EQ(prompts.dialogs, QStringList{QStringLiteral("TipForm")});
 
     tips()->show();

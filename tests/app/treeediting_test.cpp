@@ -132,7 +132,7 @@ TEST_F(TreeEditing, TheRootListsItsChildrenAndOffersOnlyAdding)
     start();
     click(QStringLiteral("Tree"));
     EXPECT_EQ(listTexts(), QStringList({"..", "Work", "Memo"}));
-    EXPECT_TRUE(form->AddNoteAction->isEnabled());
+    EXPECT_TRUE(form->addItemAction(PageKind::Notes)->isEnabled());
     EXPECT_TRUE(form->AddFolderAction->isEnabled());
     EXPECT_FALSE(form->DeleteAction->isEnabled());
     EXPECT_FALSE(form->RenameAction->isEnabled());
@@ -153,7 +153,7 @@ TEST_F(TreeEditing, TheBinOffersEmptyingOnlyWhenItHoldsSomething)
     click(QStringLiteral("Recycle Bin"));
     EXPECT_TRUE(form->EmptyRecycleBinAction->isVisible());
     EXPECT_FALSE(form->EmptyRecycleBinAction->isEnabled());
-    EXPECT_FALSE(form->AddNoteAction->isEnabled());
+    EXPECT_FALSE(form->addItemAction(PageKind::Notes)->isEnabled());
 
     click(QStringLiteral("Memo"));
     form->DeleteAction->trigger();
@@ -176,7 +176,7 @@ TEST_F(TreeEditing, LeavingAPageStoresItsPendingEditFirst)
     EXPECT_FALSE(dm.ContactsTable.isEditing());
     ASSERT_TRUE(dm.ContactsTable.locate(1001));
     EXPECT_EQ(dm.ContactsTable.text(QStringLiteral("FirstName")), QStringLiteral("Annabel"));
-    EXPECT_TRUE(form->EditMenu->menuAction()->isVisible()) << "the note page's menus show with it";
+    EXPECT_TRUE(form->findChild<QMenu *>(QStringLiteral("EditMenu"))->menuAction()->isVisible()) << "the note page's menus show with it";
 }
 
 TEST_F(TreeEditing, EachPageBringsItsWindowCommandsAndMenus)
@@ -217,8 +217,8 @@ TEST_F(TreeEditing, EachPageBringsItsWindowCommandsAndMenus)
         for (QAction *a : form->ViewMenu->actions())
             EXPECT_EQ(a->isChecked(), step.viewAction && a->objectName() == QLatin1String(step.viewAction))
                 << a->objectName().toStdString();
-        EXPECT_EQ(form->EditMenu->menuAction()->isVisible(), step.noteMenus);
-        EXPECT_EQ(form->TableMenu->menuAction()->isVisible(), step.noteMenus);
+        EXPECT_EQ(form->findChild<QMenu *>(QStringLiteral("EditMenu"))->menuAction()->isVisible(), step.noteMenus);
+        EXPECT_EQ(form->findChild<QMenu *>(QStringLiteral("TableMenu"))->menuAction()->isVisible(), step.noteMenus);
     }
 }
 
@@ -249,7 +249,7 @@ TEST_F(TreeEditing, PasswordsGuardItemsAndTheUnlockedListRemembers)
     click(QStringLiteral("Diary"));
     EXPECT_EQ(prompts.passwordPrompts, 1);
     EXPECT_TRUE(prompts.messages.isEmpty());
-    EXPECT_FALSE(form->AddNoteAction->isEnabled());
+    EXPECT_FALSE(form->addItemAction(PageKind::Notes)->isEnabled());
     EXPECT_FALSE(form->DeleteAction->isEnabled());
     EXPECT_EQ(form->listView()->count(), 0);
 
@@ -323,7 +323,7 @@ TEST_F(TreeEditing, AddingPlacesItemsAndWritesDetailItemDetail)
         writes << QStringLiteral("Items link %1").arg(t.integer(QStringLiteral("LinkID")) > 0 ? "set" : "0");
     });
     click(QStringLiteral("Tree"));
-    form->AddNoteAction->trigger();
+    form->addItemAction(PageKind::Notes)->trigger();
     ASSERT_EQ(writes.size(), 3);
     EXPECT_EQ(writes[0], QStringLiteral("Notes owner 0"));
     EXPECT_EQ(writes[1], QStringLiteral("Items link set"));
@@ -345,22 +345,22 @@ TEST_F(TreeEditing, AddingPlacesItemsAndWritesDetailItemDetail)
 
     // Inside the bin, new items go into the bin.
     click(QStringLiteral("Binned"));
-    form->AddNoteAction->trigger();
+    form->addItemAction(PageKind::Notes)->trigger();
     EXPECT_EQ(ws().state().tree().current()->record->OwnerID, -1);
     EXPECT_EQ(ws().state().tree().current()->parent, ws().state().binNode());
 
     // A contact: its hook fills Birthday and clears BirthdayFlag; Insert follows it.
     click(QStringLiteral("F"));
-    form->AddContactAction->trigger();
-    EXPECT_EQ(form->AddContactAction->shortcut(), QKeySequence(Qt::Key_Insert));
-    EXPECT_TRUE(form->AddNoteAction->shortcut().isEmpty());
+    form->addItemAction(PageKind::Contacts)->trigger();
+    EXPECT_EQ(form->addItemAction(PageKind::Contacts)->shortcut(), QKeySequence(Qt::Key_Insert));
+    EXPECT_TRUE(form->addItemAction(PageKind::Notes)->shortcut().isEmpty());
     const int linkId = ws().state().tree().current()->record->LinkID;
     ASSERT_TRUE(dm.ContactsTable.locate(linkId));
     EXPECT_FALSE(dm.ContactsTable.boolean(QStringLiteral("BirthdayFlag")));
     EXPECT_GT(dm.ContactsTable.dateTime(QStringLiteral("Birthday")), 40000.0);
     EXPECT_EQ(dm.ContactsTable.integer(QStringLiteral("OwnerID")), ws().state().tree().current()->record->ID);
-    form->AddNoteAction->trigger();
-    EXPECT_EQ(form->AddNoteAction->shortcut(), QKeySequence(Qt::Key_Insert));
+    form->addItemAction(PageKind::Notes)->trigger();
+    EXPECT_EQ(form->addItemAction(PageKind::Notes)->shortcut(), QKeySequence(Qt::Key_Insert));
 }
 
 TEST_F(TreeEditing, DeletingMovesIntoTheBinThenRemovesForGoodAndNothingElse)
@@ -588,8 +588,8 @@ protected:
         QString out = QStringLiteral("page %1 %2 | %3 |").arg(int(ws().pageKind()))
                           .arg(ws().pageTable() ? ws().pageTable()->tableName() : QStringLiteral("-"))
                           .arg(form->windowTitle());
-        for (QAction *a : {form->AddFolderAction, form->AddNoteAction, form->AddContactAction,
-                           form->AddBookmarkAction, form->DeleteAction, form->RenameAction,
+        for (QAction *a : {form->AddFolderAction, form->addItemAction(PageKind::Notes), form->addItemAction(PageKind::Contacts),
+                           form->addItemAction(PageKind::Bookmarks), form->DeleteAction, form->RenameAction,
                            form->MoveUpAction, form->EmptyRecycleBinAction, form->AutosortAction})
             out += QStringLiteral(" %1:%2%3%4%5").arg(a->objectName()).arg(a->isEnabled()).arg(a->isVisible())
                        .arg(a->isChecked()).arg(a->shortcut().toString());
@@ -682,9 +682,9 @@ const FailureCase failureCases[] = {
     {"AddingANoteWhenItsDetailRowCannotBeLinked",
      "create trigger fail before update on Notes begin select raise(abort, 'disk full'); end",
      [](TreeCommandFailure &t) { t.click(QStringLiteral("F")); },
-     [](TreeCommandFailure &t) { t.window().AddNoteAction->trigger(); }},
+     [](TreeCommandFailure &t) { t.window().addItemAction(PageKind::Notes)->trigger(); }},
     {"AddingAContact", "create trigger fail before insert on Items begin select raise(abort, 'disk full'); end",
-     selectMemo, [](TreeCommandFailure &t) { t.window().AddContactAction->trigger(); }},
+     selectMemo, [](TreeCommandFailure &t) { t.window().addItemAction(PageKind::Contacts)->trigger(); }},
     {"Renaming", "create trigger fail before update on Items begin select raise(abort, 'disk full'); end",
      selectMemo,
      [](TreeCommandFailure &t) {
@@ -740,7 +740,7 @@ TEST_F(TreeEditing, AfterEachCommandTheViewShowsTheNodesAndTheTreeKeepsTheFocus)
     check("rename");
 
     click(QStringLiteral("G"));
-    form->AddNoteAction->trigger();
+    form->addItemAction(PageKind::Notes)->trigger();
     type("alpha");
     EXPECT_EQ(node(QStringLiteral("alpha"))->parent, node(QStringLiteral("G")));
     EXPECT_TRUE(node(QStringLiteral("G"))->expanded);

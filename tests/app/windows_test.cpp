@@ -105,9 +105,9 @@ TEST_F(WindowsTest, EveryDialogOpensWithTheFocusInItsFirstField)
 
     expectFirstFieldsFocused(
         {
-            {"AboutForm", "OKButton", trigger(form->AboutAction)},
-            {"OptionsForm", "StartupWithWindowsCheckBox", trigger(form->OptionsAction)},
-            {"TipForm", "OKButton", trigger(form->TipOfTheDayAction)},
+            {"AboutForm", "OKButton", trigger(form->toolAction(QStringLiteral("AboutAction")))},
+            {"OptionsForm", "StartupWithWindowsCheckBox", trigger(form->toolAction(QStringLiteral("OptionsAction")))},
+            {"TipForm", "OKButton", trigger(form->toolAction(QStringLiteral("TipOfTheDayAction")))},
             {"PropertiesForm", "TitleEdit", trigger(form->PropertiesAction)},
             {"PropertiesForm", "PasswordEdit", trigger(form->SetPasswordAction)},
             {"PasswordForm", "PasswordEdit", [this] { form->passwordForm()->ask(); }},
@@ -165,13 +165,13 @@ TEST_F(WindowsTest, TabGoesRoundEveryWindowsControlsAndShiftTabBack)
     };
     expectTabOrders(
         {
-            {"AboutForm", stops({"OKButton"}), trigger(form->AboutAction)},
+            {"AboutForm", stops({"OKButton"}), trigger(form->toolAction(QStringLiteral("AboutAction")))},
             {"OptionsForm",
              stops({"StartupWithWindowsCheckBox", "RunMinimizedCheckBox", "ShowTipsOnStartupCheckBox", "XMinimizeCheckBox",
                     "MinimizeToTrayCheckBox", "RemindBirthdayEdit", "OKButton", "CancelButton", "PageControl"}),
-             trigger(form->OptionsAction)},
+             trigger(form->toolAction(QStringLiteral("OptionsAction")))},
             {"TipForm", stops({"OKButton", "WebBrowser", "ShowTipsOnStartupCheckBox", "NextTipButton"}),
-             trigger(form->TipOfTheDayAction)},
+             trigger(form->toolAction(QStringLiteral("TipOfTheDayAction")))},
             // The comment box is several lines, yet Tab leaves it.
             {"PropertiesForm", stops({"TitleEdit", "CommentDBMemo", "OKButton", "PageControl"}),
              [this] {

@@ -171,7 +171,7 @@ protected:
     TDM dm;
     InterfaceTexts texts;
     TreeWorkspace workspace{dm, texts};
-    DatabaseSession session{dm, workspace, texts};
+    DatabaseSession session{dm, texts};
     CaptionObserver observer;
 };
 

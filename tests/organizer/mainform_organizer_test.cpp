@@ -130,10 +130,10 @@ TEST_F(OrganizerInProgram, TheCalendarCommandShowsTheOrganizerOnItsOwn)
     settings();
     add(plan(0, "2008-03-04 10:00", "2008-03-04 11:00", 0, QString(), QStringLiteral("Visible\r\n")));
     start();
-    ASSERT_TRUE(form->CalendarAction->isEnabled());
+    ASSERT_TRUE(form->toolAction(QStringLiteral("CalendarAction"))->isEnabled());
     TAlarmsForm *organizer = form->alarmsForm();
     EXPECT_FALSE(organizer->isVisible());
-    form->CalendarAction->trigger();
+    form->toolAction(QStringLiteral("CalendarAction"))->trigger();
     EXPECT_TRUE(organizer->isVisible());
     EXPECT_EQ(organizer->parentWidget(), nullptr);
     EXPECT_EQ(organizer->MonthCalendar->selectedDate(), QDate(2008, 3, 4));
@@ -183,7 +183,7 @@ TEST_F(OrganizerInProgram, ADismissedReminderStaysDismissedAfterRestartsAndEdits
     EXPECT_EQ(notices(), 0);
 
     // The recurrence changed in the organizer, monthly to weekly.
-    form->CalendarAction->trigger();
+    form->toolAction(QStringLiteral("CalendarAction"))->trigger();
     TAlarmsForm *organizer = form->alarmsForm();
     organizer->refreshView();
     const int index = organizer->DBPlanner->indexOf(id, 0);

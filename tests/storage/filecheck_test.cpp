@@ -230,13 +230,14 @@ TEST_F(FileCheckTest, ADamagedFileOfAnOlderLayoutIsNotConverted)
     }
     damageNotes(path);
     const FileState before = fileState(path);
-    struct Converting : SessionHooks {
+    struct Converting : SessionStages {
         int runs = 0;
         void upgradeOlderLayout(TDM &) override { ++runs; }
     } hooks;
-    session.addHooks(hooks);
-    session.OpenDatabase(QStringLiteral("old.mdb"));
-    session.removeHooks(hooks);
+    {
+        const SessionSubscription subscription = session.subscribe(hooks);
+        session.OpenDatabase(QStringLiteral("old.mdb"));
+    }
     EXPECT_FALSE(session.DatabaseOpen());
     EXPECT_EQ(hooks.runs, 0);
     ASSERT_EQ(prompts.messages.size(), 1);

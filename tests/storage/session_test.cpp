@@ -1,3 +1,4 @@
+#include "core/errors.h"
 #include "core/interfacetexts.h"
 #include "core/prompts.h"
 #include "core/scopedinstall.h"
@@ -19,30 +20,36 @@ using namespace kp::test;
 
 namespace {
 
-// Records the order in which the session calls its hooks: in its own list, and with its tag in
-// a log that several subscribers share.
-class RecordingHooks : public SessionHooks {
+// Records the stages the session runs: in its own list, and with its tag in a log that several
+// subscribers share. Its closing step can be made to fail a number of times.
+class RecordingHooks : public SessionStages {
 public:
     QStringList calls;
     QStringList *log = nullptr;
     QString tag;
     // What the upgrade of an older file does here.
     std::function<void(TDM &)> upgrade;
+    int failClosing = 0;
 
-    void saveTreeState() override { record(QStringLiteral("saveTreeState")); }
-    void setApplicationTitleToCaption() override { record(QStringLiteral("title")); }
-    void writeReminderWatermarks() override { record(QStringLiteral("watermarks")); }
-    void clearTree() override { record(QStringLiteral("clearTree")); }
-    void forgetUnlockedItems() override { record(QStringLiteral("forgetUnlocked")); }
+    void opened(TDM &, bool writable) override
+    {
+        record(writable ? QStringLiteral("opened") : QStringLiteral("opened read-only"));
+    }
+    void closing(TDM &, bool writable) override
+    {
+        record(writable ? QStringLiteral("closing") : QStringLiteral("closing read-only"));
+        if (failClosing > 0) {
+            --failClosing;
+            throw Error(QStringLiteral("the disk is full"));
+        }
+    }
+    void closed() override { record(QStringLiteral("closed")); }
     void upgradeOlderLayout(TDM &dm) override
     {
         record(QStringLiteral("upgrade"));
         if (upgrade)
             upgrade(dm);
     }
-    void checkBirthdays() override { record(QStringLiteral("birthdays")); }
-    void rebuildAlarmList() override { record(QStringLiteral("alarms")); }
-    void loadTree() override { record(QStringLiteral("loadTree")); }
 
 private:
     void record(const QString &step)
@@ -113,21 +120,22 @@ protected:
     TDM dm;
     InterfaceTexts texts;
     RecordingHooks hooks;
-    DatabaseSession session{dm, hooks, texts};
+    DatabaseSession session{dm, texts};
+    SessionSubscription subscription = session.subscribe(hooks);
 };
 
 TEST_F(SessionTest, OpeningRunsEveryStepInOrderAndClosingPutsItAway)
 {
     session.OpenDatabase(QStringLiteral("sample.mdb"));
     ASSERT_TRUE(session.DatabaseOpen());
-    EXPECT_EQ(hooks.calls, QStringList({"forgetUnlocked", "birthdays", "alarms", "loadTree"}));
+    EXPECT_EQ(hooks.calls, QStringList({"opened"}));
     EXPECT_TRUE(dm.ItemsTable.isOpen());
     EXPECT_TRUE(dm.PlansTable.isOpen());
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     hooks.calls.clear();
     session.CloseDatabase();
-    EXPECT_EQ(hooks.calls, QStringList({"saveTreeState", "title", "watermarks", "clearTree"}));
+    EXPECT_EQ(hooks.calls, QStringList({"closing", "closed"}));
     EXPECT_FALSE(session.DatabaseOpen());
     EXPECT_FALSE(session.ClosingDatabase());
     EXPECT_FALSE(dm.ItemsTable.isOpen());
@@ -160,7 +168,7 @@ TEST_F(SessionTest, TheEmptyPathClosesWithoutAWord)
     EXPECT_FALSE(session.DatabaseOpen());
     EXPECT_FALSE(dm.Connection.isOpen());
     EXPECT_TRUE(prompts.messages.isEmpty());
-    EXPECT_EQ(hooks.calls, QStringList({"saveTreeState", "title", "watermarks", "clearTree", "forgetUnlocked"}));
+    EXPECT_EQ(hooks.calls, QStringList({"closing", "closed"}));
 }
 
 TEST_F(SessionTest, AFileThatCannotBeOpenedIsReportedAndLeavesNoneOpen)
@@ -196,7 +204,7 @@ TEST_F(SessionTest, AFileThatCannotBeOpenedIsReportedAndLeavesNoneOpen)
                                  "A database named without a folder is looked for in \"%1\".")
                       .arg(home.userFolder(), name, reason));
         EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
-        EXPECT_FALSE(hooks.calls.contains(QStringLiteral("loadTree")));
+        EXPECT_FALSE(hooks.calls.contains(QStringLiteral("opened")));
     }
     EXPECT_FALSE(QFile::exists(home.userFolder() + QStringLiteral("missing.mdb")))
         << "a failed open never creates the file";
@@ -226,32 +234,70 @@ TEST_F(SessionTest, AFileWithPlansIsNotUpgradedAndIsLeftUnchanged)
 // ---------------------------------------------------------------------------------------------
 // Several subscribers
 
-TEST_F(SessionTest, EachStepRunsEverySubscriberInTheOrderAddedUntilRemoved)
+TEST_F(SessionTest, EachStageRunsEverySubscriberInTheOrderSubscribedUntilItLeaves)
 {
     QStringList log;
-    RecordingHooks second;
-    hooks.log = second.log = &log;
+    hooks.log = &log;
     hooks.tag = QStringLiteral("1 ");
-    second.tag = QStringLiteral("2 ");
-    session.addHooks(second);
-    session.addHooks(second); // once is enough
-    session.addHooks(hooks);
+    subscription.reset();
+    auto second = std::make_unique<RecordingHooks>();
+    second->log = &log;
+    second->tag = QStringLiteral("2 ");
+    SessionSubscription secondSubscription = session.subscribe(*second);
+    EXPECT_NO_THROW(SessionSubscription again = session.subscribe(*second)) << "once is enough";
+    subscription = session.subscribe(hooks);
 
     session.OpenDatabase(QStringLiteral("sample.mdb"));
     ASSERT_TRUE(session.DatabaseOpen());
-    EXPECT_EQ(log, QStringList({"1 forgetUnlocked", "2 forgetUnlocked", "1 birthdays", "2 birthdays",
-                                "1 alarms", "2 alarms", "1 loadTree", "2 loadTree"}));
+    EXPECT_EQ(log, QStringList({"2 opened", "1 opened"}));
     log.clear();
     session.CloseDatabase();
-    EXPECT_EQ(log, QStringList({"1 saveTreeState", "2 saveTreeState", "1 title", "2 title",
-                                "1 watermarks", "2 watermarks", "1 clearTree", "2 clearTree"}));
+    EXPECT_EQ(log, QStringList({"2 closing", "1 closing", "2 closed", "1 closed"}));
 
+    // A subscriber that goes takes its subscription with it.
     log.clear();
-    session.removeHooks(hooks);
+    secondSubscription = SessionSubscription();
+    second.reset();
     session.OpenDatabase(QStringLiteral("sample.mdb"));
     session.CloseDatabase();
-    EXPECT_EQ(log, QStringList({"2 forgetUnlocked", "2 birthdays", "2 alarms", "2 loadTree", "2 saveTreeState",
-                                "2 title", "2 watermarks", "2 clearTree"}));
+    EXPECT_EQ(log, QStringList({"1 opened", "1 closing", "1 closed"}));
+}
+
+TEST_F(SessionTest, AClosingStepThatFailsIsRetriedOrLeftAndTheFileClosesEitherWay)
+{
+    const QString path = home.userFolder() + QStringLiteral("sample.mdb");
+    struct Case {
+        const char *name;
+        int failures;
+        QVector<MessageButton> answers;
+        int closingRuns;
+    };
+    const Case cases[] = {
+        {"retried until it works", 2, {Yes, Yes}, 3},
+        {"left after one try", 1, {No}, 1},
+        {"left after a retry", 3, {Yes, No}, 2},
+    };
+    for (const Case &c : cases) {
+        session.OpenDatabase(QStringLiteral("sample.mdb"));
+        ASSERT_TRUE(session.DatabaseOpen()) << c.name;
+        hooks.calls.clear();
+        prompts.messages.clear();
+        hooks.failClosing = c.failures;
+        for (const MessageButton b : c.answers)
+            prompts.answer(b);
+        session.CloseDatabase();
+        EXPECT_EQ(hooks.calls.count(QStringLiteral("closing")), c.closingRuns) << c.name;
+        EXPECT_EQ(hooks.calls.last(), QStringLiteral("closed")) << c.name;
+        ASSERT_EQ(prompts.messages.size(), qsizetype(c.answers.size())) << c.name;
+        EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("the disk is full"))) << c.name;
+        EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Question) << c.name;
+        EXPECT_FALSE(session.DatabaseOpen()) << c.name;
+        EXPECT_FALSE(dm.Connection.isOpen()) << c.name;
+        // The lock went with it: another program may take the file now.
+        DatabaseFileLock other;
+        EXPECT_TRUE(other.acquire(path)) << c.name << ": " << other.message().toStdString();
+    }
+    hooks.failClosing = 0;
 }
 
 TEST_F(SessionTest, AFileDamagedBeyondItsHeaderIsReportedAndNotWritten)
@@ -279,7 +325,7 @@ TEST_F(SessionTest, AFileDamagedBeyondItsHeaderIsReportedAndNotWritten)
 
     // The tree's loading is what reads every page of Items.
     TreeWorkspace workspace(dm, texts);
-    DatabaseSession treeSession(dm, workspace, texts);
+    DatabaseSession treeSession(dm, texts);
     workspace.setSession(&treeSession);
     treeSession.OpenDatabase(QStringLiteral("damaged.mdb"));
     EXPECT_FALSE(treeSession.DatabaseOpen());
@@ -303,7 +349,7 @@ TEST_F(SessionTest, AReadOnlySessionRunsNoStepThatWritesAndRefusesWrites)
     session.OpenDatabase(QStringLiteral("sample.mdb"), engine::Access::ReadOnly);
     ASSERT_TRUE(session.DatabaseOpen());
     EXPECT_TRUE(session.isReadOnly());
-    EXPECT_EQ(hooks.calls, QStringList({"forgetUnlocked", "alarms", "loadTree"}));
+    EXPECT_EQ(hooks.calls, QStringList({"opened read-only"}));
     EXPECT_TRUE(dm.PlansTable.isOpen());
 
     const QString inserted = errorOf([&] {
@@ -317,7 +363,7 @@ TEST_F(SessionTest, AReadOnlySessionRunsNoStepThatWritesAndRefusesWrites)
 
     hooks.calls.clear();
     session.CloseDatabase();
-    EXPECT_EQ(hooks.calls, QStringList({"title", "clearTree"}));
+    EXPECT_EQ(hooks.calls, QStringList({"closing read-only", "closed"}));
     EXPECT_FALSE(session.isReadOnly());
     EXPECT_TRUE(prompts.messages.isEmpty());
     EXPECT_EQ(fileState(path), before);
@@ -342,7 +388,7 @@ TEST_F(SessionTest, AReadOnlyTreeLeavesTheFileAsItWasWhereClosingWouldSaveTheTre
     }
     TreeWorkspace workspace(dm, texts);
     workspace.state().setAutosort(false);
-    DatabaseSession treeSession(dm, workspace, texts);
+    DatabaseSession treeSession(dm, texts);
     workspace.setSession(&treeSession);
     const FileState before = fileState(path);
 
@@ -419,7 +465,7 @@ TEST_F(SessionTest, AFileMadeByANewerVersionIsRefusedAndNeverWritten)
                       .arg(path)
                       .arg(schema::currentVersion + 1)
                       .arg(schema::currentVersion));
-        EXPECT_EQ(hooks.calls, QStringList({"forgetUnlocked"}));
+        EXPECT_TRUE(hooks.calls.isEmpty());
         EXPECT_EQ(fileState(path), before);
     }
 }
@@ -435,7 +481,7 @@ TEST_F(SessionTest, AnOlderFileIsMigratedWhenItsSubscribersConvertItAndOnlyOnce)
     };
     session.OpenDatabase(QStringLiteral("old.mdb"));
     ASSERT_TRUE(session.DatabaseOpen());
-    EXPECT_EQ(hooks.calls, QStringList({"forgetUnlocked", "upgrade", "birthdays", "alarms", "loadTree"}));
+    EXPECT_EQ(hooks.calls, QStringList({"upgrade", "opened"}));
     EXPECT_TRUE(prompts.messages.isEmpty());
     session.CloseDatabase();
     EXPECT_EQ(userVersionOf(path), 1);
@@ -496,7 +542,7 @@ TEST_F(SessionTest, AFailedMigrationLeavesTheFileAsItWasAndSaysSoOnce)
         EXPECT_FALSE(session.DatabaseOpen()) << c.name;
         EXPECT_FALSE(dm.Connection.isOpen()) << c.name;
         EXPECT_TRUE(hooks.calls.contains(QStringLiteral("upgrade"))) << c.name;
-        EXPECT_FALSE(hooks.calls.contains(QStringLiteral("loadTree"))) << c.name;
+        EXPECT_FALSE(hooks.calls.contains(QStringLiteral("opened"))) << c.name;
         ASSERT_EQ(prompts.messages.size(), 1) << c.name;
         const QString text = prompts.messages[0].text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot bring \"") + path + QStringLiteral("\" up to date: ")))

@@ -54,7 +54,7 @@ public:
     TDM dm;
     InterfaceTexts texts;
     TreeWorkspace workspace{dm, texts};
-    DatabaseSession session{dm, workspace, texts};
+    DatabaseSession session{dm, texts};
 };
 
 } // namespace kp::test

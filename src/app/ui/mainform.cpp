@@ -4,9 +4,7 @@
 
 #include "app/language.h"
 #include "app/themes.h"
-#include "app/ui/aboutform.h"
 #include "app/ui/languageapplier.h"
-#include "app/ui/optionsform.h"
 #include "app/ui/tipform.h"
 #include "core/errors.h"
 #include "core/paths.h"
@@ -15,9 +13,6 @@
 #include "storage/datamodule.h"
 #include "storage/upgrade.h"
 #include "tree/ui/images.h"
-#include "tree/ui/emptypage.h"
-#include "notes/ui/notesform.h"
-#include "contacts/ui/contactsform.h"
 #include "tree/ui/passwordform.h"
 #include "tree/ui/propertiesform.h"
 #include "tree/ui/itemtreemodel.h"
@@ -25,8 +20,9 @@
 #include "core/clock.h"
 #include "organizer/ui/alarmsform.h"
 #include "organizer/ui/announcer.h"
+#include "organizer/ui/organizer.h"
+#include "contacts/ui/birthdaycheck.h"
 #include "contacts/ui/birthdayform.h"
-#include "contacts/ui/reportform.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -77,47 +73,6 @@ QColor colorFromSetting(qint64 bgr, const QColor &fallback)
 
 } // namespace
 
-// Session steps that belong to the tree go to the workspace; the others to the window.
-class TMainForm::Hooks : public SessionHooks {
-public:
-    explicit Hooks(TMainForm &form) : m_form(form) {}
-    void saveTreeState() override { m_form.m_workspace->saveTreeState(); }
-    // The desktop names the program by its display name, set once to the product's name; the
-    // caption lives in the window's title alone, or the title bar would show it twice.
-    void setApplicationTitleToCaption() override {}
-    void writeReminderWatermarks() override
-    {
-        if (m_form.m_alarmsForm)
-            m_form.m_alarmsForm->databaseClosing(); // stores a text being edited first
-        m_form.m_alarmList.writeWatermarks(m_form.m_dm->PlansTable, Clock::current().now());
-    }
-    void clearTree() override
-    {
-        m_form.m_workspace->clearTree();
-        m_form.m_listView->clear();
-    }
-    void forgetUnlockedItems() override { m_form.m_workspace->forgetUnlockedItems(); }
-    void upgradeOlderLayout(TDM &dm) override { kp::upgradeOlderLayout(dm); }
-    // A read-only session never runs this; whatever goes wrong in it is reported and the
-    // opening goes on.
-    void checkBirthdays() override
-    {
-        if (m_form.m_dm && m_form.m_birthdayForm)
-            kp::checkBirthdays(m_form.m_dm->ContactsTable, Clock::current().now().date(),
-                               m_form.m_settings.remindBirthday, *m_form.m_birthdayForm);
-    }
-    void rebuildAlarmList() override
-    {
-        m_form.m_alarmList.rebuild(m_form.m_dm->PlansTable, Clock::current().now());
-        if (m_form.m_alarmsForm)
-            m_form.m_alarmsForm->databaseOpened();
-    }
-    void loadTree() override { m_form.m_workspace->loadTree(); }
-
-private:
-    TMainForm &m_form;
-};
-
 QString TMainForm::applicationTitle() { return QString::fromUtf16(paths::productName); }
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
@@ -146,6 +101,20 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_settings.applyFileSizeLimit();
     // 6. Interface texts.
     m_texts.resetToEnglish();
+
+    // The organizer's calendar first, then the registered tool windows.
+    m_toolTypes.push_back({.action = QStringLiteral("CalendarAction"),
+                           .caption = QStringLiteral("Calendar"),
+                           .menu = QStringLiteral("ToolsMenu"),
+                           .imageIndex = image::Alarm,
+                           .make = [this](const ToolContext &) -> QWidget * { return m_organizer->calendar(); },
+                           .show = [](QWidget *w, const ToolContext &) {
+                               w->showNormal();
+                               w->raise();
+                               w->activateWindow();
+                           }});
+    for (const ToolWindowType &tool : ToolRegistry::standard().tools())
+        m_toolTypes.push_back(tool);
 
     buildActions();
     buildMenus();
@@ -191,20 +160,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connectGuarded(m_timer, &QTimer::timeout, this, &TMainForm::timerTick);
     m_timer->start();
 
-    m_aboutForm = new TAboutForm(this);
     m_passwordForm = new TPasswordForm(this);
     m_birthdayForm = new TBirthdayForm(this);
-    m_contactsReportForm = new TContactsReportForm(this);
     m_propertiesForm = new TPropertiesForm(m_texts, this);
-    m_optionsForm = new TOptionsForm(*this);
-    m_tipForm = new TTipForm(*this);
-    OptionsAction->setEnabled(true);
-    connectGuarded(OptionsAction, &QAction::triggered, this, [this] {
-        Prompts::current().runDialog(m_optionsForm->objectName(),
-                                     [this] { return m_optionsForm->exec() == QDialog::Accepted; });
-    });
-    TipOfTheDayAction->setEnabled(true);
-    connectGuarded(TipOfTheDayAction, &QAction::triggered, this, &TMainForm::showTipOfTheDay);
 
     // Logging off or shutting down closes the window as its close button does.
     connectGuarded(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { close(); });
@@ -222,27 +180,37 @@ TMainForm::~TMainForm()
     s.treeViewWidth = treeWidth();
     s.mode = m_workspace ? int(m_workspace->pageKind()) : 0;
     s.autosort = AutosortAction->isChecked();
-    ContactsForm->FormDestroy();
+    // The pages write their own settings and let go of the data module.
+    if (m_workspace)
+        for (const auto &[kind, view] : m_pageViews)
+            view->detach();
     try {
         writeExitSettings(*m_ini, s);
     } catch (const std::exception &e) {
         qWarning("Cannot write the settings: %s", e.what());
     }
-    // The session and the workspace go before the data module they use.
-    m_session.reset();
-    m_hooks.reset();
+    // What subscribes to the session goes first, then the session; all before the data module
+    // they use, which the program's main (or a test) destroys after the window.
+    closeToolWindows();
+    m_birthdayCheck.reset();
+    m_organizer.reset();
     m_workspace.reset();
+    m_session.reset();
 }
 
 void TMainForm::setDataModule(TDM &dm)
 {
     m_dm = &dm;
-    buildOrganizer(dm);
+    m_session = std::make_unique<DatabaseSession>(dm, m_texts);
+    // The session's subscribers, in the order its stages run them: the alarm list is rebuilt
+    // before the birthday window shows (the timer may tick meanwhile), the tree loads last.
+    m_organizer = std::make_unique<Organizer>(dm, *m_session, this);
+    m_organizer->calendar()->setWindowIcon(windowIcon());
+    m_birthdayCheck = std::make_unique<BirthdayCheck>(*m_session, *m_birthdayForm,
+                                                      [this] { return m_settings.remindBirthday; });
     m_workspace = std::make_unique<TreeWorkspace>(dm, m_texts);
     m_workspace->state().setAutosort(m_settings.autosort);
     m_workspace->setObserver(this);
-    m_hooks = std::make_unique<Hooks>(*this);
-    m_session = std::make_unique<DatabaseSession>(dm, *m_hooks, m_texts);
     m_workspace->setSession(m_session.get());
     m_workspace->commands().starting = m_starting;
     // Typing reaches the file after a pause, not only when the page is left; never while a
@@ -257,11 +225,13 @@ void TMainForm::setDataModule(TDM &dm)
     m_model->setWorkspace(m_workspace.get());
     m_treeView->setWorkspace(m_workspace.get(), m_model);
     setTreeView(m_treeView);
-    for (const auto &[kind, view] : m_pageViews)
+    for (const auto &[kind, view] : m_pageViews) {
         m_workspace->pages().setView(kind, view);
-    NotesForm->setTable(&dm.NotesTable);
-    ContactsForm->setDataModule(&dm);
-    ContactsForm->setWorkspace(m_workspace.get());
+        view->attach(dm, *m_workspace);
+    }
+    // The tool windows are made now, so a language applied later reaches them too.
+    for (const ToolWindowType &tool : m_toolTypes)
+        toolWindow(tool.action);
     connectGuarded(m_treeView, &QTreeView::expanded, this, [this](const QModelIndex &i) {
         TreeNode *n = ItemTreeModel::nodeAt(i);
         if (!n)
@@ -386,9 +356,6 @@ void TMainForm::buildActions()
         view->setCheckable(true);
         view->setEnabled(true);
     }
-    AddNoteAction = m_addActions.at(PageKind::Notes);
-    AddContactAction = m_addActions.at(PageKind::Contacts);
-    AddBookmarkAction = m_addActions.at(PageKind::Bookmarks);
     make(DeleteAction, "DeleteAction", QStringLiteral("Delete"));
     make(RenameAction, "RenameAction", QStringLiteral("Rename"));
     make(CollapseAllAction, "CollapseAllAction", QStringLiteral("Collapse All"));
@@ -399,28 +366,40 @@ void TMainForm::buildActions()
     make(SetPasswordAction, "SetPasswordAction", QStringLiteral("Set Password"));
     make(PropertiesAction, "PropertiesAction", QStringLiteral("Document Properties"));
     make(EmptyRecycleBinAction, "EmptyRecycleBinAction", QStringLiteral("Empty Recycle Bin"));
-    make(CalendarAction, "CalendarAction", QStringLiteral("Calendar"));
     make(SearchAction, "SearchAction", QStringLiteral("Search"));
-    make(OptionsAction, "OptionsAction", QStringLiteral("Options..."), QStringLiteral("Options"));
     make(HelpContentsAction, "HelpContentsAction", QStringLiteral("Contents"));
     make(HomePageAction, "HomePageAction", QStringLiteral("Visit Hompage"));
-    make(TipOfTheDayAction, "TipOfTheDayAction", QStringLiteral("&Tip of the Day"));
-    make(AboutAction, "AboutAction", QStringLiteral("About..."));
+    // Each tool window brings its command.
+    for (const ToolWindowType &tool : m_toolTypes) {
+        QAction *&a = m_tools[tool.action].action;
+        makeNamed(a, tool.action, tool.caption, tool.hint);
+        a->setShortcut(tool.shortcut);
+        if (tool.imageIndex >= 0)
+            a->setIcon(images::icon(tool.imageIndex));
+        a->setEnabled(true);
+        connectGuarded(a, &QAction::triggered, this, [this, name = tool.action] {
+            for (const ToolWindowType &t : m_toolTypes)
+                if (t.action == name)
+                    runTool(t);
+        });
+    }
 
     AutosortAction->setCheckable(true);
     SearchAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     RenameAction->setShortcut(QKeySequence(Qt::Key_F2));
-    AddNoteAction->setShortcut(QKeySequence(Qt::Key_Insert));
+    // Insert adds an item of the first kind offered until another kind is added.
+    for (const PageType &page : PageRegistry::standard().pages())
+        if (page.offered) {
+            m_addActions.at(page.kind)->setShortcut(QKeySequence(Qt::Key_Insert));
+            break;
+        }
 
     AddFolderAction->setIcon(images::icon(image::Folder));
     DeleteAction->setIcon(images::icon(image::RecycleBin));
-    CalendarAction->setIcon(images::icon(image::Alarm));
     SearchAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
 
     ExitAction->setEnabled(true);
     connectGuarded(ExitAction, &QAction::triggered, this, &TMainForm::exitProgram);
-    AboutAction->setEnabled(true);
-    connectGuarded(AboutAction, &QAction::triggered, this, &TMainForm::showAbout);
     HomePageAction->setEnabled(true);
     connectGuarded(HomePageAction, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePage))); });
@@ -473,34 +452,30 @@ void TMainForm::buildMenus()
     TreeMenu->addAction(PropertiesAction);
     TreeMenu->addAction(EmptyRecycleBinAction);
 
-    // The note page's menus; shown only while the note page is.
-    menu(EditMenu, "EditMenu", QStringLiteral("&Edit"));
-    menu(FontMenu, "FontMenu", QStringLiteral("F&ont"));
-    menu(ParagraphMenu, "ParagraphMenu", QStringLiteral("&Paragraph"));
-    menu(FormatMenu, "FormatMenu", QStringLiteral("F&ormat"));
-    menu(InsertMenu, "InsertMenu", QStringLiteral("&Insert"));
-    menu(TableMenu, "TableMenu", QStringLiteral("T&able"));
+    // The pages' own menus go before this one once their windows are made (buildLayout).
     menu(ViewMenu, "ViewMenu", QStringLiteral("&View"));
-    for (QMenu *m : {EditMenu, FontMenu, ParagraphMenu, FormatMenu, InsertMenu, TableMenu, ViewMenu})
-        m->menuAction()->setVisible(false);
+    ViewMenu->menuAction()->setVisible(false);
     for (const PageType &page : PageRegistry::standard().pages())
         ViewMenu->addAction(m_viewActions.at(page.kind));
 
     menu(ToolsMenu, "ToolsMenu", QStringLiteral("T&ools"));
-    ToolsMenu->addAction(CalendarAction);
-    ToolsMenu->addSeparator();
-    ToolsMenu->addAction(SearchAction);
-    ToolsMenu->addSeparator();
-    ToolsMenu->addAction(OptionsAction);
-    ToolsMenu->addSeparator();
-    menu(m_languageMenu, "LanguageSubmenuItem", QStringLiteral("Language"), ToolsMenu);
-
     menu(HelpMenu, "HelpMenu", QStringLiteral("&Help"));
     HelpMenu->addAction(HelpContentsAction);
     HelpMenu->addAction(HomePageAction);
-    HelpMenu->addAction(TipOfTheDayAction);
-    HelpMenu->addSeparator();
-    HelpMenu->addAction(AboutAction);
+    // The tool windows' commands, in registration order, into the menus they name. The search
+    // command (not a tool window yet) follows the calendar's.
+    for (const ToolWindowType &tool : m_toolTypes) {
+        QMenu *in = tool.menu == HelpMenu->objectName() ? HelpMenu : ToolsMenu;
+        if (tool.separatorBefore)
+            in->addSeparator();
+        in->addAction(m_tools.at(tool.action).action);
+        if (tool.action == QLatin1String("CalendarAction")) {
+            ToolsMenu->addSeparator();
+            ToolsMenu->addAction(SearchAction);
+        }
+    }
+    ToolsMenu->addSeparator();
+    menu(m_languageMenu, "LanguageSubmenuItem", QStringLiteral("Language"), ToolsMenu);
 
     TreePopupMenu = new QMenu(this);
     TreePopupMenu->setObjectName(QStringLiteral("TreePopupMenu"));
@@ -543,7 +518,9 @@ void TMainForm::buildLayout()
     m_treeToolBar->addSeparator();
     m_treeToolBar->addAction(DeleteAction);
     m_treeToolBar->addSeparator();
-    m_treeToolBar->addAction(CalendarAction);
+    for (const ToolWindowType &tool : m_toolTypes)
+        if (tool.imageIndex >= 0)
+            m_treeToolBar->addAction(m_tools.at(tool.action).action);
     m_treeToolBar->addSeparator();
     m_treeToolBar->addAction(SearchAction);
     leftLayout->addWidget(m_treeToolBar);
@@ -572,32 +549,20 @@ void TMainForm::buildLayout()
     auto *stack = new QGridLayout;
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_listView, 0, 0);
-    NotesForm = new TNotesForm(m_dockPanel);
-    NotesForm->fillMenus(EditMenu, FontMenu, ParagraphMenu, FormatMenu, InsertMenu, TableMenu);
-    // The page windows built so far; every other registered page docks an empty one until its
-    // own exists, so selecting its items still shows a page.
-    ContactsForm = new TContactsForm(m_ini.get(), m_dockPanel);
-    // The card's report commands run the report on the Contacts table the card stands on.
-    connectGuarded(ContactsForm, &TContactsForm::previewReportRequested, this, [this] {
-        if (m_dm)
-            previewContactReport(this, *m_dm, ContactsForm->DisplayAsComboBox->currentText());
-    });
-    connectGuarded(ContactsForm, &TContactsForm::printReportRequested, this, [this] {
-        if (m_dm)
-            printContactReport(this, *m_dm, ContactsForm->DisplayAsComboBox->currentText());
-    });
-    const std::map<PageKind, std::pair<QWidget *, PageView *>> built = {
-        {PageKind::Notes, {NotesForm, NotesForm}}, {PageKind::Contacts, {ContactsForm, ContactsForm}}};
+    // One window per registered page, docked over the list; its menus join the menu bar,
+    // hidden until it shows.
     for (const PageType &page : PageRegistry::standard().pages()) {
-        auto [widget, view] = built.count(page.kind) ? built.at(page.kind)
-                                                      : std::pair<QWidget *, PageView *>();
-        if (!widget) {
-            auto *empty = new EmptyPage(page.formName, m_dockPanel);
-            widget = empty;
-            view = empty;
-        }
+        PageView *view = page.makeView ? page.makeView({.parent = m_dockPanel, .settings = m_ini.get()}) : nullptr;
+        if (!view || !view->widget())
+            continue; // a kind without a window: its items show no page
         m_pageViews.emplace_back(page.kind, view);
-        stack->addWidget(widget, 0, 0);
+        stack->addWidget(view->widget(), 0, 0);
+        QList<QMenu *> &menus = m_pageMenus[page.kind];
+        menus = view->makeMenus(this);
+        for (QMenu *m : menus) {
+            menuBar()->insertMenu(ViewMenu->menuAction(), m);
+            m->menuAction()->setVisible(false);
+        }
     }
     right->addLayout(stack);
 
@@ -723,11 +688,83 @@ void TMainForm::applyLanguage(const QString &name)
 
 void TMainForm::showTipOfTheDay()
 {
-    Prompts::current().runDialog(m_tipForm->objectName(),
-                                 [this] { return m_tipForm->exec() == QDialog::Accepted; });
+    if (QAction *a = toolAction(QStringLiteral("TipOfTheDayAction")))
+        a->trigger();
 }
 
-bool TMainForm::tipWindowOpen() const { return m_tipForm && m_tipForm->isOpen(); }
+bool TMainForm::tipWindowOpen() const
+{
+    const auto it = m_tools.find(QStringLiteral("TipOfTheDayAction"));
+    const auto *tip = it == m_tools.end() ? nullptr : qobject_cast<const TTipForm *>(it->second.window);
+    return tip && tip->isOpen();
+}
+
+QAction *TMainForm::addItemAction(PageKind kind) const
+{
+    const auto it = m_addActions.find(kind);
+    return it == m_addActions.end() ? nullptr : it->second;
+}
+
+PageView *TMainForm::pageView(PageKind kind) const
+{
+    for (const auto &[k, view] : m_pageViews)
+        if (k == kind)
+            return view;
+    return nullptr;
+}
+
+QAction *TMainForm::toolAction(const QString &action) const
+{
+    const auto it = m_tools.find(action);
+    return it == m_tools.end() ? nullptr : it->second.action;
+}
+
+QWidget *TMainForm::toolWindow(const QString &action)
+{
+    const auto it = m_tools.find(action);
+    if (it == m_tools.end() || !m_dm)
+        return nullptr;
+    if (!it->second.window) {
+        for (const ToolWindowType &t : m_toolTypes)
+            if (t.action == action && t.make)
+                it->second.window = t.make({.owner = this, .program = *this, .dm = *m_dm,
+                                            .session = *m_session, .workspace = *m_workspace});
+    }
+    return it->second.window;
+}
+
+void TMainForm::runTool(const ToolWindowType &type)
+{
+    QWidget *window = toolWindow(type.action);
+    if (!window || !m_dm)
+        return;
+    const ToolContext context{.owner = this, .program = *this, .dm = *m_dm, .session = *m_session,
+                              .workspace = *m_workspace};
+    if (type.show) {
+        type.show(window, context);
+        return;
+    }
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+void TMainForm::closeToolWindows()
+{
+    for (auto &[name, tool] : m_tools)
+        if (tool.window && tool.window->isVisible())
+            tool.window->close();
+}
+
+TAlarmsForm *TMainForm::alarmsForm() const { return m_organizer ? m_organizer->calendar() : nullptr; }
+
+organizer::AlarmList &TMainForm::alarmList() { return m_organizer->alarmList(); }
+
+AlarmAnnouncer *TMainForm::announcer() const { return m_organizer ? m_organizer->announcer() : nullptr; }
+
+QFont TMainForm::treeFont() const { return m_treeView->font(); }
+
+QPalette TMainForm::treePalette() const { return m_treeView->palette(); }
 
 void TMainForm::showEvent(QShowEvent *event)
 {
@@ -742,7 +779,9 @@ void TMainForm::firstShow()
 {
     m_firstShowDone = true;
     // 1. What is not offered in this version.
-    AddBookmarkAction->setVisible(false);
+    for (const PageType &page : PageRegistry::standard().pages())
+        if (!page.offered)
+            m_addActions.at(page.kind)->setVisible(false);
     ImportBookmarksMenu->menuAction()->setVisible(false);
     ExportMenu->menuAction()->setVisible(false);
     ExportSeparator->setVisible(false);
@@ -756,8 +795,7 @@ void TMainForm::firstShow()
         showTipOfTheDay();
     if (m_exitRequested)
         return; // ended while the tip was open: nothing is opened any more
-    // 4.
-    dockPages();
+    // 4. The pages were docked when the window was made.
     // 5. The database list and the active database.
     m_databaseList = DatabaseList::load(*m_ini);
     if (stopRequested())
@@ -780,8 +818,7 @@ void TMainForm::firstShow()
         m_workspace->commands().starting = false;
     if (m_workspace && m_workspace->state().tree().current())
         showNodePage(m_workspace->state().tree().current());
-    // 7. 8.
-    giveOrganizerTaskbarButton();
+    // 7. The calendar has its own task-bar entry already (a window without a parent). 8.
     trimWorkingSet();
 }
 
@@ -855,50 +892,15 @@ void TMainForm::exitProgram()
     close();
 }
 
-void TMainForm::showAbout()
-{
-    m_aboutForm->setTexts(m_version, m_texts);
-    Prompts::current().runDialog(m_aboutForm->objectName(),
-                                 [this] { return m_aboutForm->exec() == QDialog::Accepted; });
-}
-
 void TMainForm::timerTick()
 {
     if (m_starting || tipWindowOpen() || (m_workspace && (m_workspace->state().loading() || m_workspace->commands().inChange)))
         return;
-    const organizer::AlarmMonitor::Tick tick =
-        m_alarmMonitor.tick(m_alarmList, m_session && m_session->DatabaseOpen(), Clock::current().now(),
-                            m_settings.showActualAlarmsOnStartup);
-    if (tick.first)
+    if (!m_organizer)
+        return;
+    if (m_organizer->tick(Clock::current().now(), m_session && m_session->DatabaseOpen(),
+                          m_settings.showActualAlarmsOnStartup, m_settings.playSoundOnAlarm, m_settings.soundFile))
         m_timer->setInterval(OneMinute);
-    announceAlarms(tick.announce);
-}
-
-void TMainForm::announceAlarms(const QVector<organizer::Announcement> &announcements)
-{
-    m_announcer->setSound(m_settings.playSoundOnAlarm, m_settings.soundFile);
-    for (const organizer::Announcement &a : announcements)
-        m_announcer->announce(a);
-}
-
-void TMainForm::buildOrganizer(TDM &dm)
-{
-    m_announcer = new AlarmAnnouncer(this);
-    m_alarmsForm = std::make_unique<TAlarmsForm>(dm);
-    m_alarmsForm->setWindowIcon(windowIcon());
-    // The store hook: every stored plan row refreshes its entry of the alarm list.
-    dm.planPosted.add([form = QPointer<TMainForm>(this)](engine::Table &plans) {
-        if (form)
-            form->m_alarmList.planStored(organizer::readPlanRow(plans));
-    });
-    connectGuarded(m_alarmsForm.get(), &TAlarmsForm::planDeleted, this,
-            [this](qint64 id) { m_alarmList.planDeleted(id); });
-    CalendarAction->setEnabled(true);
-    connectGuarded(CalendarAction, &QAction::triggered, this, [this] {
-        m_alarmsForm->showNormal();
-        m_alarmsForm->raise();
-        m_alarmsForm->activateWindow();
-    });
 }
 
 void TMainForm::showNodePage(TreeNode *node)
@@ -960,10 +962,9 @@ void TMainForm::pageMenusShown(PageKind kind)
     // left by now; the list goes too before a page is shown, so no row of it is drawn through
     // the page (they share one place).
     m_listView->setVisible(kind == PageKind::None);
-    for (const PageType &page : m_workspace->pages().pages())
-        for (const QString &name : page.menus)
-            if (QMenu *m = findChild<QMenu *>(name))
-                m->menuAction()->setVisible(page.kind == kind);
+    for (const auto &[k, menus] : m_pageMenus)
+        for (QMenu *m : menus)
+            m->menuAction()->setVisible(k == kind);
 }
 
 void TMainForm::pageChecked(PageKind kind, bool checked)
@@ -972,17 +973,13 @@ void TMainForm::pageChecked(PageKind kind, bool checked)
         it->second->setChecked(checked);
 }
 
-void TMainForm::noteEditorAttached(bool attached)
-{
-    NotesForm->setAttached(attached);
-}
-
 void TMainForm::insertKeyFollows(PageKind kind)
 {
     for (QAction *a : treeAddActions())
         a->setShortcut(QKeySequence());
     const auto it = m_addActions.find(kind);
-    (it != m_addActions.end() ? it->second : AddNoteAction)->setShortcut(QKeySequence(Qt::Key_Insert));
+    if (it != m_addActions.end())
+        it->second->setShortcut(QKeySequence(Qt::Key_Insert));
 }
 
 } // namespace kp

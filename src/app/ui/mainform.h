@@ -1,16 +1,18 @@
 #pragma once
 // TMainForm, the main window: the item tree on the left, the right panel with the folder list
 // and the docked pages, the menus, the tray icon and the timer. It owns the state the other
-// windows share: settings, interface texts, the workspace (items, tree, unlocked list) and
-// the session of the open database.
+// windows share: settings, interface texts, the workspace (items, tree, unlocked list), the
+// session of the open database and the organizer. The kinds of page and the tool windows come
+// from their registries (tree/pages.h, tree/ui/toolwindows.h); the window names none of them.
 #include "app/settings.h"
 #include "core/inifile.h"
 #include "core/interfacetexts.h"
+#include "core/programservices.h"
 #include "core/version.h"
 #include "storage/databaselist.h"
 #include "storage/session.h"
-#include "organizer/alarms.h"
 #include "tree/ui/itemtreeview.h"
+#include "tree/ui/toolwindows.h"
 #include "tree/workspace.h"
 
 #include <QMainWindow>
@@ -31,32 +33,29 @@ class QTreeView;
 
 namespace kp {
 
-class EmptyPage;
-class TNotesForm;
-class TContactsForm;
+class AlarmAnnouncer;
+class BirthdayCheck;
 class ItemTreeModel;
-class TPasswordForm;
+class Organizer;
+class TAlarmsForm;
 class TBirthdayForm;
-class TContactsReportForm;
-class TPropertiesForm;
-class TAboutForm;
-class TOptionsForm;
-class TTipForm;
 class TDM;
 class TItemTreeView;
+class TPasswordForm;
+class TPropertiesForm;
+namespace organizer { class AlarmList; }
 
-class AlarmAnnouncer;
-class TAlarmsForm;
-
-class TMainForm : public QMainWindow, private TreeViewObserver {
+class TMainForm : public QMainWindow, private TreeViewObserver, public ProgramServices {
     Q_OBJECT
 public:
-    // The creation step: paths, version texts, settings, layout, theme, language menu.
+    // The creation step: paths, version texts, settings, layout, theme, language menu, and the
+    // registered pages' windows and tool windows' commands.
     explicit TMainForm(QWidget *parent = nullptr);
     // Writes the window's placement and view settings.
     ~TMainForm() override;
 
-    // The data module is made right after the window and handed over here.
+    // The data module is made right after the window and handed over here; it must outlive
+    // the window (the program's main makes it first, so it goes last).
     void setDataModule(TDM &dm);
 
     // The first show's step; runs by itself on the first showEvent.
@@ -75,9 +74,7 @@ public:
     bool starting() const { return m_starting; }
     bool exitRequested() const { return m_exitRequested; }
     const Settings &settings() const { return m_settings; }
-    IniFile &ini() { return *m_ini; }
-    InterfaceTexts &texts() { return m_texts; }
-    const VersionTexts &versionTexts() const { return m_version; }
+    const VersionTexts &versionTexts() const override { return m_version; }
     TreeWorkspace &workspace() { return *m_workspace; }
     DatabaseSession &session() { return *m_session; }
     DatabaseList &databaseList() { return m_databaseList; }
@@ -86,25 +83,39 @@ public:
     QTimer *timer() const { return m_timer; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QMenu *languageMenu() const { return m_languageMenu; }
-    TAboutForm *aboutForm() const { return m_aboutForm; }
     TPasswordForm *passwordForm() const { return m_passwordForm; }
     TPropertiesForm *propertiesForm() const { return m_propertiesForm; }
-    // The organizer window, the alarm list it keeps in step and what shows announcements.
-    TAlarmsForm *alarmsForm() const { return m_alarmsForm.get(); }
-    organizer::AlarmList &alarmList() { return m_alarmList; }
-    AlarmAnnouncer *announcer() const { return m_announcer; }
-    TOptionsForm *optionsForm() const { return m_optionsForm; }
-    TTipForm *tipForm() const { return m_tipForm; }
     TBirthdayForm *birthdayForm() const { return m_birthdayForm; }
+    // The organizer window, the alarm list it keeps in step and what shows announcements.
+    TAlarmsForm *alarmsForm() const;
+    organizer::AlarmList &alarmList();
+    AlarmAnnouncer *announcer() const;
+
+    // A registered page kind's add command, and its window.
+    QAction *addItemAction(PageKind kind) const;
+    PageView *pageView(PageKind kind) const;
+    // A registered tool window's command, and its window once made (made now when asked).
+    QAction *toolAction(const QString &action) const;
+    QWidget *toolWindow(const QString &action);
+    template <class Window> Window *tool(const QString &action)
+    {
+        return qobject_cast<Window *>(toolWindow(action));
+    }
     // Set while the tip window is open: the alarm monitor keeps quiet then.
     bool tipWindowOpen() const;
-    // The Options dialog and the tip window change settings together with the file.
-    Settings &settings() { return m_settings; }
+
+    // ProgramServices: what the tool windows are handed.
+    Settings &settings() override { return m_settings; }
+    IniFile &ini() override { return *m_ini; }
+    InterfaceTexts &texts() override { return m_texts; }
+    QString languageInUse() const override { return m_languageInUse; }
+    QFont treeFont() const override;
+    QPalette treePalette() const override;
+    void applyTreeFont() override;
+    void applyTheme() override;
+
     // Applies the language file of that name to every window and remembers the choice.
     void applyLanguage(const QString &name);
-    QString languageInUse() const { return m_languageInUse; }
-    void applyTreeFont();
-    void applyTheme();
     int treeWidth() const;
 
     // The application's title (taskbar text); the product name.
@@ -116,7 +127,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    class Hooks;
+    struct Tool {
+        QAction *action = nullptr;
+        QWidget *window = nullptr;
+    };
 
     void buildActions();
     void buildMenus();
@@ -125,7 +139,9 @@ private:
     void tickLanguageInUse();
     void timerTick();
     void restoreFromTray();
-    void showAbout();
+    void runTool(const ToolWindowType &type);
+    // Closes every tool window that is open (the program ends).
+    void closeToolWindows();
 
     // TreeObserver; the tree view's part comes from TreeViewObserver.
     void showNodePage(TreeNode *node) override;
@@ -134,7 +150,6 @@ private:
     void captionChanged(const QString &caption) override;
     void pageMenusShown(PageKind kind) override;
     void pageChecked(PageKind kind, bool checked) override;
-    void noteEditorAttached(bool attached) override;
     void insertKeyFollows(PageKind kind) override;
     // "Add Folder" and each page's add command, in menu order.
     std::vector<QAction *> treeAddActions() const;
@@ -142,21 +157,12 @@ private:
     // The properties dialog on the selected item; the tree and caption follow what it wrote.
     void showProperties(bool passwordTab);
 
-    // Hooks of the subsystems built on top of the window; each does its job once built.
-    // The organizer and the alarm monitor: built with the data module; one tick's
-    // announcements (the start-up catch-up and the regular check) shown in list order.
-    void buildOrganizer(TDM &dm);
-    void announceAlarms(const QVector<organizer::Announcement> &announcements);
     void applyStartupLanguage();
     void showTipOfTheDay();
-    void dockPages() {}
-    void giveOrganizerTaskbarButton() {}
 
     bool m_starting = true;
     bool m_exitRequested = false;
     bool m_firstShowDone = false;
-    bool m_inChange = false;
-    bool m_switching = false;
     QString m_startupDatabase;
     // The language the windows show: English (as designed) until a file is applied.
     QString m_languageInUse = QStringLiteral("English");
@@ -167,17 +173,23 @@ private:
     Settings m_settings;
     DatabaseList m_databaseList;
     TDM *m_dm = nullptr;
-    std::unique_ptr<TreeWorkspace> m_workspace;
-    std::unique_ptr<Hooks> m_hooks;
+    // Declared so that they go in this order: what subscribes to the session before it.
     std::unique_ptr<DatabaseSession> m_session;
+    std::unique_ptr<TreeWorkspace> m_workspace;
+    std::unique_ptr<Organizer> m_organizer;
+    std::unique_ptr<BirthdayCheck> m_birthdayCheck;
 
     TItemTreeView *m_treeView = nullptr;
-    // The windows docked for the registered pages, and each page's add and view commands.
+    // The windows docked for the registered pages, their menus, and each page's add and view
+    // commands.
     std::vector<std::pair<PageKind, PageView *>> m_pageViews;
+    std::map<PageKind, QList<QMenu *>> m_pageMenus;
     std::map<PageKind, QAction *> m_addActions;
     std::map<PageKind, QAction *> m_viewActions;
-    TNotesForm *NotesForm = nullptr;
-    TContactsForm *ContactsForm = nullptr;
+    // The tool windows: the registered ones and the organizer's calendar, in menu order, and
+    // their commands and windows by the command's name.
+    std::vector<ToolWindowType> m_toolTypes;
+    std::map<QString, Tool> m_tools;
     ItemTreeModel *m_model = nullptr;
     QToolBar *m_treeToolBar = nullptr;
     QSplitter *m_splitter = nullptr;
@@ -186,17 +198,9 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QTimer *m_timer = nullptr;
     QMenu *m_languageMenu = nullptr;
-    TAboutForm *m_aboutForm = nullptr;
     TPasswordForm *m_passwordForm = nullptr;
     TBirthdayForm *m_birthdayForm = nullptr;
-    TContactsReportForm *m_contactsReportForm = nullptr;
     TPropertiesForm *m_propertiesForm = nullptr;
-    organizer::AlarmList m_alarmList;
-    organizer::AlarmMonitor m_alarmMonitor;
-    std::unique_ptr<TAlarmsForm> m_alarmsForm; // a window of its own, so no parent
-    AlarmAnnouncer *m_announcer = nullptr;
-    TOptionsForm *m_optionsForm = nullptr;
-    TTipForm *m_tipForm = nullptr;
 
 public:
     // Actions, named as the language files name them.
@@ -204,19 +208,15 @@ public:
             *ImportKeyNoteAction = nullptr, *ImportContactsAction = nullptr,
             *ImportBookmarksAction = nullptr, *ExportBookmarksAction = nullptr,
             *CompressAction = nullptr, *BackupAction = nullptr, *RestoreAction = nullptr,
-            *ExitAction = nullptr, *AddFolderAction = nullptr, *AddNoteAction = nullptr,
-            *AddContactAction = nullptr, *AddBookmarkAction = nullptr, *DeleteAction = nullptr,
+            *ExitAction = nullptr, *AddFolderAction = nullptr, *DeleteAction = nullptr,
             *RenameAction = nullptr, *CollapseAllAction = nullptr, *ExpandAllAction = nullptr,
             *AutosortAction = nullptr, *MoveUpAction = nullptr, *MoveDownAction = nullptr,
             *SetPasswordAction = nullptr, *PropertiesAction = nullptr,
-            *EmptyRecycleBinAction = nullptr, *CalendarAction = nullptr, *SearchAction = nullptr,
-            *OptionsAction = nullptr, *HelpContentsAction = nullptr, *HomePageAction = nullptr,
-            *TipOfTheDayAction = nullptr, *AboutAction = nullptr;
+            *EmptyRecycleBinAction = nullptr, *SearchAction = nullptr,
+            *HelpContentsAction = nullptr, *HomePageAction = nullptr;
     QMenu *FileMenu = nullptr, *ImportMenu = nullptr, *ImportBookmarksMenu = nullptr,
-          *ExportMenu = nullptr, *TreeMenu = nullptr, *EditMenu = nullptr, *FontMenu = nullptr,
-          *ParagraphMenu = nullptr, *FormatMenu = nullptr, *InsertMenu = nullptr,
-          *TableMenu = nullptr, *ViewMenu = nullptr, *ToolsMenu = nullptr, *HelpMenu = nullptr,
-          *TreePopupMenu = nullptr, *TrayMenu = nullptr;
+          *ExportMenu = nullptr, *TreeMenu = nullptr, *ViewMenu = nullptr, *ToolsMenu = nullptr,
+          *HelpMenu = nullptr, *TreePopupMenu = nullptr, *TrayMenu = nullptr;
     QAction *ExportSeparator = nullptr;
 };
 

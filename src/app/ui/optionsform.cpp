@@ -2,7 +2,7 @@
 
 #include "app/autostart.h"
 #include "app/themes.h"
-#include "app/ui/mainform.h"
+#include "core/programservices.h"
 #include "core/errors.h"
 #include "core/prompts.h"
 #include "core/ui/firstfield.h"
@@ -52,11 +52,11 @@ TreeFontSettings treeFontFromFont(const QFont &font, const TreeFontSettings &pre
     return f;
 }
 
-TOptionsForm::TOptionsForm(TMainForm &mainForm)
-    : QDialog(&mainForm, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+TOptionsForm::TOptionsForm(ProgramServices &program, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                              | Qt::WindowStaysOnTopHint)
-    , m_main(mainForm)
+    , m_main(program)
 {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Options"));
@@ -149,11 +149,6 @@ TOptionsForm::TOptionsForm(TMainForm &mainForm)
     connectGuarded(TreeBackgroundButton, &QPushButton::clicked, this, &TOptionsForm::TreeBackgroundButtonClick);
 }
 
-QTreeView *TOptionsForm::treeView() const
-{
-    return m_main.findChild<QTreeView *>(QStringLiteral("TreeView"));
-}
-
 void TOptionsForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -217,7 +212,7 @@ void TOptionsForm::OKButtonClick()
 
 void TOptionsForm::TreeFontButtonClick()
 {
-    FontDialog->setCurrentFont(treeView()->font());
+    FontDialog->setCurrentFont(m_main.treeFont());
     if (!Prompts::current().runDialog(FontDialog->objectName(),
                                       [this] { return FontDialog->exec() == QDialog::Accepted; }))
         return;
@@ -228,7 +223,7 @@ void TOptionsForm::TreeFontButtonClick()
 
 void TOptionsForm::TreeBackgroundButtonClick()
 {
-    ColorDialog->setCurrentColor(treeView()->palette().color(QPalette::Base));
+    ColorDialog->setCurrentColor(m_main.treePalette().color(QPalette::Base));
     if (!Prompts::current().runDialog(ColorDialog->objectName(),
                                       [this] { return ColorDialog->exec() == QDialog::Accepted; }))
         return;

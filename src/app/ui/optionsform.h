@@ -17,12 +17,12 @@ class QTreeView;
 
 namespace kp {
 
-class TMainForm;
+class ProgramServices;
 
 class TOptionsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TOptionsForm(TMainForm &mainForm);
+    TOptionsForm(ProgramServices &program, QWidget *parent);
 
     // Each showing: the controls take the current in-memory values.
     void FormShow();
@@ -50,9 +50,8 @@ protected:
 
 private:
     void reportError(const QString &text);
-    QTreeView *treeView() const;
 
-    TMainForm &m_main;
+    ProgramServices &m_main;
 };
 
 // The tree font as the settings file keeps it, from a chosen font; the character set and the

@@ -1,7 +1,7 @@
 #include "app/ui/tipform.h"
 
 #include "app/tips.h"
-#include "app/ui/mainform.h"
+#include "core/programservices.h"
 #include "core/paths.h"
 #include "core/ui/firstfield.h"
 #include "core/ui/guard.h"
@@ -65,10 +65,10 @@ QPixmap bulbPicture()
 
 } // namespace
 
-TTipForm::TTipForm(TMainForm &mainForm)
-    : QDialog(&mainForm, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+TTipForm::TTipForm(ProgramServices &program, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                              | Qt::WindowCloseButtonHint)
-    , m_main(mainForm)
+    , m_main(program)
 {
     setObjectName(QStringLiteral("TipForm"));
     setWindowTitle(QStringLiteral("Tip of the Day"));

@@ -11,12 +11,12 @@ class QTextBrowser;
 
 namespace kp {
 
-class TMainForm;
+class ProgramServices;
 
 class TTipForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TTipForm(TMainForm &mainForm);
+    TTipForm(ProgramServices &program, QWidget *parent);
 
     bool isOpen() const { return m_open; }
 
@@ -44,7 +44,7 @@ protected:
 private:
     void placePicture();
 
-    TMainForm &m_main;
+    ProgramServices &m_main;
     bool m_open = false;
     QString m_tip;
 };

@@ -251,15 +251,55 @@ TContactsForm::~TContactsForm()
 
 void TContactsForm::setDataModule(TDM *dm)
 {
+    // The subscription goes with the data module it was made on (detach hands none).
+    if (m_dm && m_postHook)
+        m_dm->ContactsTable.afterPost.remove(m_postHook);
+    m_postHook = 0;
     m_dm = dm;
     NoteEditor->setTable(dm ? &dm->ContactsTable : nullptr);
     if (!dm)
         return;
-    // The data module may outlive the card or go before it: the hook stays, harmless.
-    dm->ContactsTable.afterPost.add([form = QPointer<TContactsForm>(this)](engine::Table &t) {
+    // What a post stored counts as shown once it is committed; a failed commit keeps the boxes
+    // pending. The data module may go before the card (detach is then never called).
+    m_postHook = dm->ContactsTable.afterPost.add([form = QPointer<TContactsForm>(this)](engine::Table &t) {
         if (form && form->m_rowId >= 0 && t.integer(QStringLiteral("ID")) == form->m_rowId)
-            form->rememberShown();
+            t.connection().whenCommitted([form] {
+                if (form)
+                    form->rememberShown();
+            });
     });
+}
+
+void TContactsForm::attach(TDM &dm, TreeWorkspace &workspace)
+{
+    setDataModule(&dm);
+    setWorkspace(&workspace);
+}
+
+void TContactsForm::detach()
+{
+    FormDestroy();
+    setWorkspace(nullptr);
+    setDataModule(nullptr);
+}
+
+void TContactsForm::setTableInUse(bool inUse) { NoteEditor->setAttached(inUse); }
+
+bool TContactsForm::hasPendingEdits() const
+{
+    if (!m_dm || m_rowId < 0)
+        return false;
+    const engine::Table &t = m_dm->ContactsTable;
+    // Compared with the row only while the table stands on the card's row.
+    const bool onRow = t.isOpen() && !t.eof() && t.integer(QStringLiteral("ID")) == m_rowId;
+    for (const Bound &b : m_bound) {
+        if (b.twin)
+            continue;
+        const QString now = boxText(b);
+        if (now != b.shown && (!onRow || now != storedText(b)))
+            return true;
+    }
+    return NoteEditor->hasPendingEdits();
 }
 
 void TContactsForm::rememberShown()

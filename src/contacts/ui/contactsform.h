@@ -55,7 +55,15 @@ public:
     void setDataModule(TDM *dm);
     void setWorkspace(TreeWorkspace *workspace) { m_workspace = workspace; }
 
+    // The data module the card stands on (none before it is attached).
+    TDM *dataModule() const { return m_dm; }
+
     // PageView
+    QWidget *widget() override { return this; }
+    void attach(TDM &dm, TreeWorkspace &workspace) override;
+    void detach() override;
+    void setTableInUse(bool inUse) override;
+    bool hasPendingEdits() const override;
     void loadFromRow(const TItemRecord &record) override;
     void showPage() override;
     void hidePage() override;
@@ -180,6 +188,7 @@ private:
 
     IniFile *m_settings = nullptr;
     TDM *m_dm = nullptr;
+    quint64 m_postHook = 0; // the Contacts table's after-post subscription
     QMetaObject::Connection m_focusConnection;
     TreeWorkspace *m_workspace = nullptr;
     std::vector<Bound> m_bound;

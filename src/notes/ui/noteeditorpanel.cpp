@@ -48,6 +48,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextList>
+#include <QPointer>
 #include <QTextTable>
 #include <QToolBar>
 #include <QUrl>
@@ -212,7 +213,34 @@ TNoteEditorPanel::TNoteEditorPanel(QWidget *parent) : QWidget(parent)
     updateActions();
 }
 
+// The table may be gone already: its subscription, if any, finds this panel gone (QPointer).
 TNoteEditorPanel::~TNoteEditorPanel() = default;
+
+void TNoteEditorPanel::setTable(engine::Table *table)
+{
+    if (m_table && m_postHook)
+        m_table->afterPost.remove(m_postHook);
+    m_postHook = 0;
+    m_table = table;
+    m_flushWaitsForPost = false;
+    if (!table)
+        return;
+    // The post that carries a flushed body: once it is committed, the body is stored.
+    m_postHook = table->afterPost.add([panel = QPointer<TNoteEditorPanel>(this)](engine::Table &t) {
+        if (!panel || !panel->m_flushWaitsForPost)
+            return;
+        panel->m_flushWaitsForPost = false;
+        t.connection().whenCommitted([panel, revision = panel->m_flushedRevision] {
+            if (panel && panel->m_revision == revision)
+                panel->DBRichViewEdit->document()->setModified(false);
+        });
+    });
+}
+
+bool TNoteEditorPanel::hasPendingEdits() const
+{
+    return m_attached && m_table && m_table->isOpen() && DBRichViewEdit->document()->isModified();
+}
 
 QAction *TNoteEditorPanel::makeAction(const char *name, const QString &caption, const QKeySequence &shortcut,
                                 std::function<void()> run, bool checkable)
@@ -476,7 +504,9 @@ void TNoteEditorPanel::flushToRow()
     if (!m_table->isEditing())
         m_table->edit();
     m_table->setBlob(QStringLiteral("Memo"), notebody::store(*doc));
-    doc->setModified(false);
+    // Still modified: a post that fails, or a commit that fails, keeps it pending.
+    m_flushedRevision = m_revision;
+    m_flushWaitsForPost = true;
 }
 
 void TNoteEditorPanel::setShortcutsActive(bool active)
@@ -488,6 +518,7 @@ void TNoteEditorPanel::setShortcutsActive(bool active)
 
 void TNoteEditorPanel::documentChanged()
 {
+    ++m_revision;
     // The first change puts the row into editing, so the workspace sees a pending edit.
     if (m_loading || !m_attached || !m_table || !m_table->isOpen() || m_table->eof() || !isVisible())
         return;

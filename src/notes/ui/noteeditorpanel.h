@@ -50,13 +50,16 @@ public:
     ~TNoteEditorPanel() override;
 
     // The table whose current row's Memo the editor shows and edits.
-    void setTable(engine::Table *table) { m_table = table; }
+    void setTable(engine::Table *table);
     // The workspace deletes rows meanwhile: the editor leaves the table alone.
     void setAttached(bool attached) { m_attached = attached; }
     // The toolbars react to shortcut keys only while their page is the current one.
     void setShortcutsActive(bool active);
     // Puts the editor's changes into the row (in the editing state) when the row lacks them.
+    // They count as stored once the post of that row is committed (Connection::whenCommitted).
     void flushToRow();
+    // True while the editor holds changes that are not committed to the file.
+    bool hasPendingEdits() const;
     // Shows the row's Memo; loading is not undoable.
     void loadBody(const QByteArray &body);
 
@@ -142,6 +145,12 @@ private:
     void updateActions();
 
     bool m_loading = false;
+    // Counts the document's changes; a flush remembers the count it put into the row, and the
+    // commit of that row's post clears the modified flag only when nothing changed since.
+    quint64 m_revision = 0;
+    quint64 m_flushedRevision = 0;
+    bool m_flushWaitsForPost = false;
+    quint64 m_postHook = 0;
     bool m_popupTables = true;
     QAction *m_popupTableSeparator = nullptr;
     bool m_shortcutsActive = true;

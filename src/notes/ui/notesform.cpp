@@ -15,6 +15,7 @@
 #include "notes/tablecommands.h"
 #include "notes/tablesplit.h"
 #include "notes/ui/notedialogs.h"
+#include "storage/datamodule.h"
 #include "storage/engine.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -136,6 +137,25 @@ void TNotesForm::fillMenus(QMenu *edit, QMenu *font, QMenu *paragraph, QMenu *fo
                    "rvActionTableCellBottomBorder", "rvActionTableCellAllBorders", "rvActionTableCellNoBorders"});
     fill(table, {"|", "rvActionTableGrid", "|", "rvActionTableProperties"});
 }
+
+QList<QMenu *> TNotesForm::makeMenus(QWidget *window)
+{
+    const std::pair<const char *, QString> named[] = {
+        {"EditMenu", QStringLiteral("&Edit")},         {"FontMenu", QStringLiteral("F&ont")},
+        {"ParagraphMenu", QStringLiteral("&Paragraph")}, {"FormatMenu", QStringLiteral("F&ormat")},
+        {"InsertMenu", QStringLiteral("&Insert")},     {"TableMenu", QStringLiteral("T&able")}};
+    QList<QMenu *> menus;
+    for (const auto &[name, title] : named) {
+        auto *m = new QMenu(title, window);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item"));
+        menus.append(m);
+    }
+    fillMenus(menus[0], menus[1], menus[2], menus[3], menus[4], menus[5]);
+    return menus;
+}
+
+void TNotesForm::attach(TDM &dm, TreeWorkspace &) { setTable(&dm.NotesTable); }
 
 // ---------------------------------------------------------------- the row
 

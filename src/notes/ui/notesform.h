@@ -21,6 +21,13 @@ public:
                    QMenu *table);
 
     // PageView
+    QWidget *widget() override { return this; }
+    // The six note menus (Edit, Font, Paragraph, Format, Insert, Table) with the page's commands.
+    QList<QMenu *> makeMenus(QWidget *window) override;
+    void attach(TDM &dm, TreeWorkspace &workspace) override;
+    void detach() override { setTable(nullptr); }
+    void setTableInUse(bool inUse) override { setAttached(inUse); }
+    bool hasPendingEdits() const override { return TNoteEditorPanel::hasPendingEdits(); }
     void loadFromRow(const TItemRecord &record) override;
     void showPage() override;
     void hidePage() override;

@@ -13,6 +13,7 @@ public:
     EmptyPage(const QString &objectName, QWidget *parent);
     void showPage() override { show(); }
     void hidePage() override { hide(); }
+    QWidget *widget() override { return this; }
 };
 
 } // namespace kp
