@@ -9,7 +9,10 @@
 #include "app/ui/mainform.h"
 #include "app/ui/termination.h"
 #include "core/scopedinstall.h"
+#include "core/stoprequest.h"
 #include "storage/datamodule.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -31,6 +34,10 @@ int main(int argc, char **argv)
         early.action == kp::StartArguments::Action::Help || early.action == kp::StartArguments::Action::Version)
         return kp::reportStartArguments(early);
     kp::Application app(argc, argv);
+    // A request to stop is honoured from here on, whatever window start-up shows then: before
+    // the main window exists its loops just end, and each step below looks at the request.
+    kp::TMainForm *mainForm = nullptr;
+    kp::TerminationHandler termination([&mainForm] { kp::stopProgram(mainForm); });
     const kp::StartArguments start = kp::parseStartArguments(QCoreApplication::arguments());
     if (start.action != kp::StartArguments::Action::Run)
         return kp::reportStartArguments(start);
@@ -40,6 +47,8 @@ int main(int argc, char **argv)
     if (handed == kp::InstanceChannel::HandOver::Taken)
         return 0;
     channel.listen(handed == kp::InstanceChannel::HandOver::NoneRunning);
+    // A program on its way out takes no more requests: a later start runs on its own.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &channel, &kp::InstanceChannel::stopListening);
     kp::AppPrompts prompts;
     const kp::ScopedInstall<kp::Prompts> installedPrompts(&prompts);
     try {
@@ -47,6 +56,8 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         kp::Application::reportError(QString::fromUtf8(e.what()));
     }
+    if (kp::stopRequested())
+        return 0;
 
     kp::TMainForm form;
     // Errors the handlers' guards show are captioned in the window's language.
@@ -57,23 +68,15 @@ int main(int argc, char **argv)
     form.setStartupDatabase(start.database);
     QObject::connect(&channel, &kp::InstanceChannel::requested, &form,
                      [&form](const QString &path) { form.openRequest(path); });
-    kp::TerminationHandler termination([&form] {
-        // Open dialogs are closed first, so their loops end and the window can close.
-        while (QWidget *modal = QApplication::activeModalWidget()) {
-            modal->close();
-            if (QApplication::activeModalWidget() == modal)
-                break; // one that refuses to close; go on regardless
-        }
-        form.exitProgram();
-        QCoreApplication::quit();
-    });
-    if (form.settings().runMinimized)
-        form.showMinimized();
-    else
-        form.show();
-    // The first show may already have ended the program (a signal while the tip was open).
-    const int status = form.exitRequested() ? 0 : app.exec();
-    // However the loop ended, the database is put away before the process goes.
-    form.session().CloseDatabase();
-    return status;
+    mainForm = &form;
+    const auto forgetForm = qScopeGuard([&mainForm] { mainForm = nullptr; });
+    if (!kp::stopRequested()) {
+        if (form.settings().runMinimized)
+            form.showMinimized();
+        else
+            form.show();
+    }
+    // The first show may already have been asked to end (a signal while the tip was open);
+    // then the loop is not entered at all.
+    return kp::runUntilExit(form);
 }

@@ -155,6 +155,9 @@ private:
     bool m_starting = true;
     bool m_exitRequested = false;
     bool m_firstShowDone = false;
+    bool m_inFirstShow = false;
+    // Maximised (or full screen) or not, as the window was last shown: what a restore brings back.
+    Qt::WindowStates m_shownState;
     bool m_inChange = false;
     bool m_switching = false;
     QString m_startupDatabase;
