@@ -12,8 +12,11 @@
 #include "tree/ui/toolwindows.h"
 #include "app/ui/termination.h"
 #include "core/scopedinstall.h"
+#include "core/stoprequest.h"
 #include "storage/datamodule.h"
 #include "tree/pages.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -35,6 +38,10 @@ int main(int argc, char **argv)
         early.action == kp::StartArguments::Action::Help || early.action == kp::StartArguments::Action::Version)
         return kp::reportStartArguments(early);
     kp::Application app(argc, argv);
+    // A request to stop is honoured from here on, whatever window start-up shows then: before
+    // the main window exists its loops just end, and each step below looks at the request.
+    kp::TMainForm *mainForm = nullptr;
+    kp::TerminationHandler termination([&mainForm] { kp::stopProgram(mainForm); });
     const kp::StartArguments start = kp::parseStartArguments(QCoreApplication::arguments());
     if (start.action != kp::StartArguments::Action::Run)
         return kp::reportStartArguments(start);
@@ -44,6 +51,8 @@ int main(int argc, char **argv)
     if (handed == kp::InstanceChannel::HandOver::Taken)
         return 0;
     channel.listen(handed == kp::InstanceChannel::HandOver::NoneRunning);
+    // A program on its way out takes no more requests: a later start runs on its own.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &channel, &kp::InstanceChannel::stopListening);
     kp::registerProgramPages(kp::PageRegistry::standard());
     kp::registerProgramTools(kp::ToolRegistry::standard());
     kp::AppPrompts prompts;
@@ -53,6 +62,8 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         kp::Application::reportError(QString::fromUtf8(e.what()));
     }
+    if (kp::stopRequested())
+        return 0;
 
     // The data module first, so it goes last: the window and what it holds use it to the end.
     kp::TDM dm;
@@ -64,23 +75,15 @@ int main(int argc, char **argv)
     form.setStartupDatabase(start.database);
     QObject::connect(&channel, &kp::InstanceChannel::requested, &form,
                      [&form](const QString &path) { form.openRequest(path); });
-    kp::TerminationHandler termination([&form] {
-        // Open dialogs are closed first, so their loops end and the window can close.
-        while (QWidget *modal = QApplication::activeModalWidget()) {
-            modal->close();
-            if (QApplication::activeModalWidget() == modal)
-                break; // one that refuses to close; go on regardless
-        }
-        form.exitProgram();
-        QCoreApplication::quit();
-    });
-    if (form.settings().runMinimized)
-        form.showMinimized();
-    else
-        form.show();
-    // The first show may already have ended the program (a signal while the tip was open).
-    const int status = form.exitRequested() ? 0 : app.exec();
-    // However the loop ended, the database is put away before the process goes.
-    form.session().CloseDatabase();
-    return status;
+    mainForm = &form;
+    const auto forgetForm = qScopeGuard([&mainForm] { mainForm = nullptr; });
+    if (!kp::stopRequested()) {
+        if (form.settings().runMinimized)
+            form.showMinimized();
+        else
+            form.show();
+    }
+    // The first show may already have been asked to end (a signal while the tip was open);
+    // then the loop is not entered at all.
+    return kp::runUntilExit(form);
 }

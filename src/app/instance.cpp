@@ -74,6 +74,11 @@ bool InstanceChannel::listen(bool removeStale)
     return m_server.listen(m_name);
 }
 
+void InstanceChannel::stopListening()
+{
+    m_server.close(); // removes the socket file as well
+}
+
 void InstanceChannel::accept()
 {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {

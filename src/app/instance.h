@@ -30,6 +30,8 @@ public:
     // when removeStale is set (only after a hand-over found nobody). False when it cannot listen.
     bool listen(bool removeStale);
     bool listening() const { return m_server.isListening(); }
+    // Takes no more requests and frees the name for the next start.
+    void stopListening();
     QString serverName() const { return m_name; }
 
 signals:

@@ -160,6 +160,72 @@ TEST_F(SingleInstance, TheRequestBringsTheWindowForwardAndOpensTheFileAskedFor)
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
+TEST_F(SingleInstance, BringingTheWindowForwardKeepsItsStateAndRestoresAMinimisedOne)
+{
+    const QString path = createActiveDatabase(QStringLiteral("Diary.mdb"));
+    const QByteArray settings = settingsBytes(); // each case starts from these, not maximised
+    const QRect normal(40, 50, 700, 520);
+    struct Case {
+        const char *left; // how the window was left before the request
+        std::function<void(TMainForm &)> leave;
+        bool maximized; // what it comes back as
+    };
+    const Case cases[] = {
+        {"maximised", [](TMainForm &f) { f.showMaximized(); }, true},
+        {"maximised, then minimised", [](TMainForm &f) { f.showMaximized(); f.showMinimized(); }, true},
+        {"maximised, then hidden in the tray",
+         [](TMainForm &f) {
+             f.showMaximized();
+             f.showMinimized();
+             f.hide();
+         },
+         true},
+        {"normal, then minimised", [](TMainForm &f) { f.showMinimized(); }, false},
+        {"normal, then hidden in the tray",
+         [](TMainForm &f) {
+             f.showMinimized();
+             f.hide();
+         },
+         false},
+        {"normal", [](TMainForm &) {}, false},
+    };
+    InstanceChannel channel(instanceServerName());
+    ASSERT_TRUE(channel.listen(false));
+    for (const Case &c : cases) {
+        for (const bool secondStart : {false, true}) {
+            SCOPED_TRACE(std::string(c.left) + (secondStart ? ", a second start naming the open file" : ", a request"));
+            writeSettings(settings);
+            showForm();
+            form->setGeometry(normal);
+            c.leave(*form);
+            if (secondStart) {
+                // What the program does with a later start's request.
+                QObject::connect(&channel, &InstanceChannel::requested, form.get(),
+                                 [this](const QString &p) { form->openRequest(p); });
+                QProcess second;
+                start(second, {path});
+                ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }));
+                ASSERT_TRUE(waitFor([&] { return form->isVisible() && !form->isMinimized(); }));
+            } else {
+                form->openRequest(QString());
+            }
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_FALSE(form->isMinimized());
+            EXPECT_EQ(form->isMaximized(), c.maximized);
+            // The platform settles the geometry on its own time.
+            if (c.maximized) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return form->width() > normal.width() && form->height() > normal.height(); }))
+                    << "maximised, not the normal bounds";
+            } else {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return form->geometry() == normal; })) << "the normal bounds stay";
+            }
+            EXPECT_EQ(form->session().openFilePath(), path);
+            form.reset();
+        }
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
 TEST_F(SingleInstance, AFileOpenInAnotherProgramIsRefusedAndAKilledProgramsLockEnds)
 {
     const QString path = createActiveDatabase(QStringLiteral("Diary.mdb"));

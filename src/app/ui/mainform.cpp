@@ -5,6 +5,7 @@
 #include "app/language.h"
 #include "app/themes.h"
 #include "app/ui/languageapplier.h"
+#include "app/ui/termination.h"
 #include "app/ui/tipform.h"
 #include "core/errors.h"
 #include "core/paths.h"
@@ -36,8 +37,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -778,6 +781,11 @@ void TMainForm::showEvent(QShowEvent *event)
 void TMainForm::firstShow()
 {
     m_firstShowDone = true;
+    m_inFirstShow = true;
+    const auto shown = qScopeGuard([this] { m_inFirstShow = false; });
+    // Asked to end meanwhile (a signal, Exit from the tray): nothing more is opened or shown;
+    // starting stays raised, so the timer keeps quiet until the program has ended.
+    const auto ending = [this] { return m_exitRequested || stopRequested(); };
     // 1. What is not offered in this version.
     for (const PageType &page : PageRegistry::standard().pages())
         if (!page.offered)
@@ -788,18 +796,20 @@ void TMainForm::firstShow()
     ExportBookmarksAction->setVisible(false);
     // 2. Language.
     applyStartupLanguage();
+    if (ending())
+        return;
     // 3.
     if (m_dm)
         m_dm->Connection.close();
     if (m_settings.showTipsOnStartup)
         showTipOfTheDay();
-    if (m_exitRequested)
-        return; // ended while the tip was open: nothing is opened any more
+    if (ending())
+        return; // ended while the tip was open
     // 4. The pages were docked when the window was made.
     // 5. The database list and the active database.
     m_databaseList = DatabaseList::load(*m_ini);
-    if (stopRequested())
-        return; // asked to end while the list was read: nothing is opened any more
+    if (ending())
+        return; // asked to end while the list was read
     if (m_session) {
         if (!m_startupDatabase.isEmpty()) {
             m_session->ActiveDatabasePath = m_startupDatabase;
@@ -812,6 +822,8 @@ void TMainForm::firstShow()
             m_workspace->pageSwitcher().reset();
         }
     }
+    if (ending())
+        return; // ended while opening (the birthday window, a question); the exit closes it
     // 6.
     m_starting = false;
     if (m_workspace)
@@ -832,6 +844,16 @@ void TMainForm::closeEvent(QCloseEvent *event)
             showMinimized();
         return;
     }
+    // Closing for good: every other window goes with this one, dialogs and their loops too.
+    m_exitRequested = true;
+    closeOtherWindows(this);
+    if (m_inFirstShow || QThread::currentThread()->loopLevel() > 0) {
+        // Code waits on a loop below us (a dialog's caller, the first show): it unwinds first,
+        // with the database still open, and the loop's end closes the window (runUntilExit).
+        event->ignore();
+        endEventLoops();
+        return;
+    }
     if (m_session)
         m_session->CloseDatabase();
     event->accept();
@@ -840,7 +862,12 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    // What bringing the window forward goes back to: maximised or not, as it was shown.
+    if (!isMinimized())
+        m_shownState = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (!isMinimized())
         return;
     trimWorkingSet();
     // Minimised to the tray: only the tray icon stays (where there is a tray).
@@ -852,15 +879,20 @@ void TMainForm::restoreFromTray()
 {
     if (m_starting)
         return;
-    showNormal();
-    if (m_settings.maximized && (windowState() & Qt::WindowMaximized))
-        showMaximized();
+    // A minimised (or hidden) window comes back as it was shown before; one on screen keeps
+    // its state, a maximised one stays maximised.
+    if (isMinimized())
+        setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+                       | m_shownState);
+    show();
     raise();
     activateWindow();
 }
 
 void TMainForm::openRequest(const QString &path)
 {
+    if (m_exitRequested)
+        return; // on its way out: nothing opens any more
     if (m_starting) {
         // The first show (its tip window open, say) has not opened anything yet: it opens this
         // one instead.

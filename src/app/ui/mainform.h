@@ -163,6 +163,9 @@ private:
     bool m_starting = true;
     bool m_exitRequested = false;
     bool m_firstShowDone = false;
+    bool m_inFirstShow = false;
+    // Maximised (or full screen) or not, as the window was last shown: what a restore brings back.
+    Qt::WindowStates m_shownState;
     QString m_startupDatabase;
     // The language the windows show: English (as designed) until a file is applied.
     QString m_languageInUse = QStringLiteral("English");

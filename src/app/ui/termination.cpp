@@ -1,8 +1,13 @@
 #include "app/ui/termination.h"
 
+#include "app/ui/mainform.h"
 #include "core/stoprequest.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -50,6 +55,59 @@ TerminationHandler::~TerminationHandler()
             ::close(fd);
         fd = -1;
     }
+}
+
+void closeOtherWindows(const QWidget *keep)
+{
+    // Menus first: one run with exec() has a loop of its own.
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() != popup)
+            continue;
+        popup->hide();
+        if (QApplication::activePopupWidget() == popup)
+            break;
+    }
+    // Closing one window may delete others (a notice deletes itself, a dialog its parts).
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows.append(w);
+    for (const QPointer<QWidget> &w : std::as_const(windows)) {
+        if (!w || w == keep || !w->isVisible())
+            continue;
+        // A dialog's close rejects it, which ends its loop; hiding ends it as well.
+        if (!w->close() && w)
+            w->hide();
+    }
+}
+
+void endEventLoops()
+{
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+}
+
+void stopProgram(TMainForm *form)
+{
+    if (form) {
+        form->exitProgram();
+        return;
+    }
+    closeOtherWindows(nullptr);
+    endEventLoops();
+}
+
+int runUntilExit(TMainForm &form)
+{
+    const bool quitOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    int status = 0;
+    if (!form.exitRequested() && !stopRequested())
+        status = QApplication::exec();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+    // However the loop ended, now that nothing waits on a loop any more.
+    form.exitProgram();
+    return status;
 }
 
 } // namespace kp
