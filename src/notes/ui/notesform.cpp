@@ -141,7 +141,7 @@ void TNotesForm::fillMenus(QMenu *edit, QMenu *font, QMenu *paragraph, QMenu *fo
 
 void TNotesForm::loadFromRow(const TItemRecord &record)
 {
-    loadBody(m_table && m_table->isOpen() && !m_table->eof() ? m_table->blob(QStringLiteral("Memo")) : QByteArray());
+    loadFromTable();
     DBRichViewEdit->moveCursor(QTextCursor::Start);
     NoteFileName = record.Title + QStringLiteral(".rtf");
     SavedLabel->hide(); // it named the previous note's file
@@ -154,9 +154,14 @@ void TNotesForm::showPage()
 {
     show();
     raise();
+    setAvailable(true);
 }
 
-void TNotesForm::hidePage() { hide(); }
+void TNotesForm::hidePage()
+{
+    setAvailable(false);
+    hide();
+}
 
 void TNotesForm::titleChanged(const QString &text) { NoteFileName = text + QStringLiteral(".rtf"); }
 
