@@ -86,6 +86,8 @@ protected:
         };
     }
 
+    std::vector<TabOrder> tabOrders();
+
     TNotesForm *page = nullptr;
 };
 
@@ -152,19 +154,16 @@ TEST_F(WindowsTest, TheFocusStartsAgainInTheFirstFieldAtEveryOpening)
     });
 }
 
-TEST_F(WindowsTest, TabGoesRoundEveryWindowsControlsAndShiftTabBack)
+// The windows whose Tab order is checked, each with the controls Tab visits.
+std::vector<TabOrder> WindowsTest::tabOrders()
 {
-    start();
-    ShowingPrompts showing;
-    const ScopedInstall<Prompts> real(&showing);
     auto stops = [](std::initializer_list<const char *> names) {
         QStringList list;
         for (const char *n : names)
             list << QLatin1String(n);
         return list;
     };
-    expectTabOrders(
-        {
+    return {
             {"AboutForm", stops({"OKButton"}), trigger(form->AboutAction)},
             {"OptionsForm",
              stops({"StartupWithWindowsCheckBox", "RunMinimizedCheckBox", "ShowTipsOnStartupCheckBox", "XMinimizeCheckBox",
@@ -192,8 +191,29 @@ TEST_F(WindowsTest, TabGoesRoundEveryWindowsControlsAndShiftTabBack)
             // The date only shows the birthday: Tab passes it by.
             {"BirthdayForm", stops({"OKButton", "FirstNameDBEdit", "LastNameDBEdit", "GeneralDBRichViewEdit"}),
              birthdayWindow()},
-        },
-        form.get());
+    };
+}
+
+TEST_F(WindowsTest, TabGoesRoundEveryWindowsControlsAndShiftTabBack)
+{
+    start();
+    ShowingPrompts showing;
+    const ScopedInstall<Prompts> real(&showing);
+    expectTabOrders(tabOrders(), form.get());
+}
+
+// Every control that Tab stops at shows that it has the focus.
+TEST_F(WindowsTest, EveryTabStopShowsTheFocus)
+{
+    start();
+    ShowingPrompts showing;
+    const ScopedInstall<Prompts> real(&showing);
+    for (const TabOrder &w : tabOrders()) {
+        QStringList hidden;
+        const QString seen = whileOpen(w.open, form.get(), [&](QWidget *window) { hidden = stopsWithoutVisibleFocus(window); });
+        EXPECT_EQ(seen, QLatin1String(w.dialog));
+        EXPECT_EQ(hidden, QStringList()) << w.dialog;
+    }
 }
 
 TEST_F(WindowsTest, TheBirthdayWindowOpensOnOKForEveryContact)

@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -53,9 +54,8 @@ TreeFontSettings treeFontFromFont(const QFont &font, const TreeFontSettings &pre
 }
 
 TOptionsForm::TOptionsForm(TMainForm &mainForm)
-    : QDialog(&mainForm, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                             | Qt::WindowStaysOnTopHint)
+    : QDialog(&mainForm, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                             | Qt::WindowStaysOnTopHint) // a dialog: no minimize or maximize button
     , m_main(mainForm)
 {
     setObjectName(QStringLiteral("OptionsForm"));
@@ -95,6 +95,7 @@ TOptionsForm::TOptionsForm(TMainForm &mainForm)
     RemindBirthdayLabel->setPalette(red);
     RemindBirthdayEdit = named(new QLineEdit(general), "RemindBirthdayEdit");
     RemindBirthdayEdit->setMaximumWidth(60);
+    RemindBirthdayEdit->setValidator(new QIntValidator(MinRemindBirthday, MaxRemindBirthday, RemindBirthdayEdit));
     RemindBirthdayLabel->setBuddy(RemindBirthdayEdit);
 
     auto *generalLayout = new QVBoxLayout(general);
