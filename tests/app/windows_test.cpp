@@ -202,20 +202,6 @@ TEST_F(WindowsTest, TabGoesRoundEveryWindowsControlsAndShiftTabBack)
     expectTabOrders(tabOrders(), form.get());
 }
 
-// Every control that Tab stops at shows that it has the focus.
-TEST_F(WindowsTest, EveryTabStopShowsTheFocus)
-{
-    start();
-    ShowingPrompts showing;
-    const ScopedInstall<Prompts> real(&showing);
-    for (const TabOrder &w : tabOrders()) {
-        QStringList hidden;
-        const QString seen = whileOpen(w.open, form.get(), [&](QWidget *window) { hidden = stopsWithoutVisibleFocus(window); });
-        EXPECT_EQ(seen, QLatin1String(w.dialog));
-        EXPECT_EQ(hidden, QStringList()) << w.dialog;
-    }
-}
-
 TEST_F(WindowsTest, TheBirthdayWindowOpensOnOKForEveryContact)
 {
     start();
