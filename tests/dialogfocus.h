@@ -138,4 +138,28 @@ inline void expectTabOrders(const std::vector<TabOrder> &windows, const QWidget 
     }
 }
 
+// Walks Tab from the control focused now, within `within`, and gives the controls that look
+// the same with the keyboard focus as without it: the user could not see where the focus is.
+inline QStringList stopsWithoutVisibleFocus(QWidget *within, int most = 60)
+{
+    within->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    QStringList seen, hidden;
+    for (int i = 0; i < most; ++i) {
+        QWidget *w = QApplication::focusWidget();
+        if (!w || !(w == within || within->isAncestorOf(w)) || seen.contains(controlName(w)))
+            break;
+        seen << controlName(w);
+        const QImage focused = w->grab().toImage();
+        w->clearFocus();
+        const QImage unfocused = w->grab().toImage();
+        if (focused == unfocused)
+            hidden << controlName(w);
+        w->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    if (seen.size() < 2)
+        hidden << QStringLiteral("<Tab visited %1 controls>").arg(seen.size());
+    return hidden;
+}
+
 } // namespace kp::test

@@ -64,6 +64,10 @@ void storeOptions(const OptionsValues &v, Settings &s, IniFile &ini, const Optio
             effects.theme();
     }
     const int days = wholeNumberFromText(v.remindBirthdayText);
+    if (days < MinRemindBirthday || days > MaxRemindBirthday)
+        throw Error(QStringLiteral("The days to remind of a birthday before must be a number from %1 to %2.")
+                        .arg(MinRemindBirthday)
+                        .arg(MaxRemindBirthday));
     if (days != s.remindBirthday) {
         ini.writeString(Options, QStringLiteral("RemindBirthday"), QString::number(days));
         s.remindBirthday = days;

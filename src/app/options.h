@@ -19,8 +19,10 @@ struct OptionsValues {
     bool xMinimize = false;
     bool minimizeToTray = true;
     QString theme;
-    QString remindBirthdayText; // as typed; must be a decimal whole number
+    QString remindBirthdayText; // as typed; must be a decimal whole number in the range below
 };
+inline constexpr int MinRemindBirthday = 0;
+inline constexpr int MaxRemindBirthday = 365;
 
 OptionsValues optionsFromSettings(const Settings &settings);
 

@@ -108,4 +108,29 @@ CardColumns cardColumns(int tabWidth)
     return {width, width + 26};
 }
 
+CardLayout cardLayout(QSize tab, int need, int leftHeight, int rightHeight, int bottomMin)
+{
+    constexpr int margin = 8;
+    CardLayout l;
+    const CardColumns columns = cardColumns(tab.width());
+    int below = 0;
+    int width = tab.width();
+    if (columns.width >= need) {
+        const int height = qMax(leftHeight, rightHeight);
+        l.left = QRect(margin, margin, columns.width, height);
+        l.right = QRect(columns.rightLeft, margin, columns.width, height);
+        below = margin + height + margin;
+    } else {
+        const int column = qMax(tab.width() - 2 * margin, need);
+        l.left = QRect(margin, margin, column, leftHeight);
+        l.right = QRect(margin, l.left.bottom() + 1 + margin, column, rightHeight);
+        below = l.right.bottom() + 1 + margin;
+        width = column + 2 * margin;
+    }
+    const int bottom = qMax(tab.height() - below - margin, bottomMin);
+    l.bottom = QRect(margin, below, width - 2 * margin, bottom);
+    l.content = QSize(width, below + bottom + margin);
+    return l;
+}
+
 } // namespace kp::contacts

@@ -2,6 +2,7 @@
 // The contact card's own logic, free of widgets: the "Display as" choices, the stored codes of
 // the salutation and field-type lists, what the contact buttons ask the desktop to open, the
 // remembered tab and the two-column layout.
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -46,5 +47,14 @@ struct CardColumns {
     int rightLeft;
 };
 CardColumns cardColumns(int tabWidth);
+
+// Where a tab's two columns and the box under them go in a tab of this size: side by side as
+// designed while each column gets the width it needs, otherwise the right column under the
+// left one. The content may come out larger than the tab; the tab then scrolls to it.
+struct CardLayout {
+    QRect left, right, bottom;
+    QSize content;
+};
+CardLayout cardLayout(QSize tab, int need, int leftHeight, int rightHeight, int bottomMin);
 
 } // namespace kp::contacts

@@ -34,7 +34,8 @@ void Settings::read(const IniFile &ini)
                                              showActualAlarmsOnStartup);
     showTipsOnStartup = ini.readBool(Options, QStringLiteral("ShowTipsOnStartup"), showTipsOnStartup);
     tipNumber = int(ini.readInteger(Options, QStringLiteral("TipNumber"), tipNumber));
-    remindBirthday = int(ini.readInteger(Options, QStringLiteral("RemindBirthday"), remindBirthday));
+    // A negative number of days (typed into an older version) reminds of no one: none ahead.
+    remindBirthday = int(std::clamp<qint64>(ini.readInteger(Options, QStringLiteral("RemindBirthday"), remindBirthday), 0, 365));
     const qint64 autosave = ini.readInteger(Options, QStringLiteral("AutosaveSeconds"), autosaveSeconds);
     // A negative value is no pause: the default. An hour at the most.
     autosaveSeconds = autosave < 0 ? autosaveSeconds : int(std::min<qint64>(autosave, 3600));

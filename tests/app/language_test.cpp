@@ -8,8 +8,10 @@
 #include "app/ui/optionsform.h"
 #include "app/ui/tipform.h"
 #include "appfixture.h"
+#include "calendarcheck.h"
 #include "core/builtinlists.h"
 #include "core/interfacetexts.h"
+#include "tree/properties.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -453,27 +455,57 @@ TEST_F(LanguageTest, TheRecycleBinIsRenamedAtOnce)
     EXPECT_EQ(model->data(model->indexOf(bin), Qt::DisplayRole).toString(), QStringLiteral("Recycle Bin"));
 }
 
-TEST_F(LanguageTest, TheCalendarAndDatesFollowTheLanguage)
+// A language changes texts only: dates and times, month names and the week's first day stay
+// the system's through any switch and back, the calendar highlights the day it shows, and
+// the caption keeps the shown item's title before the program's name in the language.
+TEST_F(LanguageTest, SwitchingLanguagesChangesOnlyTexts)
 {
     writeLanguage(QStringLiteral("German"), germanFile);
     writeLanguage(QStringLiteral("Russian"), "[MainForm]\n");
-    makeForm();
+    const QString path = createActiveDatabase(QStringLiteral("Tree.mdb"));
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.execute(QStringLiteral("insert into Notes (ID, OwnerID, Memo) values (1001, 1, 'x')"));
+        c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, [Password], LinkID) "
+                                 "values (1, 0, 1, 0, 0, 'Ann', '', 1001)"));
+    }
+    showForm();
+    selectItem(QStringLiteral("Ann"));
     QCalendarWidget *calendar = form->alarmsForm()->MonthCalendar;
-    calendar->setSelectedDate(QDate(2026, 3, 10));
+    calendar->setSelectedDate(QDate(2026, 12, 15));
     auto *monthButton = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
     ASSERT_NE(monthButton, nullptr);
-    struct Case {
-        const char *language;
-        QLocale::Language expected;
+    struct Look {
+        QString created, date, month, caption;
+        Qt::DayOfWeek firstDay;
+        int highlighted;
     };
-    for (const Case &c : {Case{"German", QLocale::German}, Case{"Russian", QLocale::Russian},
-                          Case{"English", QLocale::English}}) {
-        SCOPED_TRACE(c.language);
-        form->applyLanguage(QString::fromLatin1(c.language));
-        const QLocale expected(c.expected);
-        EXPECT_EQ(calendar->locale().language(), c.expected);
-        EXPECT_EQ(monthButton->text(), expected.standaloneMonthName(3));
-        EXPECT_EQ(QLocale().language(), c.expected) << "dates written anywhere else";
+    const auto look = [&] {
+        InterfaceTexts english;
+        return Look{ItemProperties::creationDateText(QVariant(46371.79), english),
+                    QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat), monthButton->text(),
+                    form->windowTitle(), calendar->firstDayOfWeek(), highlightedDay(calendar)};
+    };
+    const Look system = look();
+    EXPECT_EQ(system.firstDay, QLocale::system().firstDayOfWeek());
+    EXPECT_EQ(system.highlighted, 15);
+    EXPECT_EQ(system.caption, QStringLiteral("Ann - Korvel Pad"));
+    for (const char *name : {"German", "English", "Russian", "German", "English"}) {
+        SCOPED_TRACE(name);
+        form->applyLanguage(QString::fromLatin1(name));
+        Look now = look();
+        if (QLatin1String(name) == QLatin1String("German")) {
+            EXPECT_EQ(now.caption, QStringLiteral("Ann - Korvel Notizblock"));
+            now.caption = system.caption;
+        }
+        EXPECT_EQ(now.created, system.created);
+        EXPECT_EQ(now.date, system.date);
+        EXPECT_EQ(now.month, system.month);
+        EXPECT_EQ(now.caption, system.caption);
+        EXPECT_EQ(now.firstDay, system.firstDay);
+        EXPECT_EQ(now.highlighted, system.highlighted);
     }
 }
 

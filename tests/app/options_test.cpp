@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,7 +55,7 @@ TEST_F(StoreOptionsTest, EachChangedValueWritesOnlyItsKey)
         {"x", [](OptionsValues &v) { v.xMinimize = true; }, "Options", "XMinimize", "1"},
         {"tips", [](OptionsValues &v) { v.showTipsOnStartup = false; }, "Options", "ShowTipsOnStartup", "0"},
         {"theme", [](OptionsValues &v) { v.theme = QStringLiteral("Office2003"); }, "General", "Theme", "Office2003"},
-        {"birthday", [](OptionsValues &v) { v.remindBirthdayText = QStringLiteral("-7"); }, "Options", "RemindBirthday", "-7"},
+        {"birthday", [](OptionsValues &v) { v.remindBirthdayText = QStringLiteral("7"); }, "Options", "RemindBirthday", "7"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,6 +99,42 @@ TEST_F(StoreOptionsTest, ABirthdayTextThatIsNoNumberStopsAfterTheValuesBeforeIt)
     EXPECT_FALSE(reread.contains(QStringLiteral("Options"), QStringLiteral("RemindBirthday")));
     EXPECT_EQ(settings.remindBirthday, 2);
     EXPECT_EQ(settings.theme, QStringLiteral("Stripes"));
+}
+
+// The days ahead of a birthday are 0 to 365: another number is refused and nothing of it is
+// stored; a negative number already in the file counts as 0, so birthdays of the day are
+// still announced.
+TEST_F(StoreOptionsTest, BirthdayDaysStayWithinAYear)
+{
+    const struct {
+        const char *typed;
+        bool refused;
+    } cases[] = {{"-1", true}, {"-30", true}, {"366", true}, {"0", false}, {"365", false}, {"3", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QFile::remove(path());
+        Settings s;
+        IniFile ini(path());
+        OptionsValues v = optionsFromSettings(s);
+        v.remindBirthdayText = QString::fromLatin1(c.typed);
+        if (c.refused) {
+            EXPECT_THROW(storeOptions(v, s, ini, {}), Error);
+            EXPECT_EQ(s.remindBirthday, 2);
+            EXPECT_FALSE(QFile::exists(path()));
+        } else {
+            storeOptions(v, s, ini, {});
+            EXPECT_EQ(s.remindBirthday, QByteArray(c.typed).toInt());
+        }
+    }
+    for (const auto &[stored, read] : {std::pair{"-5", 0}, std::pair{"400", 365}, std::pair{"12", 12}}) {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[Options]\nRemindBirthday=") + stored + "\n");
+        f.close();
+        Settings s;
+        s.read(IniFile(path()));
+        EXPECT_EQ(s.remindBirthday, read) << stored;
+    }
 }
 
 TEST_F(StoreOptionsTest, AFailedAutostartEntryStoresNoStartupSetting)
@@ -214,6 +251,18 @@ TEST_F(OptionsFormTest, TheActionOpensTheDialogWhichShowsTheInMemoryValues)
     EXPECT_EQ(offered, themes::names());
     EXPECT_TRUE(qApp->styleSheet().isEmpty()) << "a name not offered looks like Default";
     EXPECT_TRUE(options()->OKButton->isDefault());
+}
+
+// A dialog of ours is closed or answered, never minimized or maximized.
+TEST_F(OptionsFormTest, NoDialogHasAMinimizeOrMaximizeButton)
+{
+    makeForm();
+    QList<QDialog *> dialogs = form->findChildren<QDialog *>();
+    ASSERT_GE(dialogs.size(), 4);
+    for (QDialog *d : dialogs) {
+        SCOPED_TRACE(d->objectName().toStdString());
+        EXPECT_FALSE(d->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    }
 }
 
 TEST_F(OptionsFormTest, OkWithoutChangesWritesNothing)

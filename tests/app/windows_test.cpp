@@ -86,6 +86,8 @@ protected:
         };
     }
 
+    std::vector<TabOrder> tabOrders();
+
     TNotesForm *page = nullptr;
 };
 
@@ -152,19 +154,16 @@ TEST_F(WindowsTest, TheFocusStartsAgainInTheFirstFieldAtEveryOpening)
     });
 }
 
-TEST_F(WindowsTest, TabGoesRoundEveryWindowsControlsAndShiftTabBack)
+// The windows whose Tab order is checked, each with the controls Tab visits.
+std::vector<TabOrder> WindowsTest::tabOrders()
 {
-    start();
-    ShowingPrompts showing;
-    const ScopedInstall<Prompts> real(&showing);
     auto stops = [](std::initializer_list<const char *> names) {
         QStringList list;
         for (const char *n : names)
             list << QLatin1String(n);
         return list;
     };
-    expectTabOrders(
-        {
+    return {
             {"AboutForm", stops({"OKButton"}), trigger(form->toolAction(QStringLiteral("AboutAction")))},
             {"OptionsForm",
              stops({"StartupWithWindowsCheckBox", "RunMinimizedCheckBox", "ShowTipsOnStartupCheckBox", "XMinimizeCheckBox",
@@ -192,8 +191,15 @@ TEST_F(WindowsTest, TabGoesRoundEveryWindowsControlsAndShiftTabBack)
             // The date only shows the birthday: Tab passes it by.
             {"BirthdayForm", stops({"OKButton", "FirstNameDBEdit", "LastNameDBEdit", "GeneralDBRichViewEdit"}),
              birthdayWindow()},
-        },
-        form.get());
+    };
+}
+
+TEST_F(WindowsTest, TabGoesRoundEveryWindowsControlsAndShiftTabBack)
+{
+    start();
+    ShowingPrompts showing;
+    const ScopedInstall<Prompts> real(&showing);
+    expectTabOrders(tabOrders(), form.get());
 }
 
 TEST_F(WindowsTest, TheBirthdayWindowOpensOnOKForEveryContact)

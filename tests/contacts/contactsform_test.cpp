@@ -15,10 +15,14 @@
 #include "notes/ui/noteeditorpanel.h"
 #include "storage/datamodule.h"
 #include "testsupport.h"
+#include "tree/passwords.h"
 #include "tree/treetext.h"
+#include "tree/ui/columnlimit.h"
 #include "tree/workspace.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -628,6 +632,32 @@ TEST(PhotoViewer, SizedByThePictureAndTheScreen)
     EXPECT_TRUE(viewer.picture().isNull());
 }
 
+// The viewer's commands answer to Alt and their underlined letter, in English and in a
+// language that gives them other letters.
+TEST(PhotoViewer, MnemonicsRunTheCommands)
+{
+    TPhotoForm viewer;
+    int opened = 0;
+    viewer.openPhoto = [&opened] {
+        ++opened;
+        return std::optional<QImage>();
+    };
+    viewer.FormShow(QImage(QSize(40, 30), QImage::Format_RGB32), QSize(1280, 1024));
+    viewer.show();
+    viewer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    ASSERT_FALSE(viewer.picture().isNull());
+    QTest::keyClick(&viewer, Qt::Key_O, Qt::AltModifier);
+    EXPECT_EQ(opened, 1);
+    QTest::keyClick(&viewer, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(viewer.picture().isNull());
+    viewer.OpenPhotoAction->setText(QString::fromUtf8("Foto ö&ffnen"));
+    QTest::keyClick(&viewer, Qt::Key_O, Qt::AltModifier);
+    EXPECT_EQ(opened, 1);
+    QTest::keyClick(&viewer, Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(opened, 2);
+}
+
 TEST_F(ContactCard, AStoredPhotoThatDoesNotDecodeIsReportedOnceAndThePageOpens)
 {
     select(QStringLiteral("Bob"));
@@ -657,6 +687,193 @@ TEST_F(ContactCard, TheReportActionsAskForTheReport)
     for (QAction *a : card->TBXToolbar->actions())
         names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
     EXPECT_EQ(names, (QStringList{"ViewPhotoAction", "|", "PreviewReportAction", "PrintReportAction"}));
+}
+
+
+// The Contacts and Items rows as the file holds them, read through a connection of its own.
+QStringList storedRows(const QString &path)
+{
+    engine::Connection c;
+    c.setConnectionString(connectionStringFor(path));
+    c.open();
+    QStringList rows;
+    for (const char *sql : {"SELECT * FROM Contacts ORDER BY ID", "SELECT * FROM Items ORDER BY ID"}) {
+        engine::Query q(c);
+        q.setSql(QLatin1String(sql));
+        q.open();
+        for (; !q.eof(); q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.columnCount(); ++i)
+                values << QString::fromLatin1(q.value(i).toByteArray().toHex());
+            rows << values.join(u',');
+        }
+    }
+    return rows;
+}
+
+// A locked contact selected with the prompt cancelled: the card is hidden and none of its
+// commands, boxes or lists, nor the "Note" tab's editor, stores anything into any row.
+TEST_F(ContactCard, NoCommandChangesALockedContact)
+{
+    dm.Connection.execute(QStringLiteral("update Items set [Password] = ? where ID = 2"),
+                          {passwords::makeVerifier(QStringLiteral("pw"))});
+    const QString picture = writeFile("photo.bmp", encoded({20, 20}, "BMP"));
+    ASSERT_TRUE(card->AddPhotoAction->isEnabled());
+    select(QStringLiteral("Bob")); // no password typed
+    ASSERT_TRUE(card->isHidden());
+    const QStringList before = storedRows(path);
+
+    prompts.onDialog = [](const QString &name) { return !name.startsWith(QLatin1String("Print")); };
+    QList<QAction *> actions = card->findChildren<QAction *>();
+    ASSERT_GT(actions.size(), 60); // the card's own and the note editor's
+    for (QAction *a : actions) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        // A command of the card's (the closed photo viewer's own run only inside it), not a
+        // separator or a toolbar's own.
+        if (!a->menu() && !a->objectName().isEmpty() && a->parent() != card->PhotoForm) {
+            EXPECT_FALSE(a->isEnabled());
+        }
+        prompts.chooseFile(picture);
+        a->trigger();
+        workspace.storePage();
+        EXPECT_EQ(storedRows(path), before);
+    }
+    prompts.onDialog = nullptr;
+    // The handlers themselves, as a list or a box would call them.
+    card->SalutationComboBox->setCurrentIndex(1);
+    card->SalutationComboBoxChange();
+    card->PersonalTypeBoxes[0]->setCurrentIndex(2);
+    card->TypeComboBoxChange(card->PersonalTypeBoxes[0]);
+    card->BirthdayDateTimePickerChange();
+    card->DisplayAsComboBoxChange(QStringLiteral("Renamed"));
+    prompts.chooseFile(picture);
+    card->PhotoImageDblClick();
+    QTest::keyClicks(edit("FirstName"), QStringLiteral("typed"));
+    QTest::keyClicks(card->NoteEditor->DBRichViewEdit, QStringLiteral("typed"));
+    card->FormDeactivate();
+    workspace.storePage();
+    EXPECT_EQ(storedRows(path), before);
+    EXPECT_TRUE(desktop.opened.isEmpty());
+
+    select(QStringLiteral("Ann Lee"));
+    EXPECT_TRUE(card->AddPhotoAction->isEnabled());
+    EXPECT_FALSE(edit("FirstName")->isReadOnly());
+}
+
+// Every box bound to a text column stops at the column's width as the file declares it, the
+// multi-line ones too, so typing or pasting more never makes a row the file refuses.
+TEST_F(ContactCard, EveryBoundBoxStopsAtItsColumnsWidth)
+{
+    const QStringList columns = card->boundColumns();
+    ASSERT_GT(columns.size(), 40);
+    int limited = 0;
+    for (const QString &column : columns) {
+        SCOPED_TRACE(column.toStdString());
+        const int width = dm.ContactsTable.textWidth(column);
+        if (width <= 0)
+            continue; // not text: a check box, a long text
+        ++limited;
+        const QString tooLong = QString(width + 7, QLatin1Char('x'));
+        for (QWidget *box : card->fields(column)) {
+            EXPECT_EQ(columnLimit(box), width);
+            box->setFocus();
+            if (auto *line = qobject_cast<QLineEdit *>(box)) {
+                line->selectAll();
+                QTest::keyClicks(line, tooLong);
+                EXPECT_EQ(line->text().size(), width);
+            } else {
+                auto *lines = qobject_cast<QPlainTextEdit *>(box);
+                ASSERT_NE(lines, nullptr);
+                lines->selectAll();
+                QTest::keyClicks(lines, QStringLiteral("ab"));
+                QTest::keyClick(lines, Qt::Key_Return);
+                QApplication::clipboard()->setText(tooLong);
+                lines->paste();
+                EXPECT_EQ(lines->toPlainText().size(), width);
+            }
+        }
+        card->FormDeactivate();
+        EXPECT_EQ(stored(501, column).toString().size(), width);
+    }
+    EXPECT_GE(limited, 30);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+// A stored value longer than its column (a file changed elsewhere) is never cut without a
+// word: the user is told, and either cuts it or keeps the row, of which nothing is then stored.
+TEST_F(ContactCard, AnOverLongStoredValueIsCutOnlyWhenTheUserSaysSo)
+{
+    const QString city(100, QLatin1Char('c')), company = QStringLiteral("Line\r\n") + QString(300, QLatin1Char('k'));
+    // A file of the older layout has no width checks of its own.
+    ASSERT_EQ(sqlite3_exec(dm.Connection.handle(), "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr), SQLITE_OK);
+    dm.Connection.execute(QStringLiteral("update Contacts set PersonalCity = ?, Company = ? where ID = 502"), {city, company});
+    ASSERT_EQ(sqlite3_exec(dm.Connection.handle(), "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr), SQLITE_OK);
+    const int cityWidth = dm.ContactsTable.textWidth(QStringLiteral("PersonalCity"));
+    const int companyWidth = dm.ContactsTable.textWidth(QStringLiteral("Company"));
+    ASSERT_LT(cityWidth, 100);
+    ASSERT_LT(companyWidth, 300);
+
+    // No: the whole value shows, the card is read-only, and nothing of the row is stored.
+    const QStringList before = storedRows(path);
+    prompts.answer(No);
+    select(QStringLiteral("Bob"));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages.first().text.contains(QStringLiteral("PersonalCity")));
+    EXPECT_TRUE(prompts.messages.first().text.contains(QStringLiteral("Company")));
+    EXPECT_EQ(edit("PersonalCity")->text(), city);
+    EXPECT_FALSE(card->isEditable());
+    EXPECT_TRUE(edit("FirstName")->isReadOnly());
+    QTest::keyClicks(edit("FirstName"), QStringLiteral("typed"));
+    edit("LastName")->setText(QStringLiteral("set"));
+    card->SalutationComboBox->setCurrentIndex(1);
+    card->SalutationComboBoxChange();
+    card->FormDeactivate();
+    select(QStringLiteral("Ann Lee"));
+    EXPECT_EQ(storedRows(path), before);
+
+    // Yes: the values are cut to their columns and stored with the next store of the card.
+    prompts.answer(Yes);
+    select(QStringLiteral("Bob"));
+    EXPECT_EQ(prompts.messages.size(), 2);
+    EXPECT_TRUE(card->isEditable());
+    type(edit("Nickname"), QStringLiteral("B"));
+    select(QStringLiteral("Ann Lee"));
+    EXPECT_EQ(stored(502, QStringLiteral("PersonalCity")).toString(), city.left(cityWidth));
+    EXPECT_EQ(stored(502, QStringLiteral("Company")).toString().size(), companyWidth);
+    EXPECT_EQ(stored(502, QStringLiteral("Nickname")).toString(), QStringLiteral("B"));
+    select(QStringLiteral("Bob"));
+    EXPECT_EQ(prompts.messages.size(), 2); // it fits now: nothing to say
+}
+
+// The title "Display as" gives is stored in one transaction with the name boxes it comes from:
+// a kill after it finds both or neither, and a failed write stores neither.
+TEST_F(ContactCard, TheTitleIsStoredWithTheNamesItComesFrom)
+{
+    type(edit("FirstName"), QStringLiteral("e"));
+    type(edit("LastName"), QStringLiteral("s"));
+    QLineEdit *box = card->DisplayAsComboBox->lineEdit();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("L"));
+    EXPECT_EQ(storedTitle(1), QStringLiteral("L"));
+    EXPECT_EQ(stored(501, QStringLiteral("FirstName")).toString(), QStringLiteral("Anne"));
+    EXPECT_EQ(stored(501, QStringLiteral("LastName")).toString(), QStringLiteral("Lees"));
+
+    // A failed title write stores no name either, and the names stay pending.
+    type(edit("MiddleName"), QStringLiteral("May"));
+    ASSERT_EQ(sqlite3_exec(dm.Connection.handle(),
+                           "CREATE TRIGGER refuse BEFORE UPDATE ON Items BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("x"));
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(storedTitle(1), QStringLiteral("L"));
+    EXPECT_EQ(stored(501, QStringLiteral("MiddleName")).toString(), QString());
+    EXPECT_FALSE(dm.ContactsTable.isEditing());
+    ASSERT_EQ(sqlite3_exec(dm.Connection.handle(), "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+    select(QStringLiteral("Bob"));
+    EXPECT_EQ(stored(501, QStringLiteral("MiddleName")).toString(), QStringLiteral("May"));
 }
 
 } // namespace

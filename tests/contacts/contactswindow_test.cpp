@@ -1,6 +1,7 @@
 // The contact card inside the main window: docked for contact items, its texts reachable by the
 // shipped language files, the Russian lists, and its tab remembered across a restart.
 #include "visibletexts.h"
+#include "dialogfocus.h"
 #include "app/language.h"
 #include "app/ui/languageapplier.h"
 #include "appfixture.h"
@@ -14,9 +15,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +66,69 @@ TEST_F(ContactsWindow, AContactItemShowsTheCardAndItsTabSurvivesARestart)
               QStringLiteral("Work"));
     showForm();
     EXPECT_EQ(card()->PageControl->currentIndex(), 2);
+}
+
+// At the first start's window size every box of every tab stays readable (about fifteen
+// average characters wide) and can be scrolled into view whole.
+TEST_F(ContactsWindow, EveryBoxIsReadableAtTheFirstStartSize)
+{
+    showForm();
+    ASSERT_EQ(form->size(), QSize(600, 450));
+    selectItem(QStringLiteral("Ann"));
+    TContactsForm *c = card();
+    ASSERT_TRUE(c->isVisible());
+    for (int tab = 0; tab < c->PageControl->count(); ++tab) {
+        c->PageControl->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        QScrollArea *area = c->tabScrollArea(tab);
+        QList<QWidget *> boxes;
+        for (QWidget *w : c->PageControl->widget(tab)->findChildren<QWidget *>())
+        {
+            // The note editor's font boxes keep their designed toolbar widths; a box's own
+            // line edit is part of it.
+            const bool part = qobject_cast<QComboBox *>(w->parent()) || qobject_cast<QAbstractSpinBox *>(w->parent());
+            const bool box = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
+                             || qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QDateEdit *>(w);
+            if (box && !part && w != area && !qobject_cast<QToolBar *>(w->parentWidget())
+                && w->isVisibleTo(c->PageControl->widget(tab)))
+                boxes << w;
+        }
+        ASSERT_GE(boxes.size(), tab == 3 ? 1 : 8) << tab;
+        for (QWidget *box : boxes) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            EXPECT_GE(box->width(), QFontMetrics(box->font()).averageCharWidth() * 15) << tab;
+            if (!area)
+                continue;
+            // Inside the content, and the scroll bars reach all of the content.
+            const QWidget *content = area->widget();
+            EXPECT_TRUE(content->rect().contains(QRect(box->mapTo(content, QPoint(0, 0)), box->size()))) << tab;
+            EXPECT_EQ(area->verticalScrollBar()->maximum(), qMax(0, content->height() - area->viewport()->height()));
+            EXPECT_EQ(area->horizontalScrollBar()->maximum(), qMax(0, content->width() - area->viewport()->width()));
+        }
+    }
+}
+
+// Every control Tab stops at on the card shows that it has the focus: it looks different with
+// the keyboard focus than without.
+TEST_F(ContactsWindow, EveryTabStopOfTheCardShowsTheFocus)
+{
+    showForm();
+    form->resize(900, 700);
+    selectItem(QStringLiteral("Ann"));
+    TContactsForm *c = card();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (int tab = 0; tab < 3; ++tab) {
+        c->PageControl->setCurrentIndex(tab);
+        QWidget *page = c->PageControl->widget(tab);
+        QWidget *first = nullptr;
+        for (QWidget *w : page->findChildren<QWidget *>())
+            if (!first && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled())
+                first = w;
+        ASSERT_NE(first, nullptr);
+        first->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(stopsWithoutVisibleFocus(page), QStringList()) << tab;
+    }
 }
 
 TEST_F(ContactsWindow, RussianListsKeepTheStoredChoice)

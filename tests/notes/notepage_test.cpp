@@ -16,9 +16,14 @@
 #include "storage/datamodule.h"
 #include "testsupport.h"
 #include "tree/ui/itemtreemodel.h"
+#include "tree/passwords.h"
 #include "tree/ui/itemtreeview.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -797,6 +802,106 @@ TEST_F(NotePageInWindow, RenamingTheNoteRenamesTheSuggestedFile)
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(form->workspace().rename(a, QStringLiteral("Plan")));
     EXPECT_EQ(page->NoteFileName, QStringLiteral("Plan.rtf"));
+}
+
+
+// Every Notes row as the file holds it, read through a connection of its own.
+QMap<qint64, QByteArray> storedNotes(const QString &path)
+{
+    engine::Connection c;
+    c.setConnectionString(connectionStringFor(path));
+    c.open();
+    engine::Query q(c);
+    q.setSql(QStringLiteral("SELECT ID, Memo FROM Notes ORDER BY ID"));
+    q.open();
+    QMap<qint64, QByteArray> rows;
+    for (; !q.eof(); q.next())
+        rows.insert(q.integer(0), q.value(1).toByteArray());
+    return rows;
+}
+
+// No page shown, or a locked note whose password was not given: no command of the note editor
+// changes anything, whether from its menus, its toolbars, a shortcut, typing, paste or drop,
+// and every one of them is disabled. The notes stay byte for byte as they were.
+TEST_F(NotePageInWindow, NoCommandChangesALockedNoteOrAHiddenPage)
+{
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.execute(QStringLiteral("insert into Notes (ID, OwnerID, Memo) values (1003, 3, ?)"), {QByteArray("{\\rtf1 Locked\\par}")});
+        c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, [Password], LinkID) "
+                                 "values (3, 0, 1, 0, 2, 'C', ?, 1003), (4, 0, 32768, 0, 3, 'Folder', '', 0)"),
+                  {passwords::makeVerifier(QStringLiteral("pw"))});
+    }
+    writeBytes(home.filePath(QStringLiteral("other.rtf")), "{\\rtf1 From a file\\par}");
+    start();
+    const QMap<qint64, QByteArray> before = storedNotes(path);
+    ASSERT_EQ(before.size(), 3);
+
+    struct Case {
+        const char *what;
+        const char *leaveTo;  // selected after the open note A
+        const char *password; // typed at the prompt (empty: cancelled)
+    };
+    const Case cases[] = {
+        {"locked, prompt cancelled", "C", ""},
+        {"locked, wrong password", "C", "wrong"},
+        {"a folder: no page", "Folder", ""},
+    };
+    const QList<QAction *> actions = page->findChildren<QAction *>();
+    ASSERT_GT(actions.size(), 60);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        selectItem(QStringLiteral("A"));
+        ASSERT_TRUE(page->isVisible());
+        ASSERT_TRUE(page->action(QStringLiteral("InsertTimeAction"))->isEnabled());
+        if (*c.password)
+            prompts.typePassword(QString::fromLatin1(c.password));
+        selectItem(QString::fromLatin1(c.leaveTo));
+        ASSERT_FALSE(page->isVisible());
+
+        // Every dialog "accepted", every file dialog answered: a command that ran would change
+        // the note.
+        prompts.onDialog = [](const QString &name) { return !name.startsWith(QLatin1String("Print")); };
+        for (QAction *a : actions) {
+            SCOPED_TRACE(a->objectName().toStdString());
+            if (!a->menu() && !a->objectName().isEmpty()) { // a command, not a separator or a toolbar's own
+                EXPECT_FALSE(a->isEnabled());
+            }
+            prompts.chooseFile(home.filePath(QStringLiteral("other.rtf")));
+            a->trigger();
+            form->workspace().storePage();
+            EXPECT_EQ(storedNotes(path), before);
+        }
+        prompts.onDialog = nullptr;
+        for (const char *menu : {"EditMenu", "FontMenu", "ParagraphMenu", "FormatMenu", "InsertMenu", "TableMenu"})
+            for (QAction *a : form->findChild<QMenu *>(QLatin1String(menu))->actions())
+                if (!a->isSeparator() && !a->menu()) {
+                    EXPECT_FALSE(a->isEnabled()) << menu << " " << a->text().toStdString();
+                }
+
+        // Keys, typing, paste and drop reach the editor without a command.
+        QTest::keyClick(form.get(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClicks(page->DBRichViewEdit, QStringLiteral("typed"));
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        page->DBRichViewEdit->paste();
+        QMimeData dropped;
+        dropped.setText(QStringLiteral("dropped"));
+        QWidget *viewport = page->DBRichViewEdit->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        EXPECT_FALSE(page->DBRichViewEdit->document()->isModified());
+        form->workspace().storePage();
+        EXPECT_EQ(storedNotes(path), before);
+    }
+    // Shown again, the page takes commands as before.
+    selectItem(QStringLiteral("B"));
+    EXPECT_TRUE(page->action(QStringLiteral("InsertTimeAction"))->isEnabled());
+    EXPECT_FALSE(page->DBRichViewEdit->isReadOnly());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The organizer window's handlers and its day view, on a real database, with the scripted
 // prompts seam recording every message.
 #include "organizerfixture.h"
+#include "calendarcheck.h"
 
 #include "core/builtinlists.h"
 #include "organizer/alarms.h"
@@ -57,6 +58,24 @@ protected:
     AlarmList alarms;
     std::unique_ptr<TAlarmsForm> form;
 };
+
+// Whatever the week's first day (a locale changed, the system's or the calendar's own), the
+// calendar highlights the day the day view shows.
+TEST_F(AlarmsFormTest, TheHighlightedDayIsTheDayShown)
+{
+    form->show();
+    for (const char *date : {"2008-03-05", "2008-03-01", "2008-03-31", "2008-02-29"}) {
+        showDay(date);
+        for (const char *locale : {"en_US", "de_DE", "ar_EG", "C", "en_US"}) {
+            SCOPED_TRACE(std::string(date) + " " + locale);
+            form->MonthCalendar->setLocale(QLocale(QString::fromLatin1(locale)));
+            EXPECT_EQ(form->MonthCalendar->firstDayOfWeek(), QLocale(QString::fromLatin1(locale)).firstDayOfWeek());
+            EXPECT_EQ(form->MonthCalendar->selectedDate(), day(date));
+            EXPECT_EQ(view()->date(), day(date));
+            EXPECT_EQ(highlightedDay(form->MonthCalendar), day(date).day());
+        }
+    }
+}
 
 TEST_F(AlarmsFormTest, TheWindowStartsWithItsControlsAsDesigned)
 {

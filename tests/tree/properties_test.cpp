@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -782,6 +784,33 @@ TEST(PasswordForm, EmptiesItsBoxAndHandsBackWhatWasTypedWhicheverButtonClosedIt)
         EXPECT_FALSE(form.isVisible()) << way.name;
         EXPECT_EQ(form.result(), way.result) << way.name;
         EXPECT_EQ(box->text(), QStringLiteral("typed")) << way.name;
+    }
+}
+
+// The prompt names the item it asks for (a long title cut in its middle, whole in the tip),
+// and is wide enough for its caption, also a translated one.
+TEST(PasswordForm, NamesTheItemAndFitsItsCaption)
+{
+    TPasswordForm form;
+    auto *item = form.findChild<QLabel *>(QStringLiteral("ItemLabel"));
+    ASSERT_NE(item, nullptr);
+    const QString longTitle = QStringLiteral("Bank ") + QString(200, QLatin1Char('x')) + QStringLiteral(" end");
+    const struct {
+        QString title, caption;
+    } cases[] = {{QStringLiteral("Ann"), QStringLiteral("Enter password")},
+                 {longTitle, QStringLiteral("Enter password")},
+                 {QStringLiteral("Ann"), QStringLiteral("Geben Sie das Kennwort für dieses Element ein")},
+                 {QString(), QStringLiteral("Enter password")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.left(10).toStdString() + " / " + c.caption.toStdString());
+        form.setWindowTitle(c.caption);
+        form.FormShow(c.title);
+        EXPECT_EQ(item->isVisibleTo(&form), !c.title.isEmpty());
+        EXPECT_EQ(item->toolTip(), c.title);
+        EXPECT_TRUE(item->text().startsWith(c.title.left(3)));
+        EXPECT_TRUE(item->text().endsWith(c.title.right(3)));
+        EXPECT_LE(item->fontMetrics().horizontalAdvance(item->text()), form.width());
+        EXPECT_GE(form.width(), QFontMetrics(QGuiApplication::font()).horizontalAdvance(c.caption) + 100);
     }
 }
 

@@ -7,7 +7,11 @@ namespace kp {
 
 QString AppPrompts::password()
 {
-    return m_form && m_form->passwordForm() ? m_form->passwordForm()->ask() : PromptsUi::password();
+    if (!m_form || !m_form->passwordForm())
+        return PromptsUi::password();
+    // The item asked for is the one being selected.
+    const TreeNode *node = m_form->workspace().state().tree().current();
+    return m_form->passwordForm()->ask(node ? node->record->Title : QString());
 }
 
 } // namespace kp

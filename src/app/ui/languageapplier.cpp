@@ -131,26 +131,6 @@ void putTexts(QObject *o, const QStringList &texts)
     }
 }
 
-// The language's locale: the system's own when it is of that language; none for a name that
-// is no language Qt knows.
-std::optional<QLocale> localeOf(const QString &name)
-{
-    const QLocale system = QLocale::system();
-    if (name == QLatin1String("English") && system.language() != QLocale::English)
-        return QLocale(QLocale::English, system.territory());
-    for (int l = QLocale::C + 1; l <= QLocale::LastLanguage; ++l) {
-        const auto language = QLocale::Language(l);
-        const QString english = QLocale::languageToString(language);
-        if (english.isEmpty())
-            continue;
-        if (name.compare(english, Qt::CaseInsensitive) != 0
-            && name.compare(QLocale(language).nativeLanguageName(), Qt::CaseInsensitive) != 0)
-            continue;
-        return system.language() == language ? system : QLocale(language);
-    }
-    return std::nullopt;
-}
-
 QTranslator *editorTranslator = nullptr;
 QString currentEditorLanguage = QStringLiteral("English (US)");
 
@@ -339,13 +319,6 @@ void restoreDesignedTexts(const QList<QWidget *> &windows)
     }
 }
 
-void setInterfaceLocale(const QLocale &locale)
-{
-    QLocale::setDefault(locale);
-    for (QWidget *top : QApplication::topLevelWidgets())
-        top->setLocale(locale); // its children follow and hear of it
-}
-
 bool applyLanguage(const QString &folder, const QString &name, InterfaceTexts &texts)
 {
     if (name == QLatin1String("English")) {
@@ -365,8 +338,7 @@ bool applyLanguage(const QString &folder, const QString &name, InterfaceTexts &t
     if (const auto editor = language::editorLanguageFor(name))
         setEditorLanguage(*editor);
     builtinlists::applyFor(name);
-    if (const std::optional<QLocale> locale = localeOf(name))
-        setInterfaceLocale(*locale);
+    // Dates, times and the week's first day stay the system's: a language changes only texts.
     return true;
 }
 

@@ -3,7 +3,6 @@
 // (the section name); its components by theirs. A widget whose objectName ends in "Form" is a
 // window of its own, also when it is docked into another: its components belong to its section.
 #include <QList>
-#include <QLocale>
 #include <QString>
 
 class QObject;
@@ -45,15 +44,11 @@ void applyToWindows(const IniFile &file, const QList<QWidget *> &windows);
 void restoreDesignedTexts(const QList<QWidget *> &windows);
 
 // Applies the language file of that name from the folder to every window that exists, then
-// its message texts, the note editor's language, the built-in lists registered for it and
-// the language's locale (dates, month and day names). "English" is the designed texts and
-// needs no file. Returns false when there is no such file; throws kp::Error when it exists but
-// cannot be read.
+// its message texts, the note editor's language and the built-in lists registered for it.
+// Dates, times, month names and the week's first day keep following the system's locale.
+// "English" is the designed texts and needs no file. Returns false when there is no such
+// file; throws kp::Error when it exists but cannot be read.
 bool applyLanguage(const QString &folder, const QString &name, InterfaceTexts &texts);
-
-// Dates, month and weekday names in this locale: the default locale, and every window with
-// what it shows (a window shows its locale's names once told of the change).
-void setInterfaceLocale(const QLocale &locale);
 
 // Installs the Qt translation of the note editor's language for the standard dialogs; English
 // removes it.

@@ -88,7 +88,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     QApplication::setApplicationDisplayName(applicationTitle());
     QApplication::setDesktopFileName(QStringLiteral("korvelpad"));
     QApplication::setOrganizationName(QString::fromUtf16(paths::makerName));
-    setWindowTitle(applicationTitle());
+    m_programCaption = applicationTitle();
+    setWindowTitle(m_programCaption);
     setWindowIcon(images::appIcon());
     m_exitRequested = false;
     // 2. Version texts.
@@ -663,6 +664,12 @@ void TMainForm::applyStartupLanguage()
 
 void TMainForm::applyLanguage(const QString &name)
 {
+    // A language names the program in the caption; the item's title stays before it.
+    setWindowTitle(m_programCaption);
+    const auto recaption = qScopeGuard([this] {
+        m_programCaption = windowTitle();
+        setWindowTitle(m_itemCaption ? *m_itemCaption + QStringLiteral(" - ") + m_programCaption : m_programCaption);
+    });
     try {
         if (!languageui::applyLanguage(paths::languagesFolder(), name, m_texts)) {
             tickLanguageInUse(); // a click ticked the entry of a file that is gone
@@ -977,7 +984,9 @@ void TMainForm::listChanged()
 
 void TMainForm::captionChanged(const QString &caption)
 {
-    setWindowTitle(caption);
+    const QString suffix = QStringLiteral(" - ") + applicationTitle();
+    m_itemCaption = caption.endsWith(suffix) ? std::optional<QString>(caption.chopped(suffix.size())) : std::nullopt;
+    setWindowTitle(m_itemCaption ? *m_itemCaption + QStringLiteral(" - ") + m_programCaption : caption);
 }
 
 std::vector<QAction *> TMainForm::treeAddActions() const

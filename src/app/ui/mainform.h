@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -169,6 +170,9 @@ private:
     QString m_startupDatabase;
     // The language the windows show: English (as designed) until a file is applied.
     QString m_languageInUse = QStringLiteral("English");
+    // The caption is the shown item's title, if any, and the program's name in the language.
+    std::optional<QString> m_itemCaption;
+    QString m_programCaption;
 
     VersionTexts m_version;
     InterfaceTexts m_texts;

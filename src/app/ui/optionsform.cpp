@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -53,9 +54,8 @@ TreeFontSettings treeFontFromFont(const QFont &font, const TreeFontSettings &pre
 }
 
 TOptionsForm::TOptionsForm(ProgramServices &program, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                             | Qt::WindowStaysOnTopHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                             | Qt::WindowStaysOnTopHint) // a dialog: no minimize or maximize button
     , m_main(program)
 {
     setObjectName(QStringLiteral("OptionsForm"));
@@ -95,6 +95,7 @@ TOptionsForm::TOptionsForm(ProgramServices &program, QWidget *parent)
     RemindBirthdayLabel->setPalette(red);
     RemindBirthdayEdit = named(new QLineEdit(general), "RemindBirthdayEdit");
     RemindBirthdayEdit->setMaximumWidth(60);
+    RemindBirthdayEdit->setValidator(new QIntValidator(MinRemindBirthday, MaxRemindBirthday, RemindBirthdayEdit));
     RemindBirthdayLabel->setBuddy(RemindBirthdayEdit);
 
     auto *generalLayout = new QVBoxLayout(general);

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/inifile.h"
+#include "core/interfacetexts.h"
 #include "core/oledate.h"
 #include "core/prompts.h"
 #include "core/userfile.h"
@@ -17,6 +18,7 @@
 #include "notes/ui/noteeditorpanel.h"
 #include "storage/datamodule.h"
 #include "storage/engine.h"
+#include "tree/ui/columnlimit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +38,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolBar>
@@ -46,17 +50,29 @@ namespace kp {
 
 namespace {
 
-// The widths of the card's text columns (the rest are text(255)).
-int columnWidth(const QString &column)
+// A box stays wide enough to read about fifteen characters; a tab too narrow for its boxes
+// stacks its columns or scrolls.
+void keepReadable(QWidget *box)
 {
-    static const QHash<QString, int> widths = {
-        {QStringLiteral("PersonalCity"), 64},    {QStringLiteral("PersonalState"), 64},
-        {QStringLiteral("PersonalZIP"), 32},     {QStringLiteral("PersonalCountry"), 64},
-        {QStringLiteral("BusinessCity"), 64},    {QStringLiteral("BusinessState"), 64},
-        {QStringLiteral("BusinessZIP"), 32},     {QStringLiteral("BusinessCountry"), 64},
-        {QStringLiteral("Spouse"), 128},         {QStringLiteral("Children"), 128},
-    };
-    return widths.value(column, 255);
+    box->setMinimumWidth(QFontMetrics(box->font()).averageCharWidth() * 15 + 12);
+}
+
+// A tab's boxes lie on a content widget that scrolls when the tab is smaller than they need.
+QWidget *scrolledContent(QWidget *sheet, QList<QScrollArea *> &areas)
+{
+    auto *area = new QScrollArea(sheet);
+    area->setObjectName(sheet->objectName() + QStringLiteral("ScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(false); // the card lays the content out itself
+    area->setFocusPolicy(Qt::NoFocus); // Tab goes to the boxes, and brings them into view
+    auto *content = new QWidget(area);
+    content->setObjectName(sheet->objectName() + QStringLiteral("Content"));
+    area->setWidget(content);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    areas << area;
+    return content;
 }
 
 QStringList itemsOf(const QComboBox *box)
@@ -203,6 +219,8 @@ TContactsForm::TContactsForm(IniFile *settings, QWidget *parent) : QWidget(paren
                        {QStringLiteral("BusinessFax"), QStringLiteral("Fax")}};
     buildSideTab(work, BusinessTabSheet, BusinessTypeBoxes);
     buildNoteTab();
+    for (QScrollArea *area : m_scrollAreas)
+        area->installEventFilter(this);
 
     PhotoForm = new TPhotoForm(this);
     PhotoForm->openPhoto = [this] { return choosePhoto(); };
@@ -338,12 +356,16 @@ void TContactsForm::buildToolbar()
     connect(ViewPhotoAction, &QAction::triggered, this, [this] { handle([this] { ViewPhotoActionExecute(); }); });
     connect(PreviewReportAction, &QAction::triggered, this, [this] {
         handle([this] {
+            if (!m_available)
+                return;
             flushToRow(); // the report shows what the card shows
             emit previewReportRequested();
         });
     });
     connect(PrintReportAction, &QAction::triggered, this, [this] {
         handle([this] {
+            if (!m_available)
+                return;
             flushToRow();
             emit printReportRequested();
         });
@@ -358,7 +380,7 @@ QWidget *TContactsForm::addBound(QWidget *parent, const QString &column, Kind ki
     case Kind::Line: {
         auto *edit = new QLineEdit(parent);
         edit->setObjectName(prefix + column + QStringLiteral("DBEdit"));
-        edit->setMaxLength(columnWidth(column));
+        keepReadable(edit);
         box = edit;
         break;
     }
@@ -370,6 +392,7 @@ QWidget *TContactsForm::addBound(QWidget *parent, const QString &column, Kind ki
         edit->setVerticalScrollBarPolicy(kind == Kind::LongText ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
         if (kind == Kind::Lines)
             edit->setFixedHeight(QFontMetrics(edit->font()).lineSpacing() * 3 + 10);
+        keepReadable(edit);
         box = edit;
         break;
     }
@@ -380,6 +403,7 @@ QWidget *TContactsForm::addBound(QWidget *parent, const QString &column, Kind ki
         break;
     }
     }
+    bindToColumn(box, column); // its width comes from the file when a row is shown
     m_bound.push_back({column, box, kind, twin});
     // A box and its twin show the one value.
     if (auto *edit = qobject_cast<QLineEdit *>(box)) {
@@ -397,9 +421,9 @@ void TContactsForm::buildGeneralTab()
     GeneralTabSheet = new QWidget(PageControl);
     GeneralTabSheet->setObjectName(QStringLiteral("GeneralTabSheet"));
     PageControl->addTab(GeneralTabSheet, QStringLiteral("General"));
-    GeneralTabSheet->installEventFilter(this);
+    QWidget *content = scrolledContent(GeneralTabSheet, m_scrollAreas);
 
-    auto *left = new QWidget(GeneralTabSheet);
+    auto *left = new QWidget(content);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     QFormLayout *form = nullptr;
@@ -409,7 +433,7 @@ void TContactsForm::buildGeneralTab()
     DisplayAsComboBox->setEditable(true);
     DisplayAsComboBox->setInsertPolicy(QComboBox::NoInsert);
     DisplayAsComboBox->setCompleter(nullptr); // each keystroke is what the user typed
-    DisplayAsComboBox->lineEdit()->setMaxLength(255);
+    keepReadable(DisplayAsComboBox);
     DisplayAsComboBox->onDropDown = [this] { DisplayAsComboBoxDropDown(); };
     connect(DisplayAsComboBox->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString &text) { DisplayAsComboBoxChange(text); });
@@ -424,6 +448,7 @@ void TContactsForm::buildGeneralTab()
         form->addRow(label(name, c + QStringLiteral("Label"), QLatin1String(text)), box);
     }
     SalutationComboBox = codedBox(new QComboBox(name), QStringLiteral("SalutationComboBox"), contacts::salutations());
+    keepReadable(SalutationComboBox);
     connect(SalutationComboBox, &QComboBox::activated, this, [this] { SalutationComboBoxChange(); });
     connect(SalutationComboBox->lineEdit(), &QLineEdit::textEdited, this, [this] { SalutationComboBoxChange(); });
     form->addRow(label(name, QStringLiteral("SalutationLabel"), QStringLiteral("Title")), SalutationComboBox);
@@ -483,7 +508,7 @@ void TContactsForm::buildGeneralTab()
                                   QStringLiteral("Home"), QStringLiteral("Personal"), QStringLiteral("Personal E-mail")));
     leftLayout->addStretch(1);
 
-    auto *right = new QWidget(GeneralTabSheet);
+    auto *right = new QWidget(content);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     buildPhotoPanel();
@@ -496,7 +521,7 @@ void TContactsForm::buildGeneralTab()
                                    QStringLiteral("Work"), QStringLiteral("Business"), QStringLiteral("Business Email")));
     rightLayout->addStretch(1);
 
-    GeneralDBRichViewEdit = new TNoteEditor(GeneralTabSheet);
+    GeneralDBRichViewEdit = new TNoteEditor(content);
     GeneralDBRichViewEdit->setObjectName(QStringLiteral("GeneralDBRichViewEdit"));
     GeneralDBRichViewEdit->setContextMenuPolicy(Qt::NoContextMenu);
     GeneralDBRichViewEdit->setTabChangesFocus(true);
@@ -535,9 +560,9 @@ void TContactsForm::buildSideTab(const SideTab &tab, QWidget *&sheet, QComboBox 
     sheet = new QWidget(PageControl);
     sheet->setObjectName(side + QStringLiteral("TabSheet"));
     PageControl->addTab(sheet, tab.caption);
-    sheet->installEventFilter(this);
+    QWidget *content = scrolledContent(sheet, m_scrollAreas);
 
-    auto *left = new QWidget(sheet);
+    auto *left = new QWidget(content);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     QFormLayout *form = nullptr;
@@ -553,7 +578,7 @@ void TContactsForm::buildSideTab(const SideTab &tab, QWidget *&sheet, QComboBox 
     leftLayout->addWidget(second);
     leftLayout->addStretch(1);
 
-    auto *right = new QWidget(sheet);
+    auto *right = new QWidget(content);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     QGroupBox *phones = group(right, side + QStringLiteral("PhonesGroupBox"), QStringLiteral("Phones"), form);
@@ -577,7 +602,7 @@ void TContactsForm::buildSideTab(const SideTab &tab, QWidget *&sheet, QComboBox 
     rightLayout->addStretch(1);
     m_leftColumns << left;
     m_rightColumns << right;
-    m_bottoms << addBound(sheet, side + QStringLiteral("Memo"), Kind::LongText);
+    m_bottoms << addBound(content, side + QStringLiteral("Memo"), Kind::LongText);
 }
 
 void TContactsForm::buildNoteTab()
@@ -625,8 +650,7 @@ void TContactsForm::applyLists(const QString &workCaption, const QStringList &sa
 
 bool TContactsForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize
-        && (watched == GeneralTabSheet || watched == PersonalTabSheet || watched == BusinessTabSheet))
+    if (event->type() == QEvent::Resize && m_scrollAreas.contains(watched))
         layoutTabs();
     if (event->type() == QEvent::MouseButtonDblClick && (watched == PhotoPanel || watched == PhotoImage)
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
@@ -638,18 +662,27 @@ bool TContactsForm::eventFilter(QObject *watched, QEvent *event)
 
 void TContactsForm::layoutTabs()
 {
-    const QWidget *tabs[] = {GeneralTabSheet, PersonalTabSheet, BusinessTabSheet};
-    for (int i = 0; i < 3; ++i) {
-        const QSize size = tabs[i]->size();
-        const contacts::CardColumns columns = contacts::cardColumns(size.width());
+    for (int i = 0; i < m_scrollAreas.size(); ++i) {
+        QScrollArea *area = m_scrollAreas.at(i);
         QWidget *left = m_leftColumns.value(i);
         QWidget *right = m_rightColumns.value(i);
-        const int top = 8;
-        const int height = qMax(left->sizeHint().height(), right->sizeHint().height());
-        left->setGeometry(8, top, qMax(0, columns.width), height);
-        right->setGeometry(columns.rightLeft, top, qMax(0, columns.width), height);
-        const int below = top + height + 8;
-        m_bottoms.value(i)->setGeometry(8, below, qMax(0, size.width() - 16), qMax(0, size.height() - below - 8));
+        QWidget *bottom = m_bottoms.value(i);
+        const int need = qMax(left->minimumSizeHint().width(), right->minimumSizeHint().width());
+        const int bottomMin = QFontMetrics(font()).lineSpacing() * 4 + 10;
+        const auto plan = [&](QSize size) {
+            return contacts::cardLayout(size, need, left->sizeHint().height(), right->sizeHint().height(), bottomMin);
+        };
+        QSize size = area->size();
+        contacts::CardLayout l = plan(size);
+        if (l.content.height() > size.height()) {
+            // The vertical scroll bar takes its width from the columns.
+            size.setWidth(size.width() - area->verticalScrollBar()->sizeHint().width());
+            l = plan(size);
+        }
+        left->setGeometry(l.left);
+        right->setGeometry(l.right);
+        bottom->setGeometry(l.bottom);
+        area->widget()->resize(l.content);
     }
 }
 
@@ -724,6 +757,15 @@ void TContactsForm::setFieldText(const QString &column, const QString &text)
     }
 }
 
+QStringList TContactsForm::boundColumns() const
+{
+    QStringList columns;
+    for (const Bound &b : m_bound)
+        if (!columns.contains(b.column))
+            columns << b.column;
+    return columns;
+}
+
 QAction *TContactsForm::contactAction(const QString &column) const { return m_contactActions.value(column); }
 
 engine::Table *TContactsForm::row() const
@@ -751,10 +793,18 @@ void TContactsForm::loadFromRow(const TItemRecord &record)
     engine::Table *t = m_dm && m_dm->ContactsTable.isOpen() && !m_dm->ContactsTable.eof() ? &m_dm->ContactsTable
                                                                                             : nullptr;
     m_rowId = t ? t->integer(QStringLiteral("ID")) : -1;
+    m_held = false;
 
+    if (m_dm)
+        limitToColumn(DisplayAsComboBox->lineEdit(), m_dm->ItemsTable, QStringLiteral("Title"));
     DisplayAsComboBox->clear();
     DisplayAsComboBox->addItem(record.Title);
     DisplayAsComboBox->setCurrentIndex(0);
+    if (t) {
+        for (Bound &b : m_bound)
+            limitToColumn(b.box, *t);
+        checkOverLong(*t);
+    }
     for (Bound &b : m_bound) {
         const QString text = t ? storedText(b) : QString();
         b.shown = text;
@@ -770,10 +820,66 @@ void TContactsForm::loadFromRow(const TItemRecord &record)
     BirthdayDateTimePicker->setEnabled(flag);
     BirthdayDateTimePicker->setDate(flag ? oledate::toDateTime(t->dateTime(QStringLiteral("Birthday"))).date()
                                          : Clock::current().now().date());
-    NoteEditor->loadBody(t && !t->isNull(QStringLiteral("Memo")) ? t->blob(QStringLiteral("Memo")) : QByteArray());
+    NoteEditor->loadFromTable();
     NoteEditor->DBRichViewEdit->moveCursor(QTextCursor::Start);
     GeneralDBRichViewEdit->moveCursor(QTextCursor::Start);
     showPhoto();
+    applyEditable();
+}
+
+void TContactsForm::checkOverLong(engine::Table &t)
+{
+    QStringList named;
+    for (const Bound &b : m_bound) {
+        const int width = t.textWidth(b.column);
+        if (b.twin || width <= 0 || b.kind == Kind::Check)
+            continue;
+        if (const qsizetype length = t.text(b.column).size(); length > width)
+            named << QStringLiteral("\"%1\": %2 characters, its column takes %3").arg(b.column).arg(length).arg(width);
+    }
+    if (named.isEmpty())
+        return;
+    const MessageButton answer = Prompts::current().message(
+        InterfaceTexts::current().warning(),
+        QStringLiteral("This contact holds more than its columns take (the file was changed outside the "
+                       "program):\n%1\n\nCut these fields to fit? The cut text is stored with the next "
+                       "change of the card.\nNo keeps the contact as it is stored and shows it read-only: "
+                       "nothing of it is stored until you open it again and cut the fields.")
+            .arg(named.join(QLatin1Char('\n'))),
+        MessageIcon::Warning, Yes | No);
+    if (answer == Yes)
+        return; // the boxes' limits cut the values as they are shown
+    m_held = true;
+    // The boxes show the whole stored value; they are read-only meanwhile.
+    for (const Bound &b : m_bound)
+        removeColumnLimit(b.box);
+}
+
+void TContactsForm::applyEditable()
+{
+    const bool editable = isEditable();
+    for (const Bound &b : m_bound) {
+        if (auto *edit = qobject_cast<QLineEdit *>(b.box))
+            edit->setReadOnly(!editable);
+        else if (auto *lines = qobject_cast<QPlainTextEdit *>(b.box))
+            lines->setReadOnly(!editable);
+        else
+            b.box->setEnabled(editable);
+    }
+    DisplayAsComboBox->setEnabled(editable);
+    SalutationComboBox->setEnabled(editable);
+    for (const TypeBox &b : m_typeBoxes)
+        b.box->setEnabled(editable);
+    BirthdayDateTimePicker->setEnabled(editable && BirthdayDBCheckBox->isChecked());
+    GeneralDBRichViewEdit->setReadOnly(!editable);
+    NoteEditor->setAvailable(editable);
+    for (QAction *a : {AddPhotoAction, DeletePhotoAction, ViewPhotoAction})
+        a->setEnabled(editable);
+    // Reading commands work on a held row too.
+    for (QAction *a : {PreviewReportAction, PrintReportAction})
+        a->setEnabled(m_available);
+    for (QAction *a : std::as_const(m_contactActions))
+        a->setEnabled(m_available);
 }
 
 void TContactsForm::showCodes()
@@ -797,9 +903,16 @@ void TContactsForm::showPage()
 {
     show();
     raise();
+    m_available = true;
+    applyEditable();
 }
 
-void TContactsForm::hidePage() { hide(); }
+void TContactsForm::hidePage()
+{
+    m_available = false;
+    applyEditable();
+    hide();
+}
 
 void TContactsForm::setShortcutsActive(bool active) { NoteEditor->setShortcutsActive(active); }
 
@@ -812,7 +925,7 @@ void TContactsForm::titleChanged(const QString &text)
 
 void TContactsForm::flushToRow()
 {
-    engine::Table *t = row();
+    engine::Table *t = isEditable() ? row() : nullptr;
     if (!t)
         return;
     // A box is pending while its text differs from what it was shown with and from the row;
@@ -841,22 +954,38 @@ void TContactsForm::flushToRow()
     NoteEditor->flushToRow();
 }
 
-void TContactsForm::writeRow(const std::function<void(engine::RowEdit &)> &set)
+void TContactsForm::writeRow(const std::function<void(engine::Table &)> &set, const std::function<void()> &more)
 {
-    engine::Table *t = row();
+    engine::Table *t = isEditable() ? row() : nullptr;
     if (!t)
         return;
     QTextDocument *memo = NoteEditor->DBRichViewEdit->document();
-    const bool memoPending = memo->isModified();
+    // An edit begun before may hold the note already; it goes with this write or is redone.
+    const bool memoPending = memo->isModified() || t->isEditing();
+    std::vector<QString> shown;
+    for (const Bound &b : m_bound)
+        shown.push_back(b.shown);
     try {
-        flushToRow(); // what is pending goes with it, as one write
         engine::Transaction transaction(m_dm->Connection);
-        engine::RowEdit edit(*t);
-        set(edit);
-        edit.post();
+        flushToRow(); // what is pending goes with it, as one write
+        if (set) {
+            if (!t->isEditing())
+                t->edit();
+            set(*t);
+        }
+        if (t->isEditing())
+            t->post();
+        if (more)
+            more();
         transaction.commit();
     } catch (...) {
-        memo->setModified(memoPending); // still to be stored with the next write
+        // Nothing was stored: the boxes and the note are still to be stored with the next write,
+        // and no half of this write stays in the row to be posted later.
+        if (t->isEditing())
+            t->cancel();
+        memo->setModified(memoPending);
+        for (std::size_t i = 0; i < m_bound.size(); ++i)
+            m_bound[i].shown = shown[i];
         throw;
     }
 }
@@ -904,13 +1033,14 @@ void TContactsForm::DisplayAsComboBoxDropDown()
 
 void TContactsForm::DisplayAsComboBoxChange(const QString &text)
 {
-    if (m_loading || !m_workspace)
+    if (m_loading || !m_workspace || !isEditable())
         return;
     handle([&] {
         TreeNode *node = m_workspace->state().tree().current();
         if (!node || node->record->LinkID != m_rowId || mode::pageKind(node->record->Mode) != PageKind::Contacts)
             return;
-        m_workspace->rename(node, text);
+        // The title comes from the name boxes: it is stored with what they hold, or not at all.
+        writeRow({}, [&] { m_workspace->rename(node, text); });
     });
 }
 
@@ -921,7 +1051,7 @@ void TContactsForm::SalutationComboBoxChange()
     handle([this] {
         const int code = contacts::codeFor(itemsOf(SalutationComboBox), SalutationComboBox->currentText());
         try {
-            writeRow([code](engine::RowEdit &e) { e.set(QStringLiteral("Saluation"), code); });
+            writeRow([code](engine::Table &t) { t.setValue(QStringLiteral("Saluation"), code); });
         } catch (...) {
             showCodes(); // the box shows what is stored
             throw;
@@ -939,7 +1069,7 @@ void TContactsForm::TypeComboBoxChange(QComboBox *box)
                 continue;
             const int code = contacts::codeFor(itemsOf(box), box->currentText());
             try {
-                writeRow([&](engine::RowEdit &e) { e.set(b.column, code); });
+                writeRow([&](engine::Table &t) { t.setValue(b.column, code); });
             } catch (...) {
                 showCodes();
                 throw;
@@ -958,7 +1088,7 @@ void TContactsForm::BirthdayDateTimePickerChange()
     handle([this] {
         const double day = oledate::fromDateTime(BirthdayDateTimePicker->date().startOfDay());
         try {
-            writeRow([day](engine::RowEdit &e) { e.set(QStringLiteral("Birthday"), day); });
+            writeRow([day](engine::Table &t) { t.setValue(QStringLiteral("Birthday"), day); });
         } catch (...) {
             // The picker shows the stored date again.
             if (engine::Table *t = row()) {
@@ -972,6 +1102,8 @@ void TContactsForm::BirthdayDateTimePickerChange()
 
 void TContactsForm::ContactActionExecute(const QString &column)
 {
+    if (!m_available)
+        return;
     const QString text = fieldText(column);
     if (text.isEmpty())
         return;
@@ -1010,7 +1142,7 @@ void TContactsForm::showPhoto()
 
 std::optional<QImage> TContactsForm::choosePhoto()
 {
-    if (!row())
+    if (!isEditable() || !row())
         return std::nullopt;
     const QString path = Prompts::current().openFileName(
         QStringLiteral("Open"), QString(),
@@ -1025,18 +1157,18 @@ std::optional<QImage> TContactsForm::choosePhoto()
         showHandlerError(this, QDir::toNativeSeparators(path) + QStringLiteral("\n") + problem);
         return std::nullopt;
     }
-    writeRow([&](engine::RowEdit &e) {
-        e.set(QStringLiteral("PhotoType"), int(format));
-        e.set(QStringLiteral("Photo"), bytes);
+    writeRow([&](engine::Table &t) {
+        t.setValue(QStringLiteral("PhotoType"), int(format));
+        t.setValue(QStringLiteral("Photo"), bytes);
     });
     return contacts::decodePhoto(bytes, int(format)).image;
 }
 
 void TContactsForm::deletePhotoRow()
 {
-    writeRow([](engine::RowEdit &e) {
-        e.set(QStringLiteral("PhotoType"), 0);
-        e.set(QStringLiteral("Photo"), QVariant());
+    writeRow([](engine::Table &t) {
+        t.setValue(QStringLiteral("PhotoType"), 0);
+        t.setValue(QStringLiteral("Photo"), QVariant());
     });
 }
 
@@ -1054,7 +1186,7 @@ void TContactsForm::DeletePhotoActionExecute()
 
 void TContactsForm::ViewPhotoActionExecute()
 {
-    if (!row())
+    if (!isEditable() || !row())
         return;
     PhotoForm->FormShow(m_photo);
     Prompts::current().runDialog(PhotoForm->objectName(), [this] { return PhotoForm->exec() == QDialog::Accepted; });
@@ -1064,7 +1196,7 @@ void TContactsForm::ViewPhotoActionExecute()
 
 void TContactsForm::PhotoImageDblClick()
 {
-    engine::Table *t = row();
+    engine::Table *t = isEditable() ? row() : nullptr;
     if (!t)
         return;
     if (t->integer(QStringLiteral("PhotoType")) != 0)

@@ -21,6 +21,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -101,8 +102,14 @@ public:
     void setFieldText(const QString &column, const QString &text);
     // The picture shown on the card (null when none).
     const QImage &photo() const { return m_photo; }
-    // The area the two columns of a tab take, as last laid out.
+    // The area the two columns of a tab take, as last laid out, in the tab's scrolled content.
     QRect columnRect(int tab, bool right) const;
+    // What the "General", "Home" and "Work" tabs scroll: the columns and the box under them.
+    QScrollArea *tabScrollArea(int tab) const { return m_scrollAreas.value(tab); }
+    // Every column the card's boxes show and edit, each once.
+    QStringList boundColumns() const;
+    // The card takes edits: its page is shown and its row is not held (see loadFromRow).
+    bool isEditable() const { return m_available && !m_held; }
 
     QToolBar *TBXToolbar = nullptr;
     QTabWidget *PageControl = nullptr;
@@ -175,8 +182,14 @@ private:
     template <typename F>
     void handle(F &&f);
     engine::Table *row() const; // the Contacts table on the card's row, or none
-    // One write of the row at once: the pending edits go with it; a failure leaves them pending.
-    void writeRow(const std::function<void(engine::RowEdit &)> &set);
+    // One write of the row at once: the pending edits go with it, and what more does runs in
+    // the same transaction; a failure leaves the edits pending.
+    void writeRow(const std::function<void(engine::Table &)> &set, const std::function<void()> &more = {});
+    // Boxes whose stored value is longer than its column (a file changed elsewhere): the user
+    // says whether to cut them; otherwise the row is held and nothing of it is stored.
+    void checkOverLong(engine::Table &t);
+    // Boxes, lists, buttons and the note editor take edits only while isEditable().
+    void applyEditable();
     void showCodes();
     void showPhoto();
     std::optional<QImage> choosePhoto();
@@ -195,10 +208,13 @@ private:
     std::vector<TypeBox> m_typeBoxes;
     QHash<QString, QAction *> m_contactActions;
     QList<QWidget *> m_leftColumns, m_rightColumns, m_bottoms;
+    QList<QScrollArea *> m_scrollAreas;
     QImage m_photo;
     qint64 m_rowId = -1;
     bool m_loading = false;
     bool m_busy = false;
+    bool m_available = false; // the page is shown
+    bool m_held = false;      // the row holds a value its column cannot take; nothing is stored
 };
 
 } // namespace kp

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -39,6 +40,14 @@ TPhotoForm::TPhotoForm(QWidget *parent) : QDialog(parent)
     PhotoToolbar->addAction(ClearPhotoAction);
     // Tab reaches the two commands as well as OK (toolbar buttons take no focus by themselves).
     for (QAction *a : {OpenPhotoAction, ClearPhotoAction}) {
+        // A tool button takes no mnemonic of its own: Alt and the underlined letter are the
+        // action's shortcut, also after a language gives it another caption.
+        const auto follow = [a] {
+            if (const QKeySequence key = QKeySequence::mnemonic(a->text()); a->shortcut() != key)
+                a->setShortcut(key);
+        };
+        follow();
+        connect(a, &QAction::changed, this, follow);
         QWidget *button = PhotoToolbar->widgetForAction(a);
         button->setObjectName(a->objectName().replace(QLatin1String("Action"), QLatin1String("Button")));
         button->setFocusPolicy(Qt::TabFocus);

@@ -202,15 +202,15 @@ TNoteEditorPanel::TNoteEditorPanel(QWidget *parent) : QWidget(parent)
     });
     // Typing puts the row into editing: the first place a keystroke reaches storage.
     connectGuarded(DBRichViewEdit->document(), &QTextDocument::contentsChanged, this, &TNoteEditorPanel::documentChanged);
-    connect(DBRichViewEdit, &QTextEdit::undoAvailable, action(QStringLiteral("rvActionUndo")), &QAction::setEnabled);
-    connect(DBRichViewEdit, &QTextEdit::redoAvailable, action(QStringLiteral("rvActionRedo")), &QAction::setEnabled);
+    connect(DBRichViewEdit, &QTextEdit::undoAvailable, this, [this] { updateActions(); });
+    connect(DBRichViewEdit, &QTextEdit::redoAvailable, this, [this] { updateActions(); });
     DBRichViewEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBRichViewEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         PopupMenuPopup();
         PopupMenu->popup(DBRichViewEdit->viewport()->mapToGlobal(p));
     });
     DBRichViewEditCurTextStyleChanged();
-    updateActions();
+    setAvailable(false); // until its page shows a row
 }
 
 // The table may be gone already: its subscription, if any, finds this panel gone (QPointer).
@@ -239,7 +239,16 @@ void TNoteEditorPanel::setTable(engine::Table *table)
 
 bool TNoteEditorPanel::hasPendingEdits() const
 {
-    return m_attached && m_table && m_table->isOpen() && DBRichViewEdit->document()->isModified();
+    return m_available && m_attached && m_table && m_table->isOpen() && DBRichViewEdit->document()->isModified();
+}
+
+void TNoteEditorPanel::setAvailable(bool available)
+{
+    m_available = available;
+    DBRichViewEdit->setReadOnly(!available); // no typing, paste or drop either
+    cmbFont->setEnabled(available);
+    cmbFontSize->setEnabled(available);
+    updateActions();
 }
 
 QAction *TNoteEditorPanel::makeAction(const char *name, const QString &caption, const QKeySequence &shortcut,
@@ -251,7 +260,11 @@ QAction *TNoteEditorPanel::makeAction(const char *name, const QString &caption, 
     a->setCheckable(checkable);
     QString hint = caption;
     a->setToolTip(hint.remove(QLatin1Char('&')).remove(QStringLiteral("...")));
-    connectGuarded(a, &QAction::triggered, this, std::move(run));
+    // A command reached while the page is not shown (a locked item, no page) does nothing.
+    connectGuarded(a, &QAction::triggered, this, [this, run = std::move(run)] {
+        if (m_available)
+            run();
+    });
     m_actions.insert(a->objectName(), a);
     if (!shortcut.isEmpty())
         m_shortcuts.insert(a, shortcut);
@@ -483,6 +496,22 @@ void TNoteEditorPanel::buildPopupMenu()
 
 // Loading is not undoable: the undo history starts empty, and the Undo and Redo commands say so
 // (the editor reports only changes of availability, so a fresh page would show them enabled).
+void TNoteEditorPanel::loadFromTable()
+{
+    const bool onRow = m_table && m_table->isOpen() && !m_table->eof();
+    m_rowId = onRow ? m_table->integer(QStringLiteral("ID")) : -1;
+    loadBody(onRow && !m_table->isNull(QStringLiteral("Memo")) ? m_table->blob(QStringLiteral("Memo")) : QByteArray());
+}
+
+engine::Table *TNoteEditorPanel::shownRow() const
+{
+    if (!m_attached || !m_table || !m_table->isOpen() || m_table->eof() || m_rowId < 0)
+        return nullptr;
+    if (m_table->integer(QStringLiteral("ID")) != m_rowId && (m_table->isEditing() || !m_table->locate(m_rowId)))
+        return nullptr;
+    return m_table;
+}
+
 void TNoteEditorPanel::loadBody(const QByteArray &body)
 {
     QTextDocument *doc = DBRichViewEdit->document();
@@ -492,18 +521,20 @@ void TNoteEditorPanel::loadBody(const QByteArray &body)
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     m_loading = false;
-    action(QStringLiteral("rvActionUndo"))->setEnabled(false);
-    action(QStringLiteral("rvActionRedo"))->setEnabled(false);
+    updateActions();
 }
 
 void TNoteEditorPanel::flushToRow()
 {
     QTextDocument *doc = DBRichViewEdit->document();
-    if (!m_attached || !m_table || !m_table->isOpen() || !doc->isModified())
+    if (!m_available || !doc->isModified())
         return;
-    if (!m_table->isEditing())
-        m_table->edit();
-    m_table->setBlob(QStringLiteral("Memo"), notebody::store(*doc));
+    engine::Table *t = shownRow();
+    if (!t)
+        return;
+    if (!t->isEditing())
+        t->edit();
+    t->setBlob(QStringLiteral("Memo"), notebody::store(*doc));
     // Still modified: a post that fails, or a commit that fails, keeps it pending.
     m_flushedRevision = m_revision;
     m_flushWaitsForPost = true;
@@ -520,20 +551,21 @@ void TNoteEditorPanel::documentChanged()
 {
     ++m_revision;
     // The first change puts the row into editing, so the workspace sees a pending edit.
-    if (m_loading || !m_attached || !m_table || !m_table->isOpen() || m_table->eof() || !isVisible())
+    if (m_loading || !m_available || !isVisible() || !DBRichViewEdit->document()->isModified())
         return;
-    if (DBRichViewEdit->document()->isModified() && !m_table->isEditing())
-        m_table->edit();
+    if (engine::Table *t = shownRow(); t && !t->isEditing())
+        t->edit();
 }
 
 void TNoteEditorPanel::storeRowNow()
 {
-    if (!m_table || !m_table->isOpen())
+    engine::Table *t = shownRow();
+    if (!t)
         return;
     DBRichViewEdit->document()->setModified(true);
     flushToRow();
-    if (m_table->isEditing())
-        m_table->post();
+    if (t->isEditing())
+        t->post();
 }
 
 // ---------------------------------------------------------------- files
@@ -593,7 +625,7 @@ void TNoteEditorPanel::OpenActionExecute()
 
 bool TNoteEditorPanel::openFile(const QString &path)
 {
-    if (!m_table || !m_table->isOpen() || m_table->eof())
+    if (!m_available || !shownRow())
         return false;
     // Read into a document of its own first: a file that cannot be read changes nothing.
     QTextDocument read;
@@ -719,9 +751,17 @@ void TNoteEditorPanel::updateActions()
     check("rvActionLineSpacing150", spacing == 150);
     check("rvActionLineSpacing200", spacing == 200);
     const bool inTable = c.currentTable() != nullptr;
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+    const QTextDocument *doc = DBRichViewEdit->document();
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        bool on = m_available;
         if (it.key().startsWith(QLatin1String("rvActionTable")) && it.key() != QLatin1String("rvActionTableGrid"))
-            it.value()->setEnabled(inTable);
+            on = on && inTable;
+        else if (it.key() == QLatin1String("rvActionUndo"))
+            on = on && doc->isUndoAvailable();
+        else if (it.key() == QLatin1String("rvActionRedo"))
+            on = on && doc->isRedoAvailable();
+        it.value()->setEnabled(on);
+    }
 }
 
 void TNoteEditorPanel::hidePopupTableCommands()
@@ -1188,10 +1228,11 @@ void TNoteEditorPanel::objectProperties()
 
 void TNoteEditorPanel::rvActionBackgroundExecute()
 {
-    if (!m_table || !m_table->isOpen() || m_table->eof())
+    engine::Table *t = m_available ? shownRow() : nullptr;
+    if (!t)
         return;
-    if (!m_table->isEditing())
-        m_table->edit();
+    if (!t->isEditing())
+        t->edit();
     QTextDocument *doc = DBRichViewEdit->document();
     QTextFrameFormat root = doc->rootFrame()->frameFormat();
     NoteDialog d(QStringLiteral("BackgroundDialog"), QStringLiteral("Background"), this);
@@ -1214,7 +1255,7 @@ void TNoteEditorPanel::rvActionBackgroundExecute()
     QAction *self = action(QStringLiteral("rvActionBackground"));
     self->setEnabled(false); // not re-entered while its dialog is open
     const bool accepted = d.run();
-    self->setEnabled(true);
+    self->setEnabled(m_available);
     if (!accepted) {
         storeRowNow();
         return;

@@ -56,12 +56,18 @@ public:
     // The toolbars react to shortcut keys only while their page is the current one.
     void setShortcutsActive(bool active);
     // Puts the editor's changes into the row (in the editing state) when the row lacks them.
+    // Only the row last loaded is written: the table may stand on another one meanwhile.
     // They count as stored once the post of that row is committed (Connection::whenCommitted).
     void flushToRow();
     // True while the editor holds changes that are not committed to the file.
     bool hasPendingEdits() const;
-    // Shows the row's Memo; loading is not undoable.
-    void loadBody(const QByteArray &body);
+    // Shows the Memo of the table's current row (none: an empty note that is no row's);
+    // loading is not undoable.
+    void loadFromTable();
+    // While its page is not shown (no page, or a locked item) every command is disabled, does
+    // nothing when reached anyway, and the editor takes no typing, paste or drop.
+    void setAvailable(bool available);
+    bool isAvailable() const { return m_available; }
 
     // Handlers, named as the window's controls and events name them.
     void OpenActionExecute();
@@ -107,6 +113,7 @@ protected:
 
     engine::Table *m_table = nullptr;
     bool m_attached = true;
+    qint64 m_rowId = -1; // the row the editor shows; -1 for none
 
 private:
     void insertHorizontalLine();
@@ -143,6 +150,9 @@ private:
     void print();
     void jump(const QString &target);
     void updateActions();
+    void loadBody(const QByteArray &body);
+    // The table standing on the row the editor shows (moved back to it when it can), or none.
+    engine::Table *shownRow() const;
 
     bool m_loading = false;
     // Counts the document's changes; a flush remembers the count it put into the row, and the
@@ -151,6 +161,7 @@ private:
     quint64 m_flushedRevision = 0;
     bool m_flushWaitsForPost = false;
     quint64 m_postHook = 0;
+    bool m_available = false;
     bool m_popupTables = true;
     QAction *m_popupTableSeparator = nullptr;
     bool m_shortcutsActive = true;

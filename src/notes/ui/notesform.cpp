@@ -161,7 +161,7 @@ void TNotesForm::attach(TDM &dm, TreeWorkspace &) { setTable(&dm.NotesTable); }
 
 void TNotesForm::loadFromRow(const TItemRecord &record)
 {
-    loadBody(m_table && m_table->isOpen() && !m_table->eof() ? m_table->blob(QStringLiteral("Memo")) : QByteArray());
+    loadFromTable();
     DBRichViewEdit->moveCursor(QTextCursor::Start);
     NoteFileName = record.Title + QStringLiteral(".rtf");
     SavedLabel->hide(); // it named the previous note's file
@@ -174,9 +174,14 @@ void TNotesForm::showPage()
 {
     show();
     raise();
+    setAvailable(true);
 }
 
-void TNotesForm::hidePage() { hide(); }
+void TNotesForm::hidePage()
+{
+    setAvailable(false);
+    hide();
+}
 
 void TNotesForm::titleChanged(const QString &text) { NoteFileName = text + QStringLiteral(".rtf"); }
 

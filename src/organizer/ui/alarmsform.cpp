@@ -8,6 +8,8 @@
 #include "storage/datamodule.h"
 
 #include <QCalendarWidget>
+#include <QEvent>
+#include <QSignalBlocker>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -38,6 +40,20 @@ constexpr qint64 RowMs = qint64(MinutesPerRow) * MsPerMinute;
 
 } // namespace
 
+bool TMonthCalendar::event(QEvent *event)
+{
+    const bool handled = QCalendarWidget::event(event);
+    if (event->type() == QEvent::LocaleChange) {
+        // A new first day of the week moves every day to another cell, but Qt leaves the
+        // highlight on the cell: it is put on the selected day again.
+        const QSignalBlocker blocker(this);
+        const QDate day = selectedDate();
+        setSelectedDate(day == maximumDate() ? day.addDays(-1) : day.addDays(1));
+        setSelectedDate(day);
+    }
+    return handled;
+}
+
 TAlarmsForm::TAlarmsForm(TDM &dm, QWidget *parent) : QWidget(parent, Qt::Window), m_dm(dm)
 {
     setObjectName(QStringLiteral("AlarmsForm"));
@@ -50,7 +66,7 @@ TAlarmsForm::TAlarmsForm(TDM &dm, QWidget *parent) : QWidget(parent, Qt::Window)
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
 
-    MonthCalendar = new QCalendarWidget(left);
+    MonthCalendar = new TMonthCalendar(left);
     MonthCalendar->setObjectName(QStringLiteral("MonthCalendar"));
     MonthCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthCalendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);

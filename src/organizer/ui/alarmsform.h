@@ -5,9 +5,9 @@
 // A window of its own (no parent), so it has its own task-bar entry; the main window owns it.
 #include "organizer/dayplan.h"
 
+#include <QCalendarWidget>
 #include <QWidget>
 
-class QCalendarWidget;
 class QComboBox;
 class QGroupBox;
 class QPlainTextEdit;
@@ -17,6 +17,16 @@ namespace kp {
 
 class DayView;
 class TDM;
+
+// The month calendar: its highlighted day stays the selected one when the locale changes.
+class TMonthCalendar : public QCalendarWidget {
+    Q_OBJECT
+public:
+    using QCalendarWidget::QCalendarWidget;
+
+protected:
+    bool event(QEvent *event) override;
+};
 
 class TAlarmsForm : public QWidget {
     Q_OBJECT

@@ -18,6 +18,12 @@ TPasswordForm::TPasswordForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Enter password"));
     setModal(true);
 
+    m_itemLabel = new QLabel(this);
+    m_itemLabel->setObjectName(QStringLiteral("ItemLabel"));
+    m_itemLabel->setTextFormat(Qt::PlainText);
+    QFont bold = m_itemLabel->font();
+    bold.setBold(true);
+    m_itemLabel->setFont(bold);
     auto *label = new QLabel(QStringLiteral("Password"), this);
     label->setObjectName(QStringLiteral("PasswordLabel"));
     m_passwordEdit = new QLineEdit(this);
@@ -40,14 +46,23 @@ TPasswordForm::TPasswordForm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto *all = new QVBoxLayout(this);
+    all->addWidget(m_itemLabel);
     all->addWidget(label);
     all->addWidget(m_passwordEdit);
     all->addLayout(buttons);
     all->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TPasswordForm::FormShow()
+void TPasswordForm::FormShow(const QString &item)
 {
+    // A long title is cut in the middle; the whole of it shows as the label's tip.
+    const QFontMetrics fm(m_itemLabel->font());
+    m_itemLabel->setText(fm.elidedText(item, Qt::ElideMiddle, fm.averageCharWidth() * 48));
+    m_itemLabel->setToolTip(item);
+    m_itemLabel->setVisible(!item.isEmpty());
+    // The caption fits beside the window manager's icon and buttons.
+    const int caption = QFontMetrics(QGuiApplication::font()).horizontalAdvance(windowTitle()) + 140;
+    m_passwordEdit->setMinimumWidth(qMax(220, caption));
     m_passwordEdit->clear();
     focusFirstField(m_passwordEdit);
     adjustSize();
@@ -55,9 +70,9 @@ void TPasswordForm::FormShow()
         move(s->availableGeometry().center() - rect().center());
 }
 
-QString TPasswordForm::ask()
+QString TPasswordForm::ask(const QString &item)
 {
-    FormShow();
+    FormShow(item);
     exec();
     const QString typed = m_passwordEdit->text();
     m_passwordEdit->clear(); // the typed text does not linger in the hidden window

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -13,13 +14,16 @@ class TPasswordForm : public QDialog {
 public:
     explicit TPasswordForm(QWidget *parent = nullptr);
 
-    // Shows the prompt modally and returns what was typed, whichever button closed it.
-    QString ask();
+    // Shows the prompt for the item of that title modally and returns what was typed,
+    // whichever button closed it.
+    QString ask(const QString &item = {});
 
-    // Empties the box and centres the window; ask() runs it before showing.
-    void FormShow();
+    // Names the item, empties the box, makes the window wide enough for its caption and
+    // centres it; ask() runs it before showing.
+    void FormShow(const QString &item = {});
 
 private:
+    QLabel *m_itemLabel;
     QLineEdit *m_passwordEdit;
 };
 
