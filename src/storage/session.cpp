@@ -1,6 +1,7 @@
 #include "storage/session.h"
 
 #include "core/interfacetexts.h"
+#include "core/outputfile.h"
 #include "core/paths.h"
 #include "core/prompts.h"
 #include "storage/datamodule.h"
@@ -117,6 +118,7 @@ void DatabaseSession::CloseDatabase()
     m_lock.release();
     m_databaseOpen = false;
     m_access = engine::Access::ReadWrite;
+    outputfile::removeDatabaseInUse(m_openFilePath);
     m_openFilePath.clear();
     each([](SessionHooks &h) { h.clearTree(); });
 }
@@ -172,6 +174,7 @@ void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
             t->open();
         m_databaseOpen = true;
         m_openFilePath = fullPath;
+        outputfile::addDatabaseInUse(fullPath); // no export or report is written over it
         m_lock = std::move(lock);
         each([](SessionHooks &h) { h.loadTree(); });
     } catch (const engine::EngineError &e) {
@@ -217,6 +220,7 @@ void DatabaseSession::abandon()
 {
     m_databaseOpen = false;
     m_access = engine::Access::ReadWrite;
+    outputfile::removeDatabaseInUse(m_openFilePath);
     m_openFilePath.clear();
     m_dm.Connection.close(); // closes the tables and the query with it
     m_lock.release();
