@@ -355,6 +355,10 @@ struct TableNesting
     struct Open {
         bool dropped = false;
         int columns = 0;
+        qint64 row = 0;
+        // The last row each column is taken in by a cell spanning rows from above: Qt puts a
+        // row's cells past those, so they count against the row's columns too.
+        std::vector<qint64> takenUntil = std::vector<qint64>(kMaxHtmlTableColumns, -1);
     };
     std::vector<Open> open;
 
@@ -383,20 +387,32 @@ struct TableNesting
         if (part == Part::Word) {
             if (closing) // a full row's last cell stays open for the cells past it
                 return t.columns >= kMaxHtmlTableColumns;
+            while (t.columns < kMaxHtmlTableColumns && t.takenUntil[size_t(t.columns)] >= t.row)
+                ++t.columns;
             if (t.columns >= kMaxHtmlTableColumns)
                 return true;
             const ColumnSpan span = columnSpan(tag);
             const qint64 room = kMaxHtmlTableColumns - t.columns;
+            bool ok = false;
+            const int rows = htmlinput::attribute(tag, u"rowspan").toInt(&ok); // as Qt reads it
+            const auto take = [&t, ok, rows](qint64 columns) {
+                if (ok && rows > 1)
+                    for (qint64 c = t.columns; c < t.columns + columns; ++c)
+                        t.takenUntil[size_t(c)] = t.row + rows - 1;
+            };
             if (span.span > room) {
                 rewritten = tag.first(span.at).toString();
                 rewritten += QString::number(room);
                 rewritten += tag.sliced(span.at + span.length);
+                take(room);
                 t.columns = kMaxHtmlTableColumns;
                 return true;
             }
+            take(span.span);
             t.columns += int(span.span);
         } else if (!closing && name.compare(u"tr", Qt::CaseInsensitive) == 0) {
             t.columns = 0;
+            ++t.row;
         }
         return false;
     }

@@ -2,6 +2,7 @@
 // it more than the page is worth are rewritten.
 #include "notes/htmlinput.h"
 #include "notes/notebody.h"
+#include "notes/notefiles.h"
 
 #include <QTextDocument>
 #include <QTextFrame>
@@ -154,6 +155,28 @@ TEST(HtmlInput, ManyPicturesAreImportedAsQtImportsThem)
     // A floating picture keeps the page with Qt.
     htmlinput::takePictures(QString::fromUtf8(note) + QStringLiteral("<img src=\"x\" style=\"float: left\">"), tags);
     EXPECT_TRUE(tags.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Cells spanning many rows and all columns, row after row: each row's cell would start past the
+// spans above it, so the grid would widen by the whole width every row. The import keeps every
+// row and at most the column limit.
+TEST(HtmlInput, StackedRowAndColumnSpansKeepTheTableNarrow)
+{
+    QByteArray page = "<html><body><table>";
+    for (int i = 0; i < 30; ++i)
+        page += "<tr><td colspan=64 rowspan=100000>cell" + QByteArray::number(i) + "</td></tr>";
+    page += "</table></body></html>";
+    notefiles::NoteDocument doc;
+    notefiles::readHtml(page, QStringLiteral("/nonexistent"), doc);
+    const QStringList tables = grids(doc.toHtml());
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables.first(), QStringLiteral("30x64"));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("cell%1").arg(i))) << i;
 }
 
 } // namespace
