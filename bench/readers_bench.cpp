@@ -1,14 +1,24 @@
-// The note readers on hostile shapes of input, each at n and 4n: time must grow about fourfold
-// (linear), never sixteenfold. "heapMB" is the heap the finished document (and, for the
-// imports, its stored body) holds.
+// The note readers on hostile shapes of input, each at n, 4n and 16n: time must grow about
+// fourfold a step (linear), never sixteenfold. "heapMB" is the heap the finished document (and,
+// for the imports, its stored body) holds; "heapPerInputByte" is held against the ceiling in
+// docs/performance.md.
 #include "benchmain.h"
+#include "core/inifile.h"
+#include "notes/linewrap.h"
 #include "notes/notebody.h"
 #include "notes/notefiles.h"
-#include "core/inifile.h"
 #include "notes/rtf/rtf.h"
 
-#include <QGuiApplication>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -117,6 +127,24 @@ QByteArray rtfPars(int n)
     return "{\\rtf1\\ansi " + QByteArray(n, ' ').replace(" ", "\\par\n") + "}";
 }
 
+// n distinct pictures of 5 700 x 5 700 pixels that compress to a few dozen kilobytes each:
+// decoded, each takes 130 MB.
+QByteArray rtfLargePictures(int n)
+{
+    QByteArray r = "{\\rtf1\\ansi ";
+    for (int i = 0; i < n; ++i) {
+        QImage image(5700, 5700, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.setPixel(i, i, qRgb(i, 0, 0)); // each one its own
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        r += "{\\pict\\pngblip\\picw5700\\pich5700 " + png.toHex() + "}\\par\n";
+    }
+    return r + "}";
+}
+
 QByteArray htmlDivs(int n)
 {
     QByteArray h = "<html><body>";
@@ -166,6 +194,45 @@ QByteArray htmlWideSpans(int n)
     return h + "</table></body></html>";
 }
 
+// n style rules for classes and n spans, each of one class.
+QByteArray htmlClassSpans(int n)
+{
+    QByteArray h = "<html><head><style>";
+    for (int i = 0; i < n; ++i)
+        h += ".c" + QByteArray::number(i) + " { color: #" + QByteArray::number(0x100000 + i, 16) + "; }\n";
+    h += "</style></head><body><p>";
+    for (int i = 0; i < n; ++i)
+        h += "<span class=\"c" + QByteArray::number(i) + "\">w</span> ";
+    return h + "</p></body></html>";
+}
+
+// n pictures whose files are not there.
+QByteArray htmlMissingPictures(int n)
+{
+    QByteArray h = "<html><body><p>";
+    for (int i = 0; i < n; ++i)
+        h += "<img src=\"missing" + QByteArray::number(i) + ".png\"> ";
+    return h + "</p></body></html>";
+}
+
+// n cells, each spanning 64 columns and 100 000 rows: the rows a span asks for are no rows.
+QByteArray htmlRowSpans(int n)
+{
+    QByteArray h = "<html><body><table>";
+    for (int i = 0; i < n; ++i)
+        h += "<tr><td colspan=64 rowspan=100000>x</td></tr>";
+    return h + "</table></body></html>";
+}
+
+// Plain paragraphs, n of them.
+QByteArray htmlParagraphs(int n)
+{
+    QByteArray h = "<html><body>";
+    for (int i = 0; i < n; ++i)
+        h += "<p>A plain paragraph of text.</p>\n";
+    return h + "</body></html>";
+}
+
 QByteArray textEmptyLines(int n) { return QByteArray(n, '\n'); }
 
 qint64 heapInUse()
@@ -178,6 +245,7 @@ void report(benchmark::State &state, const QByteArray &input, qint64 heap)
 {
     state.counters["inputKB"] = double(input.size()) / 1024.0;
     state.counters["heapMB"] = double(heap) / (1024.0 * 1024.0);
+    state.counters["heapPerInputByte"] = double(heap) / double(qMax<qsizetype>(1, input.size()));
 }
 
 void readRtf(benchmark::State &state, Maker make)
@@ -232,6 +300,57 @@ void importText(benchmark::State &state, Maker make, bool shown)
     report(state, input, heap);
 }
 
+// A note of one unbroken line as the note page shows it: loaded into an editor of a window's
+// width and laid out whole, scrolled to its end and drawn, a character typed at the end and
+// laid out again, then stored and exported as RTF.
+void showLongLine(benchmark::State &state)
+{
+    const QByteArray body(state.range(0), 'x');
+    for (auto _ : state) {
+        QTextEdit editor;
+        editor.resize(800, 600);
+        editor.show();
+        editor.setWordWrapMode(QTextOption::WrapAnywhere);
+        kp::notebody::load(body, *editor.document());
+        editor.setWordWrapMode(kp::linewrap::wrapModeFor(*editor.document()));
+        benchmark::DoNotOptimize(editor.document()->documentLayout()->documentSize());
+        editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum());
+        benchmark::DoNotOptimize(editor.viewport()->grab());
+        QTextCursor end(editor.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("y"));
+        benchmark::DoNotOptimize(editor.document()->documentLayout()->documentSize());
+        benchmark::DoNotOptimize(kp::notebody::store(*editor.document()).size());
+        benchmark::DoNotOptimize(kp::rtf::write(*editor.document()).size());
+    }
+    state.counters["inputKB"] = double(body.size()) / 1024.0;
+    state.SetComplexityN(state.range(0));
+}
+
+// A settings file of n sections of one key each, read as the program reads it at start-up.
+void readSettingsSections(benchmark::State &state)
+{
+    QByteArray input;
+    for (int i = 0; i < state.range(0); ++i)
+        input += "[Section" + QByteArray::number(i) + "]\nKey=Value " + QByteArray::number(i) + "\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KorvelPad.ini"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(input);
+    }
+    qint64 heap = 0;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        const kp::IniFile ini(path);
+        heap = heapInUse() - before;
+        benchmark::DoNotOptimize(ini.readString(QStringLiteral("Section7"), QStringLiteral("Key")));
+    }
+    report(state, input, heap);
+    state.SetComplexityN(state.range(0));
+}
+
 void readRtfShape(benchmark::State &s, Maker make)
 {
     readRtf(s, make);
@@ -281,13 +400,31 @@ void shape(const char *name, Run run, Maker make, int n)
     shape("RtfLevelText", readRtfShape, rtfLevelText, 20000);
     shape("RtfFonts", readRtfShape, rtfFonts, 1000);
     shape("RtfPars", readRtfShape, rtfPars, 100000);
+    shape("RtfLargePictures", readRtfShape, rtfLargePictures, 1);
     shape("HtmlDivs", importHtmlShape, htmlDivs, 500);
     shape("HtmlTables", importHtmlShape, htmlTables, 100);
     shape("HtmlLists", importHtmlShape, htmlLists, 100);
     shape("HtmlSpans", importHtmlShape, htmlSpans, 500);
     shape("HtmlWideSpans", importHtmlShape, htmlWideSpans, 100);
+    shape("HtmlClassSpans", importHtmlShape, htmlClassSpans, 1250);
+    shape("HtmlMissingPictures", importHtmlShape, htmlMissingPictures, 500);
+    shape("HtmlRowSpans", importHtmlShape, htmlRowSpans, 50);
+    shape("HtmlParagraphs", importHtmlShape, htmlParagraphs, 5000);
     shape("TextEmptyLines", importTextShape, textEmptyLines, 25000);
     shape("TextEmptyLinesShown", showTextShape, textEmptyLines, 100000);
+    benchmark::RegisterBenchmark("SettingsSections", readSettingsSections)
+        ->Arg(62500)
+        ->Arg(250000)
+        ->Arg(1000000)
+        ->Complexity(benchmark::oAuto)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LongLineShown", showLongLine)
+        ->Arg(62500)
+        ->Arg(250000)
+        ->Arg(1000000)
+        ->Arg(4000000)
+        ->Complexity(benchmark::oAuto)
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 
@@ -295,5 +432,5 @@ void shape(const char *name, Run run, Maker make, int n)
 
 int main(int argc, char **argv)
 {
-    return kp::bench::runBenchmarks<QGuiApplication>(argc, argv);
+    return kp::bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -59,8 +59,10 @@ public:
     virtual void describe(QCommandLineParser &parser) const = 0;
     // Returns the exit status; errors are written to io.error() with a non-zero status.
     virtual int run(const QCommandLineParser &args, Output &io) = 0;
-    // Whether the command draws text (a PDF page) and so needs a QGuiApplication.
-    virtual bool needsGui() const { return false; }
+    // Whether the command may build a document or draw text and so needs a QGuiApplication: a
+    // document asks for fonts (a fixed-pitch one for <pre> or <code>), which crashes without one.
+    // Only a command that never does says no.
+    virtual bool needsGui() const { return true; }
 };
 
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -20,6 +20,7 @@ class CreateCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("create"); }
     QString summary() const override { return QStringLiteral("Creates a new, empty database."); }
+    bool needsGui() const override { return false; }
     void describe(QCommandLineParser &p) const override
     {
         p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The new file (a bare name is in the per-user folder)."));
@@ -45,6 +46,7 @@ class TreeCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("tree"); }
     QString summary() const override { return QStringLiteral("Prints the item tree as the program loads it."); }
+    bool needsGui() const override { return false; }
     void describe(QCommandLineParser &p) const override
     {
         p.addOption(dbOption());

@@ -18,7 +18,6 @@ class ReportCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("report"); }
     QString summary() const override { return QStringLiteral("Writes a contact's one-page report as a PDF."); }
-    bool needsGui() const override { return true; }
     void describe(QCommandLineParser &p) const override
     {
         p.addOption(dbOption());
@@ -73,6 +72,7 @@ class BirthdaysCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("birthdays"); }
     QString summary() const override { return QStringLiteral("Prints the contacts whose birthday reminder is due."); }
+    bool needsGui() const override { return false; }
     void describe(QCommandLineParser &p) const override
     {
         p.addOption(dbOption());
@@ -90,7 +90,7 @@ public:
                 throw UsageError(QStringLiteral("Not a date (YYYY-MM-DD): ") + at);
         }
         Settings settings;
-        settings.read(IniFile(paths::settingsFile()));
+        settings.read(settingsFile(io.err));
         Headless h(io.err);
         if (!h.open(db, engine::Access::ReadOnly))
             return 1;

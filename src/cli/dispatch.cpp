@@ -8,6 +8,7 @@
 #include "notes/notepage.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace kp::cli {
 namespace {
@@ -51,6 +52,20 @@ int usageError(Output &io, const QString &message, const QString &usage, const Q
                << usage << '\n'
                << "Try '" << program() << ' ' << helpCommand << "' for more information." << Qt::endl;
     return Usage;
+}
+
+// A negative number reads as a cluster of short options ("-1" as the option '1'); where one
+// stands, it was meant as an ID, so the message says what an ID is.
+QString parseErrorText(const QCommandLineParser &parser, const QStringList &args)
+{
+    static const QRegularExpression negative(QStringLiteral("^-[0-9]+$"));
+    for (const QString &a : args) {
+        if (a == QLatin1String("--"))
+            break;
+        if (negative.match(a).hasMatch())
+            return QStringLiteral("Not an item ID: %1 (an ID is a positive number)").arg(a);
+    }
+    return parser.errorText();
 }
 
 void programHelp(QTextStream &to, const std::vector<std::unique_ptr<Command>> &commands)
@@ -99,7 +114,7 @@ int itemId(const QString &text)
     bool ok = false;
     const int id = text.toInt(&ok);
     if (!ok)
-        throw UsageError(QStringLiteral("Not an item ID: ") + text);
+        throw UsageError(QStringLiteral("Not an item ID: %1 (an ID is a positive number)").arg(text));
     return id;
 }
 
@@ -129,7 +144,7 @@ int dispatch(const QStringList &args, Output &io)
         const QString usage = usageLine(parser, c->name());
         const QString helpCommand = c->name() + QStringLiteral(" --help");
         if (!parser.parse(QStringList{program()} + args.mid(1)))
-            return usageError(io, parser.errorText(), usage, helpCommand);
+            return usageError(io, parseErrorText(parser, args.mid(1)), usage, helpCommand);
         if (parser.isSet(QStringLiteral("help"))) {
             QString help = parser.helpText();
             help.replace(0, help.indexOf(QLatin1Char('\n')), usage);

@@ -16,7 +16,19 @@ MessageButton StreamPrompts::message(const QString &caption, const QString &text
     return (buttons & Ok) ? Ok : (buttons & No) ? No : Cancel;
 }
 
-Headless::Headless(QTextStream &err) : prompts(err)
+IniFile settingsFile(QTextStream &err)
+{
+    static bool told = false;
+    IniFile ini(paths::settingsFile());
+    if (const QString warning = settingsLoadWarning(ini); !warning.isEmpty() && !told) {
+        told = true;
+        err << QString::fromUtf16(programName) << ": Warning: "
+            << ini.loadError() << " The default settings are used." << Qt::endl;
+    }
+    return ini;
+}
+
+Headless::Headless(QTextStream &err) : prompts(err), m_err(err)
 {
     workspace.setSession(&session);
     try {
@@ -35,7 +47,7 @@ Headless::~Headless()
 
 bool Headless::open(const QString &path, engine::Access access)
 {
-    const IniFile ini(paths::settingsFile());
+    const IniFile ini = settingsFile(m_err);
     Settings settings;
     settings.read(ini);
     workspace.state().setAutosort(settings.autosort);

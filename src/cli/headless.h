@@ -1,6 +1,7 @@
 #pragma once
 // The database, tree and session as the main window holds them, without any window: the
 // command-line tool opens and loads with exactly the code the program uses.
+#include "core/inifile.h"
 #include "core/interfacetexts.h"
 #include "core/prompts.h"
 #include "storage/datamodule.h"
@@ -27,6 +28,10 @@ private:
     QTextStream &m_err;
 };
 
+// The settings file. One that cannot be read gives the defaults, and the run says so on err
+// once, however many times the file is read; nothing here ever writes it.
+IniFile settingsFile(QTextStream &err);
+
 class Headless {
 public:
     explicit Headless(QTextStream &err);
@@ -45,6 +50,7 @@ public:
     StreamPrompts prompts;
 
 private:
+    QTextStream &m_err;
     Prompts *m_previousPrompts = nullptr;
 };
 

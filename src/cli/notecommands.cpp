@@ -117,8 +117,9 @@ public:
         }
         notefiles::NoteDocument doc;
         notebody::load(notes.blob(QStringLiteral("Memo")), doc);
-        if (!notefiles::writeFile(doc, file)) {
-            io.error() << "Cannot write " << file << Qt::endl;
+        QString error;
+        if (!notefiles::writeFile(doc, file, &error)) {
+            io.error() << error << Qt::endl;
             return 1;
         }
         return 0;
@@ -165,7 +166,7 @@ public:
         // Read and checked before the database is touched: a file that is no note adds nothing.
         {
             Settings settings;
-            settings.read(IniFile(paths::settingsFile()));
+            settings.read(settingsFile(io.err));
             settings.applyFileSizeLimit();
         }
         QByteArray body;

@@ -29,6 +29,7 @@ class AgendaCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("agenda"); }
     QString summary() const override { return QStringLiteral("Prints the appointments of a day."); }
+    bool needsGui() const override { return false; }
     void describe(QCommandLineParser &p) const override
     {
         p.addOption(dbOption());
@@ -61,6 +62,7 @@ class DueCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("due"); }
     QString summary() const override { return QStringLiteral("Prints what a reminder tick at a moment would announce."); }
+    bool needsGui() const override { return false; }
     void describe(QCommandLineParser &p) const override
     {
         p.addOption(dbOption());

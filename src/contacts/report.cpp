@@ -2,10 +2,10 @@
 
 #include "contacts/birthdays.h"
 #include "contacts/photo.h"
+#include "core/outputfile.h"
 #include "storage/table.h"
 #include "storage/transaction.h"
 
-#include <QFile>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>
@@ -211,30 +211,21 @@ void paint(QPainter &painter, const Contact &contact, const Texts &texts)
 
 bool writePdf(const QString &path, const Contact &contact, const Texts &texts, QString *error)
 {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setTitle(contact.title);
-        writer.setCreator(QStringLiteral("Korvel Pad"));
-        setUpPage(writer);
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return fail(QStringLiteral("Cannot write %1").arg(path));
-        paint(painter, contact, texts);
-        if (!painter.end())
-            return fail(QStringLiteral("Cannot write %1").arg(path));
-    }
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    file.close();
-    return true;
+    // Never over one of our files, and through a temporary file: a failure leaves the old one.
+    return outputfile::write(
+        path,
+        [&](QIODevice &device, QString &) {
+            QPdfWriter writer(&device);
+            writer.setTitle(contact.title);
+            writer.setCreator(QStringLiteral("Korvel Pad"));
+            setUpPage(writer);
+            QPainter painter;
+            if (!painter.begin(&writer))
+                return false;
+            paint(painter, contact, texts);
+            return painter.end();
+        },
+        error);
 }
 
 RowScope::RowScope(engine::Table &contacts) : m_table(contacts)

@@ -57,6 +57,9 @@ QString decodeLine(QByteArrayView bytes, bool &guessed)
     return decodeWindows1252(bytes);
 }
 
+QString plainHeader(const QString &name) { return QLatin1Char('[') + name + QLatin1Char(']'); }
+QString plainLine(const QString &key, const QString &value) { return key + QLatin1Char('=') + value; }
+
 bool hasLineBreak(const QString &text)
 {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
@@ -70,6 +73,21 @@ bool parseInteger(const QString &text, qint64 &value)
     if (ok)
         value = v;
     return ok;
+}
+
+// No NUL byte and under 1 % of other control characters: a picture, an archive or a file in
+// UTF-16 is no settings file, and reading it as one would give defaults without a word.
+bool looksLikeText(QByteArrayView bytes)
+{
+    qsizetype controls = 0;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == 0)
+            return false;
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != '\v' && u != 0x1A && u != 0x1B)
+            ++controls;
+    }
+    return controls == 0 || controls * 100 < bytes.size();
 }
 
 } // namespace
@@ -109,7 +127,7 @@ IniFile::IniFile(const QString &path)
                           .arg(QDir::toNativeSeparators(path), file.errorString());
         return;
     }
-    if (bytes.contains('\0')) {
+    if (!looksLikeText(bytes)) {
         m_loadError = QStringLiteral("The file \"%1\" is damaged: it is not a text file.")
                           .arg(QDir::toNativeSeparators(path));
         return;
@@ -138,6 +156,8 @@ void IniFile::parse(const QByteArray &bytes)
                 Section section{trimmed.mid(1, close - 1).trimmed(), raw, {}, {}, {}};
                 if (guessed)
                     section.headerBytes = lineBytes.toByteArray();
+                else if (raw.size() == section.name.size() + 2 && raw == plainHeader(section.name))
+                    section.header.clear(); // the usual spelling is made again when written
                 const QString name = folded(section.name);
                 if (!m_sectionIndex.contains(name)) // the first one wins
                     m_sectionIndex.insert(name, m_sections.size());
@@ -156,18 +176,16 @@ void IniFile::parse(const QByteArray &bytes)
         }
         // For key lines the original text is kept too, so lines nobody changes are written
         // back exactly as they were; it is cleared when the value changes.
-        if (!trimmed.isEmpty())
-            line.raw = raw; // a blank line keeps no text
+        // A blank line keeps no text, nor does "key=value" spelled as it would be written.
+        if (!trimmed.isEmpty() && (line.key.isEmpty() || raw.size() != line.key.size() + line.value.size() + 1
+                                   || raw != plainLine(line.key, line.value)))
+            line.raw = raw;
         if (guessed)
             line.bytes = lineBytes.toByteArray();
-        Section &section = m_sections.last();
-        if (!line.key.isEmpty()) {
-            const QString key = folded(line.key);
-            if (!section.keyIndex.contains(key)) // the first one wins
-                section.keyIndex.insert(key, section.lines.size());
-        }
-        section.lines.append(std::move(line));
+        m_sections.last().lines.append(std::move(line));
     }
+    for (Section &section : m_sections)
+        reindex(section);
 }
 
 IniFile::Section *IniFile::findSection(const QString &name)
@@ -187,13 +205,31 @@ const IniFile::Line *IniFile::findLine(const QString &section, const QString &ke
     const Section *s = findSection(section);
     if (!s)
         return nullptr;
-    const auto it = s->keyIndex.constFind(folded(key));
-    return it == s->keyIndex.constEnd() ? nullptr : &s->lines[it.value()];
+    const qsizetype at = keyLine(*s, key);
+    return at < 0 ? nullptr : &s->lines[at];
+}
+
+qsizetype IniFile::keyLine(const Section &section, const QString &key)
+{
+    if (!section.keyIndex.isEmpty()) {
+        const auto it = section.keyIndex.constFind(folded(key));
+        return it == section.keyIndex.constEnd() ? -1 : it.value();
+    }
+    if (section.lines.size() > kIndexedLines)
+        return -1; // indexed, and no key at all
+    for (qsizetype i = 0; i < section.lines.size(); ++i) // the first one wins
+        if (!section.lines[i].key.isEmpty() && section.lines[i].key.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 void IniFile::reindex(Section &section)
 {
     section.keyIndex.clear();
+    // A few lines are searched one by one: an index for each of a million small sections
+    // would take many times the file's size.
+    if (section.lines.size() <= kIndexedLines)
+        return;
     for (qsizetype i = section.lines.size() - 1; i >= 0; --i) // the first one wins
         if (!section.lines[i].key.isEmpty())
             section.keyIndex.insert(folded(section.lines[i].key), i);
@@ -244,13 +280,11 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     Section *s = findSection(section);
     if (!s) {
         m_sectionIndex.insert(folded(section.trimmed()), m_sections.size());
-        m_sections.append(Section{section.trimmed(),
-                                  QLatin1Char('[') + section.trimmed() + QLatin1Char(']'), {}, {}, {}});
+        m_sections.append(Section{section.trimmed(), {}, {}, {}, {}});
         s = &m_sections.last();
     }
-    const auto it = s->keyIndex.constFind(folded(key));
-    if (it != s->keyIndex.constEnd()) {
-        Line &line = s->lines[it.value()];
+    if (const qsizetype found = keyLine(*s, key); found >= 0) {
+        Line &line = s->lines[found];
         // The same value leaves the line as it was, bytes and spacing included: a line decoded
         // by guessing is never rewritten unless its value really changes.
         if (line.value != value) {
@@ -265,7 +299,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         while (at > 0 && s->lines[at - 1].key.isEmpty() && s->lines[at - 1].raw.trimmed().isEmpty())
             --at;
         s->lines.insert(at, Line{key.trimmed(), value, {}, {}});
-        s->keyIndex.insert(folded(key.trimmed()), at);
+        reindex(*s);
     }
     try {
         save();
@@ -291,7 +325,7 @@ void IniFile::removeKey(const QString &section, const QString &key)
     Section *s = findSection(section);
     if (!s)
         return;
-    if (!s->keyIndex.contains(folded(key)))
+    if (keyLine(*s, key) < 0)
         return; // nothing changed, so nothing is written
     const QVector<Line> before = s->lines;
     const QString name = folded(key);
@@ -322,7 +356,7 @@ QStringList IniFile::keys(const QString &section) const
     if (const Section *s = findSection(section)) {
         for (qsizetype i = 0; i < s->lines.size(); ++i) {
             const Line &line = s->lines[i];
-            if (!line.key.isEmpty() && s->keyIndex.value(folded(line.key)) == i) // the first of a name
+            if (!line.key.isEmpty() && keyLine(*s, line.key) == i) // the first of a name
                 names.append(line.key);
         }
     }
@@ -335,14 +369,17 @@ QByteArray IniFile::serialize() const
     for (qsizetype i = 0; i < m_sections.size(); ++i) {
         const Section &s = m_sections[i];
         if (i > 0)
-            bytes += (s.headerBytes.isEmpty() ? s.header.toUtf8() : s.headerBytes) + '\n';
+            bytes += (!s.headerBytes.isEmpty() ? s.headerBytes
+                      : s.header.isEmpty()     ? plainHeader(s.name).toUtf8()
+                                               : s.header.toUtf8())
+                + '\n';
         for (const Line &line : s.lines) {
             if (!line.bytes.isEmpty())
                 bytes += line.bytes; // unchanged, and not UTF-8: as it was
             else if (line.key.isEmpty() || !line.raw.isEmpty())
                 bytes += line.raw.toUtf8();
             else
-                bytes += (line.key + QLatin1Char('=') + line.value).toUtf8();
+                bytes += plainLine(line.key, line.value).toUtf8();
             bytes += '\n';
         }
     }

@@ -49,24 +49,26 @@ private:
     struct Line {
         QString key;   // empty for comments and blank lines
         QString value;
-        QString raw;   // the original text, kept while the line is unchanged
+        QString raw;   // the original text, kept while the line is unchanged (unless "key=value")
         // The original bytes of a line that was not valid UTF-8, written back as they were
         // while the line is unchanged: its decoded text is only a guess.
         QByteArray bytes;
     };
     struct Section {
         QString name;
-        QString header; // original header line ("" for the lines before any section)
+        QString header; // original header line ("" for the lines before any section, or "[name]")
         QByteArray headerBytes; // as Line::bytes, for the header line
         QVector<Line> lines;
-        QHash<QString, qsizetype> keyIndex; // case-folded key -> its first line
+        QHash<QString, qsizetype> keyIndex; // case-folded key -> its first line; only for many lines
     };
 
     void parse(const QByteArray &bytes);
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
     const Line *findLine(const QString &section, const QString &key) const;
-    void reindex(Section &section);
+    static constexpr qsizetype kIndexedLines = 16;
+    static qsizetype keyLine(const Section &section, const QString &key); // -1: none
+    static void reindex(Section &section);
     void save() const;
 
     QString m_path;

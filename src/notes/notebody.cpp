@@ -1,11 +1,15 @@
 #include "notes/notebody.h"
 
 #include "core/inifile.h"
+#include "notes/htmlinput.h"
 #include "notes/quickhtml.h"
 #include "notes/rtf/rtf.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QSet>
 #include <QTextBlock>
@@ -50,14 +54,12 @@ void registerImage(QTextDocument &doc, const QString &name, QSet<QString> &done)
         doc.addResource(QTextDocument::ImageResource, url, QImage());
         return;
     }
-    const QVariant existing = doc.resource(QTextDocument::ImageResource, url);
-    if (existing.typeId() == QMetaType::QImage || existing.typeId() == QMetaType::QPixmap)
-        return;
+    // Not looked up first: the look-up itself would decode the picture, outside the budget.
     QByteArray payload;
     if (!decodeDataUrl(name, payload))
         return;
-    QImage image;
-    if (image.loadFromData(payload))
+    const QImage image = decodePicture(doc, payload);
+    if (!image.isNull())
         doc.addResource(QTextDocument::ImageResource, url, image);
 }
 
@@ -208,16 +210,23 @@ void loadBody(const QByteArray &body, QTextDocument &doc, bool quickly)
     doc.setUndoRedoEnabled(false);
     // Also drops the previous note's pictures, which setHtml and setPlainText would keep.
     doc.clear();
+    resetPictureBudget(doc);
     switch (detect(body)) {
     case Format::Rtf:
         rtf::read(body, doc);
         break;
     case Format::Native: {
         const QByteArrayView view = content(body);
-        const QString html = QString::fromUtf8(view.data(), view.size());
+        const QString original = QString::fromUtf8(view.data(), view.size());
+        std::vector<QString> pictures;
+        QString html = quickly ? htmlinput::takePictures(original, pictures) : original;
         quickhtml::Prepared prepared;
         if (!quickly || !quickhtml::prepare(html, prepared) || !quickhtml::load(prepared, doc))
             doc.setHtml(html);
+        if (!pictures.empty() && !htmlinput::placePictures(doc, pictures)) {
+            html = original;
+            doc.setHtml(html);
+        }
         repairImport(doc, html);
         restoreBackgroundPicture(doc, html);
         registerImages(doc);
@@ -374,6 +383,60 @@ QImage resourcePicture(const QTextDocument &doc, const QString &name)
     QImage image;
     if (resource.typeId() == QMetaType::QByteArray)
         image.loadFromData(resource.toByteArray());
+    return image;
+}
+
+namespace {
+
+const char *const pictureBudgetProperty = "kpPicturePixels";
+
+QImage overBudgetPlaceholder(QSize size)
+{
+    QImage image(360, 48, QImage::Format_RGB32);
+    image.fill(QColor(0xEE, 0xEE, 0xEE));
+    if (qGuiApp) { // text needs fonts, which need a GUI application
+        QPainter painter(&image);
+        painter.setPen(QColor(0x55, 0x55, 0x55));
+        painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+        painter.drawText(image.rect().adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("Picture of %1 x %2 not shown: the note's pictures would take more "
+                                        "than %3 MB")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(PicturePixelBudget * 4 / (1024 * 1024)));
+    }
+    return image;
+}
+
+} // namespace
+
+void resetPictureBudget(QTextDocument &doc) { doc.setProperty(pictureBudgetProperty, qint64(0)); }
+
+QImage decodePicture(QTextDocument &doc, const QByteArray &bytes, const char *format, bool *placeholder)
+{
+    if (placeholder)
+        *placeholder = false;
+    const auto overBudget = [placeholder](QSize size) {
+        if (placeholder)
+            *placeholder = true;
+        return overBudgetPlaceholder(size);
+    };
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    const qint64 used = doc.property(pictureBudgetProperty).toLongLong();
+    // A reader that cannot tell the size before decoding is held to the budget afterwards.
+    if (size.isValid() && qint64(size.width()) * size.height() > PicturePixelBudget - used)
+        return overBudget(size);
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    const qint64 pixels = qint64(image.width()) * image.height();
+    if (pixels > PicturePixelBudget - used)
+        return overBudget(image.size());
+    doc.setProperty(pictureBudgetProperty, used + pixels);
     return image;
 }
 

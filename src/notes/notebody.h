@@ -23,7 +23,7 @@ Format detect(const QByteArray &body);
 void load(const QByteArray &body, QTextDocument &doc);
 
 // The same, with the native format read by Qt's HTML import alone rather than the quicker
-// path for plain paragraphs; tests compare the two.
+// paths for plain paragraphs and for pages of many pictures; tests compare the two.
 void loadThroughQtImport(const QByteArray &body, QTextDocument &doc);
 
 // The document in our own format. Pictures the document holds under other names (resources
@@ -47,6 +47,20 @@ bool decodeDataUrl(const QString &name, QByteArray &bytes, QString *mediaType = 
 // The picture a document holds under a name as a resource (an image, a pixmap or encoded
 // bytes); null when it holds none.
 QImage resourcePicture(const QTextDocument &doc, const QString &name);
+
+// The pictures of one note decode to at most this many pixels in all (256 MB at four bytes a
+// pixel): a few hostile pictures of a few hundred kilobytes could otherwise take gigabytes. A
+// picture past the budget shows as a placeholder saying so; its bytes stay in the note.
+inline constexpr qint64 PicturePixelBudget = 64LL * 1024 * 1024;
+
+// Starts the document's picture budget afresh (a new note in it).
+void resetPictureBudget(QTextDocument &doc);
+
+// The picture the bytes encode (format as QImageReader names it; null: guessed), decoded
+// within what is left of doc's budget, or the placeholder when it would not fit; null when the
+// bytes are no picture. placeholder, when given, says which of the two it is.
+QImage decodePicture(QTextDocument &doc, const QByteArray &bytes, const char *format = nullptr,
+                     bool *placeholder = nullptr);
 
 // An image encoded as PNG; empty when it cannot be.
 QByteArray pngBytes(const QImage &image);

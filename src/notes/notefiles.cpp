@@ -2,18 +2,21 @@
 
 #include "core/errors.h"
 #include "core/inifile.h"
+#include "core/outputfile.h"
 #include "core/userfile.h"
+#include "notes/htmlinput.h"
 #include "notes/notebody.h"
 #include "notes/rtf/rtf.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -180,8 +183,7 @@ protected:
             return {};
         if (name.scheme() == QLatin1String("data"))
             return NoteDocument::loadResource(type, name);
-        QImage image;
-        image.loadFromData(fileBytes(name.toString()));
+        const QImage image = notebody::decodePicture(*this, fileBytes(name.toString()));
         return image.isNull() ? QVariant() : QVariant(image);
     }
 
@@ -197,8 +199,9 @@ private:
             } catch (const Error &) {
                 // unreadable, too large or no regular file: left as a broken picture
             }
-            QImage image;
-            if (!image.loadFromData(bytes))
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            if (!QImageReader(&buffer).canRead())
                 bytes.clear(); // only pictures are taken in
         }
         m_read.insert(name, bytes);
@@ -218,8 +221,7 @@ QVariant NoteDocument::loadResource(int type, const QUrl &name)
     QByteArray payload;
     if (!notebody::decodeDataUrl(name.toString(), payload))
         return {};
-    QImage image;
-    image.loadFromData(payload);
+    const QImage image = notebody::decodePicture(*this, payload);
     return image.isNull() ? QVariant() : QVariant(image);
 }
 
@@ -353,6 +355,10 @@ struct TableNesting
     struct Open {
         bool dropped = false;
         int columns = 0;
+        qint64 row = 0;
+        // The last row each column is taken in by a cell spanning rows from above: Qt puts a
+        // row's cells past those, so they count against the row's columns too.
+        std::vector<qint64> takenUntil = std::vector<qint64>(kMaxHtmlTableColumns, -1);
     };
     std::vector<Open> open;
 
@@ -381,31 +387,36 @@ struct TableNesting
         if (part == Part::Word) {
             if (closing) // a full row's last cell stays open for the cells past it
                 return t.columns >= kMaxHtmlTableColumns;
+            while (t.columns < kMaxHtmlTableColumns && t.takenUntil[size_t(t.columns)] >= t.row)
+                ++t.columns;
             if (t.columns >= kMaxHtmlTableColumns)
                 return true;
             const ColumnSpan span = columnSpan(tag);
             const qint64 room = kMaxHtmlTableColumns - t.columns;
+            bool ok = false;
+            const int rows = htmlinput::attribute(tag, u"rowspan").toInt(&ok); // as Qt reads it
+            const auto take = [&t, ok, rows](qint64 columns) {
+                if (ok && rows > 1)
+                    for (qint64 c = t.columns; c < t.columns + columns; ++c)
+                        t.takenUntil[size_t(c)] = t.row + rows - 1;
+            };
             if (span.span > room) {
                 rewritten = tag.first(span.at).toString();
                 rewritten += QString::number(room);
                 rewritten += tag.sliced(span.at + span.length);
+                take(room);
                 t.columns = kMaxHtmlTableColumns;
                 return true;
             }
+            take(span.span);
             t.columns += int(span.span);
         } else if (!closing && name.compare(u"tr", Qt::CaseInsensitive) == 0) {
             t.columns = 0;
+            ++t.row;
         }
         return false;
     }
 };
-
-// Elements whose content is not markup.
-bool isRawText(QStringView name)
-{
-    return name.compare(u"script", Qt::CaseInsensitive) == 0 || name.compare(u"style", Qt::CaseInsensitive) == 0
-        || name.compare(u"textarea", Qt::CaseInsensitive) == 0 || name.compare(u"title", Qt::CaseInsensitive) == 0;
-}
 
 QString limitNesting(const QString &html)
 {
@@ -415,59 +426,19 @@ QString limitNesting(const QString &html)
     int depth = 0;
     TableNesting tables;
     ListNesting lists;
-    qsizetype i = html.indexOf(QLatin1Char('<'));
-    while (i >= 0 && i + 1 < n) {
-        if (QStringView(html).sliced(i).startsWith(u"<!--")) {
-            // An unclosed comment or raw-text element is scanned on as markup: Qt's parser
-            // may well read tags in it.
-            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
-            i = html.indexOf(QLatin1Char('<'), end < 0 ? i + 4 : end + 3);
-            continue;
+    htmlinput::scanTags(html, [&](const htmlinput::Tag &t) {
+        if (t.cutOff) {
+            // A tag cut off by the end of the file holds no text, and Qt would still take its
+            // attributes.
+            if (out.isEmpty())
+                out.reserve(n);
+            out += QStringView(html).sliced(copied, t.start - copied);
+            copied = n;
+            return false;
         }
-        const bool closing = html[i + 1] == QLatin1Char('/');
-        qsizetype j = i + (closing ? 2 : 1);
-        const qsizetype nameStart = j;
-        while (j < n && (html[j].isLetterOrNumber()))
-            ++j;
-        if (j == nameStart) {
-            i = html.indexOf(QLatin1Char('<'), i + 1);
-            continue;
-        }
-        const QStringView name = QStringView(html).sliced(nameStart, j - nameStart);
-        // The tag's end, passing over quoted attribute values.
-        QChar quote;
-        qsizetype close = -1;
-        for (; j < n; ++j) {
-            const QChar c = html[j];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                quote = c;
-            } else if (c == QLatin1Char('>')) {
-                close = j + 1;
-                break;
-            }
-        }
-        if (close < 0) { // an unmatched quote: the tag ends at the next '>' all the same
-            close = html.indexOf(QLatin1Char('>'), nameStart);
-            if (close < 0) {
-                // A tag cut off by the end of the file holds no text, and Qt would still take
-                // its attributes.
-                if (out.isEmpty())
-                    out.reserve(n);
-                out += QStringView(html).sliced(copied, i - copied);
-                copied = n;
-                break;
-            }
-            ++close;
-        }
-        if (!closing && isRawText(name)) {
-            const qsizetype end = html.indexOf(QLatin1String("</") + name.toString(), close, Qt::CaseInsensitive);
-            i = end < 0 ? html.indexOf(QLatin1Char('<'), close) : end;
-            continue;
-        }
-        const bool selfClosing = html[close - 2] == QLatin1Char('/');
+        const QStringView name = t.name;
+        const bool closing = t.closing;
+        const bool selfClosing = html[t.end - 2] == QLatin1Char('/');
         bool drop = false;
         QString standIn;
         if (isNestable(name) && !selfClosing) {
@@ -479,7 +450,7 @@ QString limitNesting(const QString &html)
             }
         } else if (const Part inTable = tablePart(name); inTable != Part::None) {
             const bool deep = !tables.open.empty() && tables.open.back().dropped;
-            drop = tables.drop(inTable, name, QStringView(html).sliced(i, close - i), closing, standIn);
+            drop = tables.drop(inTable, name, QStringView(html).sliced(t.start, t.end - t.start), closing, standIn);
             if (drop && standIn.isEmpty() && !closing)
                 standIn = inTable == Part::Word && deep ? QStringLiteral(" ") : QStringLiteral("<br>");
         } else if (const Part inList = listPart(name); inList != Part::None) {
@@ -490,12 +461,12 @@ QString limitNesting(const QString &html)
         if (drop) {
             if (out.isEmpty())
                 out.reserve(n);
-            out += QStringView(html).sliced(copied, i - copied);
+            out += QStringView(html).sliced(copied, t.start - copied);
             out += standIn;
-            copied = close;
+            copied = t.end;
         }
-        i = html.indexOf(QLatin1Char('<'), close);
-    }
+        return true;
+    });
     if (copied == 0)
         return html;
     if (copied < n)
@@ -509,13 +480,22 @@ void readHtml(const QByteArray &bytes, const QString &folder, QTextDocument &doc
 {
     // Pictures are read here as images and kept inside the note as data: URLs, so the page
     // needs neither its folder later nor a GUI application to load them.
-    PictureDocument page(folder);
-    QFont font = doc.defaultFont();
-    font.setFamily(QStringLiteral("Times New Roman"));
-    page.setDefaultFont(font);
-    page.setHtml(limitNesting(decodeText(bytes)));
-    page.inlinePictures();
-    notebody::load(page.toHtml().toUtf8(), doc);
+    QByteArray exported;
+    {
+        // Gone before the note is built from it: the two documents are never held at once.
+        PictureDocument page(folder);
+        QFont font = doc.defaultFont();
+        font.setFamily(QStringLiteral("Times New Roman"));
+        page.setDefaultFont(font);
+        const QString html = limitNesting(htmlinput::inlineClassRules(htmlinput::capRowSpans(decodeText(bytes))));
+        std::vector<QString> pictures;
+        page.setHtml(htmlinput::takePictures(html, pictures));
+        if (!pictures.empty() && !htmlinput::placePictures(page, pictures))
+            page.setHtml(html);
+        page.inlinePictures();
+        exported = page.toHtml().toUtf8();
+    }
+    notebody::load(exported, doc);
     encodeLinkTargets(doc);
 }
 
@@ -560,7 +540,8 @@ void readFile(const QString &path, QTextDocument &doc)
 namespace {
 
 // Pictures become files named after the page's path and a number; the page names them relative.
-QString htmlWithPictureFiles(const QTextDocument &doc, const QString &path)
+// Each file goes through the same checks as the page; false (error set) when one cannot be written.
+bool htmlWithPictureFiles(const QTextDocument &doc, const QString &path, QString &html, QString *error)
 {
     std::unique_ptr<QTextDocument> copy(doc.clone());
     copy->setMetaInformation(QTextDocument::DocumentTitle, QFileInfo(path).absoluteFilePath());
@@ -582,7 +563,9 @@ QString htmlWithPictureFiles(const QTextDocument &doc, const QString &path)
                 if (picture.isNull())
                     continue;
                 const QString file = path + QString::number(++number) + QStringLiteral(".png");
-                picture.save(file, "PNG"); // an existing picture file is overwritten
+                // An existing picture file is replaced.
+                if (!outputfile::write(file, notebody::pngBytes(picture), error))
+                    return false;
                 written.insert(name, QFileInfo(file).fileName());
                 if (image.width() <= 0)
                     image.setWidth(picture.width());
@@ -595,17 +578,8 @@ QString htmlWithPictureFiles(const QTextDocument &doc, const QString &path)
             cursor.setCharFormat(image);
         }
     }
-    return copy->toHtml();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    html = copy->toHtml();
+    return true;
 }
 
 } // namespace
@@ -613,9 +587,15 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 bool writeFile(const QTextDocument &doc, const QString &path, QString *error)
 {
     switch (saveFormat(path)) {
-    case Format::Rtf: return writeBytes(path, rtf::write(doc), error);
-    case Format::Text: return writeBytes(path, doc.toPlainText().toUtf8(), error);
-    case Format::Html: return writeBytes(path, htmlWithPictureFiles(doc, path).toUtf8(), error);
+    case Format::Rtf: return outputfile::write(path, rtf::write(doc), error);
+    case Format::Text: return outputfile::write(path, doc.toPlainText().toUtf8(), error);
+    case Format::Html: {
+        // The page itself is checked before any picture is written beside it.
+        QString html;
+        if (!outputfile::allowed(path, error))
+            return false;
+        return htmlWithPictureFiles(doc, path, html, error) && outputfile::write(path, html.toUtf8(), error);
+    }
     default: return false;
     }
 }

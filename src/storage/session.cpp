@@ -1,6 +1,7 @@
 #include "storage/session.h"
 
 #include "core/interfacetexts.h"
+#include "core/outputfile.h"
 #include "core/paths.h"
 #include "core/errors.h"
 #include "core/prompts.h"
@@ -151,6 +152,7 @@ void DatabaseSession::CloseDatabase()
             s.m_lock.release();
             s.m_databaseOpen = false;
             s.m_access = engine::Access::ReadWrite;
+            outputfile::removeDatabaseInUse(s.m_openFilePath);
             s.m_openFilePath.clear();
         }
     };
@@ -207,6 +209,7 @@ void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
             t->open();
         m_databaseOpen = true;
         m_openFilePath = fullPath;
+        outputfile::addDatabaseInUse(fullPath); // no export or report is written over it
         m_lock = std::move(lock);
         each([this, writable](SessionStages &st) { st.opened(m_dm, writable); });
     } catch (const engine::EngineError &e) {
@@ -252,6 +255,7 @@ void DatabaseSession::abandon()
 {
     m_databaseOpen = false;
     m_access = engine::Access::ReadWrite;
+    outputfile::removeDatabaseInUse(m_openFilePath);
     m_openFilePath.clear();
     m_dm.Connection.close(); // closes the tables and the query with it
     m_lock.release();

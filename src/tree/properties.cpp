@@ -4,6 +4,7 @@
 #include "core/inifile.h"
 #include "core/interfacetexts.h"
 #include "core/oledate.h"
+#include "core/outputfile.h"
 #include "core/prompts.h"
 #include "storage/datamodule.h"
 #include "tree/passwords.h"
@@ -227,6 +228,10 @@ bool ItemProperties::saveAttachment()
         Prompts::current().saveFileName(QStringLiteral("Save As"), m_record.FileName, fileFilter);
     if (path.isEmpty())
         return false;
+    if (QString why; !outputfile::allowed(path, &why)) { // never over one of our files
+        reportError(why);
+        return false;
+    }
     try {
         // Replaces an existing file without asking; with no attachment the file is empty.
         itemRow().saveBlobToFile(fileColumn, path);

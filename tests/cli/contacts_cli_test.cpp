@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -221,6 +222,47 @@ TEST_F(ContactsCli, BirthdaysListsTheDueContactsInTableOrder)
         EXPECT_FALSE(r.err.isEmpty());
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// A report is never written over a database (any spelling or link to it) or its companions;
+// where it may be written, it replaces an old file whole.
+TEST_F(ContactsCli, AReportIsNeverWrittenOverADatabaseOrItsCompanions)
+{
+    const QString other = home.filePath(QStringLiteral("Other.mdb"));
+    TDM().CreateDatabase(other);
+    {
+        QFile lock(db + QStringLiteral(".lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    }
+    const QString link = out("link.pdf");
+    ASSERT_TRUE(QFile::link(db, link));
+    const QString spelled = out("../") + QFileInfo(db).fileName();
+    const QStringList targets = {db, spelled, link, other, db + QStringLiteral(".lock"), db + QStringLiteral("-journal"),
+                                 other + QStringLiteral("-wal")};
+    const FileState before = fileState(db);
+    const FileState otherBefore = fileState(other);
+    for (const QString &target : targets) {
+        const CliResult r = report(ann, target);
+        EXPECT_EQ(r.status, 1) << target.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("nothing was written"))) << target.toStdString() << ": " << r.err.toStdString();
+    }
+    EXPECT_EQ(fileState(db), before);
+    EXPECT_EQ(fileState(other), otherBefore);
+    EXPECT_EQ(QFileInfo(db + QStringLiteral(".lock")).size(), 0);
+
+    const QString pdf = out("ann.pdf");
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const CliResult r = report(ann, pdf);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(pdfText(pdf).contains(QLatin1String("Ann")));
 }
 
 } // namespace

@@ -217,3 +217,92 @@ TEST_F(NotesCli, FileNamesAreTakenAsBytes)
 }
 
 } // namespace
+
+// Markup that asks for a fixed-pitch font builds a document that looks fonts up: the commands
+// run where they can, so the page imports and exports back instead of crashing.
+TEST_F(NotesCli, FixedPitchMarkupImportsAndExports)
+{
+    // Preformatted text keeps its two spaces; inline code collapses them, as any HTML.
+    const struct {
+        const char *name;
+        const char *html;
+        const char *text;
+    } cases[] = {
+        {"pre", "<pre>one  two</pre>", "one  two"},
+        {"code", "<p>a <code>one  two</code></p>", "one two"},
+        {"tt", "<p><tt>one  two</tt></p>", "one two"},
+        {"kbd", "<p><kbd>one  two</kbd></p>", "one two"},
+        {"samp", "<p><samp>one  two</samp></p>", "one two"},
+        {"whitespace", "<p style=\"white-space:pre\">one  two</p>", "one  two"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray name = QByteArray(c.name) + ".html";
+        write(name.constData(), QByteArray("<html><body>") + c.html + "</body></html>");
+        const Result added = cli({QStringLiteral("import-note"), file(name.constData()), QStringLiteral("--db"), db});
+        ASSERT_EQ(added.status, 0) << c.name << ": " << added.err.toStdString();
+        const int id = added.out.trimmed().toInt();
+        const QStringList stored = item(id);
+        ASSERT_EQ(stored.size(), 5) << c.name;
+        EXPECT_TRUE(stored.at(3).contains(QString::fromUtf8(c.text))) << c.name << ": " << stored.at(3).toStdString();
+        for (const char *ext : {".rtf", ".html", ".txt"}) {
+            const QString out = file((QByteArray(c.name) + "-out" + ext).constData());
+            const Result r = cli({QStringLiteral("export-note"), QString::number(id), out, QStringLiteral("--db"), db});
+            EXPECT_EQ(r.status, 0) << c.name << ext << ": " << r.err.toStdString();
+            EXPECT_TRUE(bytesOf(out).contains(c.text)) << c.name << ext;
+        }
+    }
+}
+
+// An export is never written over a database, whatever its name, nor are the pictures an HTML
+// page writes beside itself; a refusal leaves every file as it was.
+TEST_F(NotesCli, ExportsAreNeverWrittenOverADatabase)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    write("pictured.html", "<html><body><p>with <img src=\"data:image/png;base64,"
+                               + notebody::pngBytes(image).toBase64() + "\"></p></body></html>");
+    const Result added = cli({QStringLiteral("import-note"), file("pictured.html"), QStringLiteral("--db"), db});
+    ASSERT_EQ(added.status, 0) << added.err.toStdString();
+    const QString id = added.out.trimmed();
+    // Databases under the names an export takes, and one where the page's first picture goes.
+    for (const char *name : {"Disguised.rtf", "Disguised.txt", "Disguised.html", "page.html1.png"})
+        TDM().CreateDatabase(file(name));
+    ASSERT_TRUE(QFile::link(db, file("link.rtf")));
+    const QStringList targets = {file("Disguised.rtf"), file("Disguised.txt"), file("Disguised.html"),
+                                 file("link.rtf"), file("page.html")};
+    const FileState before = fileState(db);
+    for (const QString &target : targets) {
+        const Result r = cli({QStringLiteral("export-note"), id, target, QStringLiteral("--db"), db});
+        EXPECT_EQ(r.status, 1) << target.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("is a database file; nothing was written")))
+            << target.toStdString() << ": " << r.err.toStdString();
+    }
+    EXPECT_EQ(fileState(db), before);
+    EXPECT_FALSE(QFile::exists(file("page.html")));
+    // Elsewhere the page and its picture are written.
+    const Result r = cli({QStringLiteral("export-note"), id, file("fine.html"), QStringLiteral("--db"), db});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(bytesOf(file("fine.html")).contains("fine.html1.png"));
+    EXPECT_FALSE(QImage(file("fine.html1.png")).isNull());
+}
+
+// A settings file that is no text gives the defaults: a command says so once, however often it
+// reads the file, and leaves the file as it is.
+TEST_F(NotesCli, ASettingsFileThatIsNoTextIsReportedOnceAndKept)
+{
+    QByteArray binary;
+    for (int i = 0; i < 2000; ++i)
+        binary += char(1 + (i * 37) % 255);
+    QDir().mkpath(paths::userFolder());
+    {
+        QFile ini(paths::settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(binary);
+    }
+    write("n.txt", "text");
+    const Result r = cli({QStringLiteral("import-note"), file("n.txt"), QStringLiteral("--db"), db});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("not a text file")), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("The default settings are used"))) << r.err.toStdString();
+    EXPECT_EQ(bytesOf(paths::settingsFile()), binary);
+}

@@ -94,6 +94,10 @@ TEST_F(UsageCli, EveryCommandAnswersItsGoodAndBadUsages)
         {{QStringLiteral("export-note"), QStringLiteral("one"), file("x.rtf"), dbArg, db}, 2, {}, QStringLiteral("Not an item ID: one")},
         {{QStringLiteral("export-note"), QStringLiteral("1"), file("x.doc"), dbArg, db}, 2, {}, QStringLiteral("No writer for the file's extension")},
         {{QStringLiteral("export-note"), QStringLiteral("77"), file("x.rtf"), dbArg, db}, 1, {}, QStringLiteral("No note item with ID 77")},
+        // a negative number is no option but a wrong ID
+        {{QStringLiteral("export-note"), QStringLiteral("-1"), file("x.rtf"), dbArg, db}, 2, {}, QStringLiteral("Not an item ID: -1 (an ID is a positive number)")},
+        {{QStringLiteral("report"), QStringLiteral("-12"), file("x.pdf"), dbArg, db}, 2, {}, QStringLiteral("Not an item ID: -12 (an ID is a positive number)")},
+        {{QStringLiteral("report"), QStringLiteral("-x"), file("x.pdf"), dbArg, db}, 2, {}, QStringLiteral("Unknown option 'x'")},
         // import-note
         {{QStringLiteral("import-note"), file("n.txt"), dbArg, db}, 0, QStringLiteral("1"), {}},
         {{QStringLiteral("import-note"), dbArg, db}, 2, {}, QStringLiteral("missing arguments")},

@@ -532,3 +532,40 @@ TEST(DecodeText, AgreesWithTheSystemsWindows1252Codec)
 }
 
 } // namespace
+
+namespace {
+
+// Whatever cannot be read as text is reported, gives the defaults and is kept as it is; text
+// with the odd control character still reads.
+TEST_F(IniFileTest, WhatIsNoTextIsReportedAndKept)
+{
+    QByteArray binary;
+    for (int i = 0; i < 4000; ++i)
+        binary += char(1 + (i * 37) % 255); // every byte but NUL
+    const QByteArray utf16 = QByteArray("\xFF\xFE[\0G\0e\0n\0e\0r\0a\0l\0]\0\n\0", 22);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool text;
+    } cases[] = {
+        {"binary without NUL bytes", binary, false},
+        {"UTF-16", utf16, false},
+        {"control characters in a short file", "[General]\x01\x02\nA=1\n", false},
+        {"a form feed and an end-of-file mark", "[General]\nLanguage=German\n\f\x1A", true},
+        {"one stray control character in a long file",
+         "[General]\nLanguage=German\n" + QByteArray(200, ';') + "\x07\n", true},
+    };
+    for (const auto &c : cases) {
+        const IniFile ini = load(c.bytes);
+        EXPECT_EQ(ini.loadError().isEmpty(), c.text) << c.name << ": " << ini.loadError().toStdString();
+        if (!c.text) {
+            EXPECT_TRUE(ini.loadError().contains(QStringLiteral("not a text file"))) << c.name;
+            EXPECT_TRUE(ini.sections().isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(ini.readString(QStringLiteral("General"), QStringLiteral("Language")), QStringLiteral("German")) << c.name;
+        }
+        EXPECT_EQ(readBytes(iniPath()), c.bytes) << c.name;
+    }
+}
+
+} // namespace

@@ -905,3 +905,36 @@ TEST_F(NotePageInWindow, NoCommandChangesALockedNoteOrAHiddenPage)
 }
 
 } // namespace
+
+namespace {
+
+// A note with a long unbroken line shows wrapped anywhere (word wrap would take time by the
+// square of the line); the next note with ordinary text wraps at words again, and what is
+// stored is the text as it was.
+TEST_F(NotePage, ALongUnbrokenLineIsWrappedAnywhereAndKeptAsItIs)
+{
+    const QString line(200000, QLatin1Char('x'));
+    dm.Connection.execute(QStringLiteral("update Notes set Memo = ? where ID = 1001"), {line.toUtf8()});
+    dm.NotesTable.refresh();
+    ASSERT_TRUE(dm.NotesTable.locate(1001));
+    page->loadFromRow(record);
+    EXPECT_EQ(editor().wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(doc().toPlainText(), line);
+    EXPECT_GT(doc().size().height(), 100.0) << "wrapped into many lines";
+    QTest::keyClick(&editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&editor(), QStringLiteral("y"));
+    page->flushToRow();
+    dm.NotesTable.post();
+    QTextDocument back;
+    notebody::load(storedMemo(), back);
+    EXPECT_EQ(back.toPlainText(), line + QLatin1Char('y'));
+
+    dm.Connection.execute(QStringLiteral("update Notes set Memo = ? where ID = 1001"),
+                          {QByteArray("{\\rtf1\\ansi Plain words\\par}")});
+    dm.NotesTable.refresh();
+    ASSERT_TRUE(dm.NotesTable.locate(1001));
+    page->loadFromRow(record);
+    EXPECT_EQ(editor().wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+} // namespace

@@ -342,7 +342,8 @@ quint16 readLe16(const QByteArray &in, qsizetype at)
 }
 
 // A device-independent bitmap in RTF lacks the file header a .bmp file has; put one in front.
-QImage imageFromDib(const QByteArray &dib)
+// Empty when it is no bitmap.
+QByteArray bmpFromDib(const QByteArray &dib)
 {
     if (dib.size() < 40)
         return {};
@@ -367,9 +368,7 @@ QImage imageFromDib(const QByteArray &dib)
     appendLe32(bmp, 0);
     appendLe32(bmp, 14 + headerSize + paletteBytes);
     bmp += dib;
-    QImage image;
-    image.loadFromData(bmp, "BMP");
-    return image;
+    return bmp;
 }
 
 class Reader {
@@ -1639,20 +1638,29 @@ void Reader::finishPicture()
     case PictKind::Png:
     case PictKind::Jpeg:
         mime = pict.kind == PictKind::Png ? "image/png" : "image/jpeg";
-        if (!image.loadFromData(pict.data, pict.kind == PictKind::Png ? "PNG" : "JPEG"))
+        image = notebody::decodePicture(m_doc, pict.data, pict.kind == PictKind::Png ? "PNG" : "JPEG");
+        if (image.isNull())
             return;
         bytes = std::move(pict.data);
         break;
     case PictKind::Dib:
     case PictKind::Wmf:
     case PictKind::Emf: {
-        image = imageFromDib(pict.kind == PictKind::Wmf   ? bitmapFromWmf(pict.data)
-                             : pict.kind == PictKind::Emf ? bitmapFromEmf(pict.data)
-                                                          : pict.data);
-        bytes = notebody::pngBytes(image);
+        const QByteArray bmp = bmpFromDib(pict.kind == PictKind::Wmf   ? bitmapFromWmf(pict.data)
+                                          : pict.kind == PictKind::Emf ? bitmapFromEmf(pict.data)
+                                                                       : pict.data);
+        if (bmp.isEmpty())
+            return;
+        bool placeholder = false;
+        image = notebody::decodePicture(m_doc, bmp, "BMP", &placeholder);
+        if (image.isNull())
+            return;
+        // Kept as PNG; a bitmap past the picture budget (shown as a placeholder) keeps its own bytes.
+        const bool decoded = !placeholder;
+        bytes = decoded ? notebody::pngBytes(image) : bmp;
         if (bytes.isEmpty())
             return;
-        mime = "image/png";
+        mime = decoded ? "image/png" : "image/bmp";
         break;
     }
     case PictKind::Unknown:
@@ -1713,6 +1721,7 @@ void read(const QByteArray &rtf, QTextDocument &doc)
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
     doc.clear();
+    notebody::resetPictureBudget(doc);
     // One edit block for the whole read: inside it the cursor does not lay out the paragraph
     // after every insertion, which would make long paragraphs quadratic.
     QTextCursor edit(&doc);

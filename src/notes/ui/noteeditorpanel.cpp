@@ -8,6 +8,7 @@
 #include "core/ui/toolicons.h"
 #include "notes/dictionary.h"
 #include "notes/findreplace.h"
+#include "notes/linewrap.h"
 #include "notes/notebody.h"
 #include "notes/notefiles.h"
 #include "notes/paragraphs.h"
@@ -517,7 +518,11 @@ void TNoteEditorPanel::loadBody(const QByteArray &body)
     QTextDocument *doc = DBRichViewEdit->document();
     m_loading = true;
     doc->setUndoRedoEnabled(false);
+    // Loaded wrapping anywhere, then wrapped as the text allows: a long unbroken line would
+    // take long to lay out for word wrap (linewrap.h).
+    DBRichViewEdit->setWordWrapMode(QTextOption::WrapAnywhere);
     notebody::load(body, *doc);
+    DBRichViewEdit->setWordWrapMode(linewrap::wrapModeFor(*doc));
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     m_loading = false;
@@ -637,6 +642,7 @@ bool TNoteEditorPanel::openFile(const QString &path)
         return false;
     }
     fileOpened(path);
+    DBRichViewEdit->setWordWrapMode(linewrap::wrapModeFor(read));
     replaceContent(read);
     storeRowNow();
     return true;
@@ -1046,6 +1052,8 @@ void TNoteEditorPanel::insertFile()
         Prompts::current().message(appTitle(), e.message(), MessageIcon::Error);
         return;
     }
+    if (linewrap::wrapModeFor(part) == QTextOption::WrapAnywhere)
+        DBRichViewEdit->setWordWrapMode(QTextOption::WrapAnywhere);
     DBRichViewEdit->textCursor().insertFragment(QTextDocumentFragment(&part));
 }
 

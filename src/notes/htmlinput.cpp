@@ -1,0 +1,446 @@
+#include "notes/htmlinput.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+#include <QVariant>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
+
+namespace kp::htmlinput {
+namespace {
+
+// Elements whose content is not markup.
+bool isRawText(QStringView name)
+{
+    return name.compare(u"script", Qt::CaseInsensitive) == 0 || name.compare(u"style", Qt::CaseInsensitive) == 0
+        || name.compare(u"textarea", Qt::CaseInsensitive) == 0 || name.compare(u"title", Qt::CaseInsensitive) == 0;
+}
+
+bool isSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+
+bool is(QStringView name, QStringView what) { return name.compare(what, Qt::CaseInsensitive) == 0; }
+
+// Replacements of [at, at + length) by text, in increasing order of at, applied in one pass.
+struct Edit {
+    qsizetype at = 0;
+    qsizetype length = 0;
+    QString text;
+};
+
+QString applied(const QString &html, const std::vector<Edit> &edits)
+{
+    if (edits.empty())
+        return html;
+    QString out;
+    qsizetype grows = 0;
+    for (const Edit &e : edits)
+        grows += e.text.size() - e.length;
+    out.reserve(html.size() + std::max<qsizetype>(0, grows));
+    qsizetype copied = 0;
+    for (const Edit &e : edits) {
+        out += QStringView(html).sliced(copied, e.at - copied);
+        out += e.text;
+        copied = e.at + e.length;
+    }
+    out += QStringView(html).sliced(copied);
+    return out;
+}
+
+} // namespace
+
+void scanTags(const QString &html, const std::function<bool(const Tag &)> &onTag)
+{
+    const qsizetype n = html.size();
+    qsizetype i = html.indexOf(QLatin1Char('<'));
+    while (i >= 0 && i + 1 < n) {
+        if (QStringView(html).sliced(i).startsWith(u"<!--")) {
+            // An unclosed comment or raw-text element is scanned on as markup: Qt's parser
+            // may well read tags in it.
+            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+            i = html.indexOf(QLatin1Char('<'), end < 0 ? i + 4 : end + 3);
+            continue;
+        }
+        const bool closing = html[i + 1] == QLatin1Char('/');
+        qsizetype j = i + (closing ? 2 : 1);
+        const qsizetype nameStart = j;
+        while (j < n && html[j].isLetterOrNumber())
+            ++j;
+        if (j == nameStart) {
+            i = html.indexOf(QLatin1Char('<'), i + 1);
+            continue;
+        }
+        const QStringView name = QStringView(html).sliced(nameStart, j - nameStart);
+        // The tag's end, passing over quoted attribute values.
+        QChar quote;
+        qsizetype close = -1;
+        for (; j < n; ++j) {
+            const QChar c = html[j];
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = c;
+            } else if (c == QLatin1Char('>')) {
+                close = j + 1;
+                break;
+            }
+        }
+        if (close < 0) { // an unmatched quote: the tag ends at the next '>' all the same
+            close = html.indexOf(QLatin1Char('>'), nameStart);
+            if (close < 0) {
+                onTag({i, n, name, closing, true});
+                return;
+            }
+            ++close;
+        }
+        if (!onTag({i, close, name, closing, false}))
+            return;
+        if (!closing && isRawText(name)) {
+            const qsizetype end = html.indexOf(QLatin1String("</") + name.toString(), close, Qt::CaseInsensitive);
+            i = end < 0 ? html.indexOf(QLatin1Char('<'), close) : end;
+            continue;
+        }
+        i = html.indexOf(QLatin1Char('<'), close);
+    }
+}
+
+QString attribute(QStringView tag, QStringView name, qsizetype *valueStart, qsizetype *valueLength)
+{
+    QString found;
+    qsizetype i = 1;
+    const qsizetype n = tag.size();
+    if (i < n && tag[i] == u'/')
+        ++i;
+    while (i < n && tag[i].isLetterOrNumber())
+        ++i;
+    while (i < n) {
+        while (i < n && (isSpace(tag[i]) || tag[i] == u'/'))
+            ++i;
+        if (i >= n || tag[i] == u'>')
+            break;
+        const qsizetype nameStart = i;
+        while (i < n && !isSpace(tag[i]) && tag[i] != u'=' && tag[i] != u'>' && tag[i] != u'/')
+            ++i;
+        const QStringView attr = tag.sliced(nameStart, i - nameStart);
+        while (i < n && isSpace(tag[i]))
+            ++i;
+        qsizetype start = i, length = 0;
+        bool hasValue = false;
+        if (i < n && tag[i] == u'=') {
+            ++i;
+            while (i < n && isSpace(tag[i]))
+                ++i;
+            hasValue = true;
+            if (i < n && (tag[i] == u'"' || tag[i] == u'\'')) {
+                const QChar quote = tag[i];
+                start = ++i;
+                while (i < n && tag[i] != quote)
+                    ++i;
+                length = i - start;
+                if (i < n)
+                    ++i;
+            } else {
+                start = i;
+                while (i < n && !isSpace(tag[i]) && tag[i] != u'>')
+                    ++i;
+                length = i - start;
+            }
+        }
+        if (attr.isEmpty()) {
+            ++i; // a stray character
+            continue;
+        }
+        if (attr.compare(name, Qt::CaseInsensitive) == 0) { // the last one counts, as in Qt
+            found = hasValue ? tag.sliced(start, length).toString() : QStringLiteral("");
+            if (valueStart)
+                *valueStart = start;
+            if (valueLength)
+                *valueLength = length;
+        }
+    }
+    return found;
+}
+
+QString capRowSpans(const QString &html)
+{
+    struct Span {
+        qsizetype at, length;
+        qint64 value;
+        size_t table;
+        qint64 row; // the row it starts in, counting from 1 (0: before any)
+    };
+    std::vector<qint64> rows; // per table, in order of their start tags
+    std::vector<size_t> open;
+    std::vector<Span> spans;
+    scanTags(html, [&](const Tag &t) {
+        if (t.cutOff)
+            return false;
+        if (is(t.name, u"table")) {
+            if (!t.closing) {
+                open.push_back(rows.size());
+                rows.push_back(0);
+            } else if (!open.empty()) {
+                open.pop_back();
+            }
+        } else if (!t.closing && !open.empty()) {
+            if (is(t.name, u"tr")) {
+                ++rows[open.back()];
+            } else if (is(t.name, u"td") || is(t.name, u"th")) {
+                qsizetype at = 0, length = 0;
+                const QString value = attribute(QStringView(html).sliced(t.start, t.end - t.start), u"rowspan", &at, &length);
+                bool ok = false;
+                const int span = value.toInt(&ok); // as Qt reads it
+                if (ok && span > 1)
+                    spans.push_back({t.start + at, length, span, open.back(), rows[open.back()]});
+            }
+        }
+        return true;
+    });
+    std::vector<Edit> edits;
+    for (const Span &s : spans) {
+        const qint64 room = std::max<qint64>(1, rows[s.table] - std::max<qint64>(s.row, 1) + 1);
+        if (s.value > room)
+            edits.push_back({s.at, s.length, QString::number(room)});
+    }
+    return applied(html, edits);
+}
+
+namespace {
+
+// The rules of a page's style sheets for classes, and where the sheets are.
+struct ClassRules {
+    struct Rule {
+        QString element; // empty: any element
+        int order = 0;
+        QString declarations;
+    };
+    std::vector<Rule> rules;
+    QHash<QString, std::vector<int>> byClass; // class name -> its rules, in order
+    std::vector<Edit> sheets;                 // each sheet with the class rules taken out
+};
+
+// Below this many class rules Qt's own matching costs little, and the page goes to Qt as it is.
+constexpr int kFewClassRules = 64;
+
+// Reads a style sheet; false when it holds anything the inlining could get wrong: at-rules,
+// escapes, !important, selectors other than ".class", "element.class", "element" or "*", or
+// declarations that could not stand in a style attribute.
+bool readSheet(QStringView sheet, ClassRules &out, QString &kept)
+{
+    static const QRegularExpression classSelector(QStringLiteral("^([A-Za-z][A-Za-z0-9]*)?\\.([A-Za-z_-][A-Za-z0-9_-]*)$"));
+    static const QRegularExpression elementSelector(QStringLiteral("^([A-Za-z][A-Za-z0-9]*|\\*)$"));
+    QString text = sheet.toString();
+    // Comments go first.
+    for (qsizetype c = text.indexOf(QLatin1String("/*")); c >= 0; c = text.indexOf(QLatin1String("/*"), c)) {
+        const qsizetype end = text.indexOf(QLatin1String("*/"), c + 2);
+        if (end < 0)
+            return false;
+        text.replace(c, end + 2 - c, QLatin1String(" "));
+    }
+    if (text.contains(QLatin1Char('@')) || text.contains(QLatin1Char('\\')) || text.contains(QLatin1String("!important"))
+        || text.contains(QLatin1String("<!--")) || text.contains(QLatin1String("-->")))
+        return false;
+    qsizetype i = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(QLatin1Char('{'), i);
+        if (open < 0)
+            return QStringView(text).sliced(i).trimmed().isEmpty();
+        const qsizetype close = text.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0)
+            return false;
+        const QStringView declarations = QStringView(text).sliced(open + 1, close - open - 1).trimmed();
+        if (declarations.contains(u'{') || declarations.contains(u'"') || declarations.contains(u'\'')
+            || declarations.contains(u'<') || declarations.contains(u'>') || declarations.contains(u'&'))
+            return false;
+        QString declared = declarations.toString();
+        while (declared.endsWith(QLatin1Char(';')))
+            declared.chop(1);
+        QStringList others;
+        for (const QStringView selector : QStringView(text).sliced(i, open - i).split(u',')) {
+            const QString trimmed = selector.trimmed().toString();
+            const QRegularExpressionMatch m = classSelector.match(trimmed);
+            if (m.hasMatch()) {
+                const int index = int(out.rules.size());
+                out.rules.push_back({m.captured(1).toLower(), index, declared.trimmed()});
+                out.byClass[m.captured(2)].push_back(index);
+            } else if (elementSelector.match(trimmed).hasMatch()) {
+                others.append(trimmed);
+            } else {
+                return false;
+            }
+        }
+        if (!others.isEmpty())
+            kept += others.join(QLatin1String(", ")) + QLatin1String(" { ") + declarations.toString() + QLatin1String(" }\n");
+        i = close + 1;
+    }
+}
+
+} // namespace
+
+QString inlineClassRules(const QString &html)
+{
+    ClassRules rules;
+    bool fit = true;
+    scanTags(html, [&](const Tag &t) {
+        if (t.cutOff || t.closing || !is(t.name, u"style"))
+            return true;
+        qsizetype end = html.indexOf(QLatin1String("</style"), t.end, Qt::CaseInsensitive);
+        if (end < 0)
+            end = html.size();
+        QString kept;
+        if (!readSheet(QStringView(html).sliced(t.end, end - t.end), rules, kept)) {
+            fit = false;
+            return false;
+        }
+        rules.sheets.push_back({t.end, end - t.end, kept});
+        return true;
+    });
+    if (!fit || rules.rules.size() < size_t(kFewClassRules))
+        return html;
+
+    std::vector<Edit> edits = std::move(rules.sheets);
+    qsizetype added = 0;
+    std::vector<int> matched;
+    scanTags(html, [&](const Tag &t) {
+        if (t.cutOff || t.closing)
+            return !t.cutOff;
+        const QStringView tag = QStringView(html).sliced(t.start, t.end - t.start);
+        const QString classes = attribute(tag, u"class");
+        if (classes.isEmpty())
+            return true;
+        matched.clear();
+        // Qt splits the attribute at spaces only and compares classes by case.
+        for (QStringView name : QStringView(classes).split(u' ', Qt::SkipEmptyParts)) {
+            const auto it = rules.byClass.constFind(name.toString());
+            if (it == rules.byClass.cend())
+                continue;
+            for (const int r : *it) {
+                const QString &element = rules.rules[size_t(r)].element;
+                if (element.isEmpty() || is(t.name, element))
+                    matched.push_back(r);
+            }
+        }
+        if (matched.empty())
+            return true;
+        // The cascade: "element.class" before ".class" by specificity, then the sheet's order.
+        std::sort(matched.begin(), matched.end(), [&](int a, int b) {
+            const bool ea = !rules.rules[size_t(a)].element.isEmpty(), eb = !rules.rules[size_t(b)].element.isEmpty();
+            return ea != eb ? eb : a < b;
+        });
+        matched.erase(std::unique(matched.begin(), matched.end()), matched.end());
+        QString style = QStringLiteral(" style=\"");
+        for (const int r : matched)
+            style += rules.rules[size_t(r)].declarations + QLatin1Char(';');
+        style += QLatin1Char('"');
+        added += style.size();
+        if (added > html.size()) {
+            fit = false;
+            return false;
+        }
+        // First among the attributes: the element's own style and attributes come after it and
+        // win, as they win over the style sheet.
+        edits.push_back({t.start + 1 + t.name.size(), 0, style});
+        return true;
+    });
+    if (!fit)
+        return html;
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at < b.at; });
+    return applied(html, edits);
+}
+
+namespace {
+
+// Stands for a taken picture while Qt imports the page (another private-use character than
+// the quick loader's).
+constexpr char16_t PictureMarker = 0xE001;
+// Below this many pictures Qt's own placing costs little.
+constexpr int kFewPictures = 32;
+
+// Imports nothing but markup: no resource is ever loaded from an address.
+class BareDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+} // namespace
+
+QString takePictures(const QString &html, std::vector<QString> &tags)
+{
+    tags.clear();
+    if (html.contains(QChar(PictureMarker)))
+        return html;
+    std::vector<Edit> edits;
+    bool fit = true;
+    scanTags(html, [&](const Tag &t) {
+        if (t.cutOff || t.closing || !is(t.name, u"img"))
+            return !t.cutOff;
+        QString tag = html.sliced(t.start, t.end - t.start);
+        if (tag.contains(QLatin1String("float"), Qt::CaseInsensitive)) {
+            fit = false; // placed beside the text as a frame: left to Qt
+            return false;
+        }
+        edits.push_back({t.start, t.end - t.start, QString(QChar(PictureMarker))});
+        tags.push_back(std::move(tag));
+        return true;
+    });
+    if (!fit || tags.size() < size_t(kFewPictures)) {
+        tags.clear();
+        return html;
+    }
+    return applied(html, edits);
+}
+
+bool placePictures(QTextDocument &doc, const std::vector<QString> &tags)
+{
+    std::vector<int> positions;
+    positions.reserve(tags.size());
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        for (qsizetype i = text.indexOf(QChar(PictureMarker)); i >= 0; i = text.indexOf(QChar(PictureMarker), i + 1))
+            positions.push_back(b.position() + int(i));
+    }
+    if (positions.size() != tags.size())
+        return false;
+    // What Qt makes of each distinct tag alone: its name, size and own style.
+    QHash<QString, QTextImageFormat> formats;
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    for (size_t k = 0; k < tags.size(); ++k) {
+        auto it = formats.find(tags[k]);
+        if (it == formats.end()) {
+            BareDocument alone;
+            alone.setHtml(QStringLiteral("<html><body>") + tags[k] + QStringLiteral("</body></html>"));
+            QTextImageFormat image;
+            bool found = false;
+            for (QTextBlock b = alone.begin(); b.isValid() && !found; b = b.next())
+                for (auto f = b.begin(); !f.atEnd() && !found; ++f)
+                    if (f.fragment().charFormat().isImageFormat()) {
+                        image = f.fragment().charFormat().toImageFormat();
+                        found = true;
+                    }
+            it = formats.insert(tags[k], found ? image : QTextImageFormat());
+        }
+        if (it->name().isEmpty() && !it->hasProperty(QTextFormat::ImageName)) {
+            cursor.endEditBlock();
+            return false;
+        }
+        // The marker's format is what the picture inherits from around it; its own wins.
+        cursor.setPosition(positions[k] + 1);
+        QTextImageFormat format;
+        format.merge(cursor.charFormat());
+        format.merge(*it);
+        cursor.setPosition(positions[k]);
+        cursor.setPosition(positions[k] + 1, QTextCursor::KeepAnchor);
+        cursor.insertImage(format);
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
+} // namespace kp::htmlinput

@@ -1,0 +1,22 @@
+#pragma once
+// Qt breaks a line at a word boundary when it can and anywhere only when it must, and it looks
+// for the boundary up to the end of the paragraph each time: a paragraph with no boundary for
+// a long stretch (one unbroken line of a megabyte) takes time by the square of its length to
+// show. Such a document is wrapped anywhere instead, where it breaks there in the end anyway,
+// which is linear; every other document keeps breaking at word boundaries.
+#include <QTextOption>
+
+class QTextDocument;
+
+namespace kp::linewrap {
+
+// The longest stretch without a place to break that still wraps at word boundaries.
+inline constexpr qsizetype LongestUnbrokenRun = 4000;
+
+// The longest stretch of the document's text without a space or another place to break.
+qsizetype longestUnbrokenRun(const QTextDocument &doc);
+
+// The wrap mode to show the document with.
+QTextOption::WrapMode wrapModeFor(const QTextDocument &doc);
+
+} // namespace kp::linewrap
