@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QMenu;
 class QPrinter;
 class QTextTable;
@@ -101,6 +102,7 @@ public:
 protected:
     // A file replaced the note (the note page takes its name).
     virtual void fileOpened(const QString &) {}
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     engine::Table *m_table = nullptr;
     bool m_attached = true;
@@ -111,6 +113,7 @@ private:
     QAction *makeAction(const char *name, const QString &caption, const QKeySequence &shortcut,
                         std::function<void()> run, bool checkable = false);
     void buildActions();
+    QAction *ownShortcut(const QKeyEvent &key) const;
     void buildToolbars();
     void buildPopupMenu();
     void documentChanged();
