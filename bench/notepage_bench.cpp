@@ -17,6 +17,8 @@
 #include <QTextTable>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 // About 1 MB as stored: text in formatted runs, a table in the middle, pictures.
@@ -79,8 +81,13 @@ struct Fixture {
 
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    // Made at first use and gone before the application: a page destroyed after it crashes.
+    static std::unique_ptr<Fixture> f;
+    if (!f) {
+        f = std::make_unique<Fixture>();
+        kp::bench::beforeExit().push_back([] { f.reset(); });
+    }
+    return *f;
 }
 
 void BM_PageLoadNote(benchmark::State &state)

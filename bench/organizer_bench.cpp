@@ -78,7 +78,7 @@ void BM_RebuildAlarmList(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RebuildAlarmList)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildAlarmList)->Arg(kp::bench::size(10000))->Unit(benchmark::kMillisecond);
 
 // One regular tick: every entry is visited; those due are announced (and stay announced, so
 // later iterations find fewer: the visit is what is measured).
@@ -93,7 +93,7 @@ void BM_TimerTick(benchmark::State &state)
     state.counters["announced"] = double(announced);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_TimerTick)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TimerTick)->Arg(kp::bench::size(10000))->Unit(benchmark::kMicrosecond);
 
 // The first tick on a fresh list: the catch-up since the watermark, then the regular check.
 void BM_FirstTick(benchmark::State &state)
@@ -109,7 +109,7 @@ void BM_FirstTick(benchmark::State &state)
         benchmark::DoNotOptimize(monitor.tick(list, true, Now).announce.size());
     }
 }
-BENCHMARK(BM_FirstTick)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstTick)->Arg(kp::bench::size(10000))->Unit(benchmark::kMicrosecond);
 
 // Filling the day: the whole table read (as the view does on every refresh) and laid out.
 void BM_FillDay(benchmark::State &state)
@@ -121,7 +121,7 @@ void BM_FillDay(benchmark::State &state)
         benchmark::DoNotOptimize(items.size());
     }
 }
-BENCHMARK(BM_FillDay)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillDay)->Arg(kp::bench::size(10000))->Unit(benchmark::kMillisecond);
 
 // The day's layout alone, from rows already in memory.
 void BM_LayOutDay(benchmark::State &state)
@@ -132,7 +132,7 @@ void BM_LayOutDay(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(dayItems(rows, Now.date().addDays(day++ % 60)).size());
 }
-BENCHMARK(BM_LayOutDay)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayOutDay)->Arg(kp::bench::size(10000))->Unit(benchmark::kMillisecond);
 
 // The organizer window's refresh: reading, laying out and handing the items to the view.
 void BM_OrganizerRefresh(benchmark::State &state)
@@ -147,7 +147,7 @@ void BM_OrganizerRefresh(benchmark::State &state)
     }
     state.counters["items"] = double(form.DBPlanner->items().size());
 }
-BENCHMARK(BM_OrganizerRefresh)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrganizerRefresh)->Arg(kp::bench::size(10000))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -380,10 +380,11 @@ void showTextShape(benchmark::State &s, Maker make)
 template <typename Run>
 void shape(const char *name, Run run, Maker make, int n)
 {
+    const int m = kp::bench::size(n);
     benchmark::RegisterBenchmark(name, run, make)
-        ->Arg(n)
-        ->Arg(4 * n)
-        ->Arg(16 * n)
+        ->Arg(m)
+        ->Arg(4 * m)
+        ->Arg(16 * m)
         ->Complexity(benchmark::oAuto)
         ->Unit(benchmark::kMillisecond);
 }

@@ -172,7 +172,7 @@ void BM_ReadRtfText(benchmark::State &state)
     state.counters["bytes"] = double(rtf.size());
     state.SetBytesProcessed(state.iterations() * rtf.size());
 }
-BENCHMARK(BM_ReadRtfText)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRtfText)->Arg(kp::bench::size(256, 1))->Arg(kp::bench::size(512, 1))->Arg(kp::bench::size(1024, 1))->Arg(kp::bench::size(2048, 1))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -45,7 +45,7 @@ void ReadSettingsAndList(benchmark::State &state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(ReadSettingsAndList)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(ReadSettingsAndList)->Arg(kp::bench::size(25000))->Arg(kp::bench::size(100000))->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 

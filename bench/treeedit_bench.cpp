@@ -55,9 +55,9 @@ void BM_AutosortOffThenOn(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_DeleteBigFolderIntoBin)->Arg(25000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity()->Iterations(3);
-BENCHMARK(BM_EmptyBinOfBigFolder)->Arg(25000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity()->Iterations(3);
-BENCHMARK(BM_AutosortOffThenOn)->Arg(25000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity()->Iterations(3);
+BENCHMARK(BM_DeleteBigFolderIntoBin)->Arg(kp::bench::size(25000))->Arg(kp::bench::size(50000))->Arg(kp::bench::size(100000))->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity()->Iterations(kp::bench::iterations(3));
+BENCHMARK(BM_EmptyBinOfBigFolder)->Arg(kp::bench::size(25000))->Arg(kp::bench::size(50000))->Arg(kp::bench::size(100000))->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity()->Iterations(kp::bench::iterations(3));
+BENCHMARK(BM_AutosortOffThenOn)->Arg(kp::bench::size(25000))->Arg(kp::bench::size(50000))->Arg(kp::bench::size(100000))->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity()->Iterations(kp::bench::iterations(3));
 
 } // namespace
 

@@ -49,8 +49,8 @@ void OpenAndLoadTree(benchmark::State &state, bool autosort)
 
 void BM_OpenAndLoadTree_Autosort(benchmark::State &s) { OpenAndLoadTree(s, true); }
 void BM_OpenAndLoadTree_ByPosition(benchmark::State &s) { OpenAndLoadTree(s, false); }
-BENCHMARK(BM_OpenAndLoadTree_Autosort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_OpenAndLoadTree_ByPosition)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OpenAndLoadTree_Autosort)->Arg(kp::bench::size(1000))->Arg(kp::bench::size(10000))->Arg(kp::bench::size(100000))->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OpenAndLoadTree_ByPosition)->Arg(kp::bench::size(1000))->Arg(kp::bench::size(10000))->Arg(kp::bench::size(100000))->Unit(benchmark::kMillisecond)->Complexity();
 
 // The attach step alone, on records in Flags order as the query gives them.
 template <void (*Attach)(TItemList &, TreeNode *, TreeNode *)>
@@ -83,8 +83,8 @@ void AttachStep(benchmark::State &state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(AttachStep<attachRecords>)->Name("BM_Attach_ByIdMap")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(AttachStep<attachRecordsByPasses>)->Name("BM_Attach_RepeatedPasses")->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(AttachStep<attachRecords>)->Name("BM_Attach_ByIdMap")->Arg(kp::bench::size(1000))->Arg(kp::bench::size(10000))->Arg(kp::bench::size(100000))->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(AttachStep<attachRecordsByPasses>)->Name("BM_Attach_RepeatedPasses")->Arg(kp::bench::size(1000))->Arg(kp::bench::size(3000))->Arg(kp::bench::size(10000))->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 

@@ -205,8 +205,8 @@ void sizes(benchmark::internal::Benchmark *b)
     b->ArgNames({"items", "reset", "allOpen"});
     for (const auto &[items, allOpen] : {std::pair{10000, 0}, {100000, 0}, {100000, 1}})
         for (int reset : {0, 1})
-            b->Args({items, reset, allOpen});
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+            b->Args({kp::bench::size(items, 500), reset, allOpen}); // fewer leave no folder to drop into
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kp::bench::iterations(10));
 }
 
 BENCHMARK(BM_Rename)->Apply(sizes);

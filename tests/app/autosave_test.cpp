@@ -13,10 +13,10 @@
 #include "tree/ui/itemtreeview.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -25,17 +25,22 @@ using namespace kp::test;
 
 namespace {
 
-// Lets the event loop run until cond holds or ms have passed.
+// Lets the event loop run until cond holds; false when it did not within ms.
 bool waitFor(const std::function<bool()> &cond, int ms = 10000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor(cond, ms);
+}
+
+// Counts the calls of the SQL function store_attempted() on that connection, so a trigger can
+// tell the test that a write was tried even when the write is rolled back.
+void countStoreAttempts(sqlite3 *db, int &count)
+{
+    const auto attempted = [](sqlite3_context *context, int, sqlite3_value **) {
+        ++*static_cast<int *>(sqlite3_user_data(context));
+        sqlite3_result_null(context);
+    };
+    ASSERT_EQ(sqlite3_create_function(db, "store_attempted", 0, SQLITE_UTF8, &count, attempted, nullptr, nullptr),
+              SQLITE_OK);
 }
 
 class Autosave : public AppTest {
@@ -135,8 +140,10 @@ TEST_F(Autosave, AFailedStoreIsReportedOnceAndTheTypingStaysPending)
 {
     openNote(QStringLiteral("Plan"));
     form->workspace().autosave().setPause(100);
+    int attempts = 0;
+    countStoreAttempts(dm.Connection.handle(), attempts);
     dm.Connection.execute(QStringLiteral("create trigger fail before update on Notes "
-                                         "begin select raise(abort, 'disk full'); end"));
+                                         "begin select store_attempted(); select raise(abort, 'disk full'); end"));
     page->DBRichViewEdit->moveCursor(QTextCursor::End);
     QTest::keyClicks(page->DBRichViewEdit, QStringLiteral(" kept"));
     ASSERT_TRUE(waitFor([&] { return !prompts.messages.isEmpty(); }));
@@ -144,8 +151,9 @@ TEST_F(Autosave, AFailedStoreIsReportedOnceAndTheTypingStaysPending)
     EXPECT_EQ(prompts.messages.first().icon, MessageIcon::Error);
 
     // Later pauses fail too, silently; the typing stays in the editor and pending in the row.
+    const int failedBefore = attempts;
     QTest::keyClicks(page->DBRichViewEdit, QStringLiteral(" more"));
-    QTest::qWait(400);
+    ASSERT_TRUE(waitFor([&] { return attempts > failedBefore; })) << "the next pause tried no write";
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(dm.NotesTable.isEditing());
     EXPECT_TRUE(form->workspace().autosave().failed());

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -80,8 +81,9 @@ TEST(FirstStartKill, AStartKilledAtAnyMomentLeavesNoExampleOrAWholeOneAndTheNext
         clock.start();
         auto p = startProgram();
         ASSERT_TRUE(p->waitForStarted());
-        while (!QFileInfo::exists(sample) && clock.elapsed() < 60000 && p->state() == QProcess::Running)
-            QThread::msleep(5);
+        // The event loop runs meanwhile, so a program that ends early is seen to have ended.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(sample) || p->state() != QProcess::Running; }, 60000))
+            << "no example after a minute";
         duration = clock.elapsed();
         killAndWait(*p);
         ASSERT_TRUE(QFileInfo::exists(sample)) << "the program made no example";

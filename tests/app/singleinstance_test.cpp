@@ -8,7 +8,6 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,14 +30,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &cond, int ms = 20000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return QTest::qWaitFor(cond, ms);
 }
 
 class SingleInstance : public AppTest {

@@ -31,10 +31,7 @@ TEST(Termination, ASignalIsSeenAtOnceAndThenHandledByTheEventLoop)
         ASSERT_EQ(std::raise(SIGTERM), 0);
         EXPECT_TRUE(kp::stopRequested()) << "a loop that is running sees it without the event loop";
         EXPECT_EQ(handled, 0);
-        QElapsedTimer waited;
-        waited.start();
-        while (handled == 0 && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(QTest::qWaitFor([&handled] { return handled != 0; }, 10000));
         EXPECT_EQ(handled, 1);
     }
     kp::clearStopRequest();

@@ -113,8 +113,9 @@ TEST_F(TitleWidth, TheEditorsStopAtTheColumnsWidth)
     box->insert(QString(300, QLatin1Char('y')));
     EXPECT_EQ(box->text().size(), 255);
     QTest::keyClick(box, Qt::Key_Return);
-    QTest::qWait(50); // the delegate commits through the event loop
-    EXPECT_EQ(storedTitle(), QString(255, QLatin1Char('y')));
+    // The delegate commits through the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedTitle() == QString(255, QLatin1Char('y')); }))
+        << storedTitle().toStdString();
     EXPECT_EQ(node->record->Title, QString(255, QLatin1Char('y')));
     EXPECT_TRUE(prompts.messages.isEmpty());
 

@@ -7,7 +7,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
@@ -91,12 +90,12 @@ TEST(Announcer, EachAnnouncementOpensItsOwnNoticeAndAsksForTheSound)
         announcer.noticeTemplate()->setWindowTitle(QStringLiteral("Termin"));
         announcer.noticeTemplate()->OKButton->setText(QStringLiteral("Gut"));
         announcer.setSound(true, QStringLiteral("ding.wav")); // missing: plays nothing
-        QElapsedTimer clock;
-        clock.start();
         announcer.announce(announcement("2008-03-05 15:00", QStringLiteral("One\r\n")));
         announcer.announce(announcement("2008-03-05 15:00", QStringLiteral("Two\r\nlines\r\n")));
-        EXPECT_LT(clock.elapsed(), 2000) << "nothing waits";
         ASSERT_EQ(announcer.windows().size(), 2);
+        // Nothing waits for the notices: both are open when announcing returns.
+        EXPECT_TRUE(announcer.windows()[0]->isVisible());
+        EXPECT_TRUE(announcer.windows()[1]->isVisible());
         EXPECT_EQ(announcer.windows()[1]->Memo->toPlainText(), QStringLiteral("Two\nlines"));
         EXPECT_EQ(announcer.windows()[1]->windowTitle(), QStringLiteral("Termin"));
         EXPECT_EQ(announcer.windows()[1]->OKButton->text(), QStringLiteral("Gut"));
@@ -123,11 +122,8 @@ TEST(Announcer, TheDesktopNotificationIsSentWithoutWaiting)
     AlarmAnnouncer announcer;
     announcer.setSound(false, QString());
 
-    // No notification service on the bus: sent, nothing waits, nothing shows.
-    QElapsedTimer clock;
-    clock.start();
+    // No notification service on the bus: sent, nothing shows.
     announcer.announce(announcement("2008-03-05 15:00", QStringLiteral("Nobody listens\r\n")));
-    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(announcer.notificationsSent(), 1);
     EXPECT_EQ(announcer.windows().size(), 1);
 
@@ -139,6 +135,9 @@ TEST(Announcer, TheDesktopNotificationIsSentWithoutWaiting)
                                           QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
     announcer.announce(announcement("2008-03-05 15:00", QStringLiteral("Dentist\r\nbring the card\r\n")));
+    // The service lives in this thread: a call that waited for its answer would have had it
+    // delivered before announcing returned.
+    EXPECT_TRUE(service.received.isEmpty()) << "announcing waited for the answer";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.received.isEmpty(); }, 5000));
     EXPECT_EQ(service.received.first(),
               QStringLiteral("Korvel Pad|Appointment ") + timeText(QTime(15, 0))

@@ -68,6 +68,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->timer()->interval() == 60000; }, 5000));
     }
     int notices() const { return int(form->announcer()->windows().size()); }
+    // A few ticks at that moment (the timer's own handler runs before this counter), without
+    // waiting a minute for each.
+    void ticksAt(const char *moment)
+    {
+        clock.set(at(moment));
+        form->timer()->setInterval(1);
+        int seen = 0;
+        const QMetaObject::Connection counting = QObject::connect(form->timer(), &QTimer::timeout, [&] { ++seen; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen >= 3; }, 5000)) << moment;
+        QObject::disconnect(counting);
+    }
 
     QString database;
     FixedClock clock{at("2008-03-04 09:00")}; // Tuesday
@@ -97,8 +108,7 @@ TEST_F(OrganizerInProgram, TheFirstTickAnnouncesWhatStartedWhileTheProgramWasNot
     // Closing the notice changes nothing; the next tick announces nothing again.
     QTest::mouseClick(notice->OKButton, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return notices() == 0; }, 2000));
-    clock.set(at("2008-03-04 09:01"));
-    QTest::qWait(5);
+    ticksAt("2008-03-04 09:01");
     EXPECT_EQ(notices(), 0);
 }
 
@@ -163,23 +173,14 @@ TEST_F(OrganizerInProgram, ADismissedReminderStaysDismissedAfterRestartsAndEdits
     ASSERT_EQ(notices(), 1);
     QTest::mouseClick(form->announcer()->windows().first()->OKButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices() == 0; }, 2000));
-    // A few ticks at that moment (the timer's own handler runs before this counter).
-    auto ticksFor = [&](const char *moment) {
-        clock.set(at(moment));
-        form->timer()->setInterval(1);
-        int seen = 0;
-        const QMetaObject::Connection counting = QObject::connect(form->timer(), &QTimer::timeout, [&] { ++seen; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return seen >= 3; }, 5000)) << moment;
-        QObject::disconnect(counting);
-    };
-    ticksFor("2008-03-04 09:01");
+    ticksAt("2008-03-04 09:01");
     EXPECT_EQ(notices(), 0);
 
     // The database closed and opened again, as the database manager does.
     form->session().CloseDatabase();
     form->session().OpenDatabase(database);
     ASSERT_TRUE(form->session().DatabaseOpen());
-    ticksFor("2008-03-04 09:02");
+    ticksAt("2008-03-04 09:02");
     EXPECT_EQ(notices(), 0);
 
     // The recurrence changed in the organizer, monthly to weekly.
@@ -192,7 +193,7 @@ TEST_F(OrganizerInProgram, ADismissedReminderStaysDismissedAfterRestartsAndEdits
     ASSERT_TRUE(organizer->WeeklyRecurrencyRadioButton->isEnabled());
     organizer->WeeklyRecurrencyRadioButton->click();
     ASSERT_EQ(rows().first().recurrency, QStringLiteral("RRULE:FREQ=WEEKLY"));
-    ticksFor("2008-03-04 09:03");
+    ticksAt("2008-03-04 09:03");
     EXPECT_EQ(notices(), 0);
 
     // The program ended and started again.
@@ -200,15 +201,15 @@ TEST_F(OrganizerInProgram, ADismissedReminderStaysDismissedAfterRestartsAndEdits
     form.reset();
     clock.set(at("2008-03-04 09:05"));
     start();
-    ticksFor("2008-03-04 09:06");
+    ticksAt("2008-03-04 09:06");
     EXPECT_EQ(notices(), 0);
 
     // A week later the new rule's next occurrence is announced, once.
-    ticksFor("2008-03-11 09:00");
+    ticksAt("2008-03-11 09:00");
     ASSERT_EQ(notices(), 1);
     EXPECT_EQ(form->announcer()->windows().first()->DateLabel->text(),
               QLocale().toString(QDate(2008, 3, 11), QLocale::ShortFormat));
-    ticksFor("2008-03-11 09:01");
+    ticksAt("2008-03-11 09:01");
     EXPECT_EQ(notices(), 1);
 }
 

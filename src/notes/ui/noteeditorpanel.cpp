@@ -187,6 +187,9 @@ TNoteEditorPanel::TNoteEditorPanel(QWidget *parent) : QWidget(parent)
     buildActions();
     buildToolbars();
     buildPopupMenu();
+    // Find searches the note only from inside the editor; elsewhere Ctrl+F is the window's.
+    action(QStringLiteral("rvActionFind"))->setShortcutContext(Qt::WidgetShortcut);
+    DBRichViewEdit->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -543,6 +546,34 @@ void TNoteEditorPanel::flushToRow()
     // Still modified: a post that fails, or a commit that fails, keeps it pending.
     m_flushedRevision = m_revision;
     m_flushWaitsForPost = true;
+}
+
+// Inside the editor its own commands win over a window's command on the same key: the editor
+// claims the key before any shortcut is looked up, then runs its command.
+bool TNoteEditorPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBRichViewEdit && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (QAction *a = ownShortcut(*key)) {
+            if (event->type() == QEvent::ShortcutOverride)
+                key->accept();
+            else
+                a->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QAction *TNoteEditorPanel::ownShortcut(const QKeyEvent &key) const
+{
+    if (!m_shortcutsActive)
+        return nullptr;
+    const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    for (auto it = m_shortcuts.cbegin(); it != m_shortcuts.cend(); ++it)
+        if (it.value() == pressed && it.key()->isEnabled())
+            return it.key();
+    return nullptr;
 }
 
 void TNoteEditorPanel::setShortcutsActive(bool active)

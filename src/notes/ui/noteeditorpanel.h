@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QMenu;
 class QPrinter;
 class QTextTable;
@@ -110,6 +111,7 @@ public:
 protected:
     // A file replaced the note (the note page takes its name).
     virtual void fileOpened(const QString &) {}
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     engine::Table *m_table = nullptr;
     bool m_attached = true;
@@ -121,6 +123,7 @@ private:
     QAction *makeAction(const char *name, const QString &caption, const QKeySequence &shortcut,
                         std::function<void()> run, bool checkable = false);
     void buildActions();
+    QAction *ownShortcut(const QKeyEvent &key) const;
     void buildToolbars();
     void buildPopupMenu();
     void documentChanged();
