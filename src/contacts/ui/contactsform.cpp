@@ -801,7 +801,7 @@ void TContactsForm::flushToRow()
     NoteEditor->flushToRow();
 }
 
-void TContactsForm::writeRow(const std::function<void(engine::RowEdit &)> &set)
+void TContactsForm::writeRow(const std::function<void(engine::Table &)> &set)
 {
     engine::Table *t = row();
     if (!t)
@@ -809,13 +809,17 @@ void TContactsForm::writeRow(const std::function<void(engine::RowEdit &)> &set)
     QTextDocument *memo = NoteEditor->DBRichViewEdit->document();
     const bool memoPending = memo->isModified();
     try {
-        flushToRow(); // what is pending goes with it, as one write
+        // What is pending goes with it, as one write: the card's own edit of its row.
+        flushToRow();
         engine::Transaction transaction(m_dm->Connection);
-        engine::RowEdit edit(*t);
-        set(edit);
-        edit.post();
+        if (!t->isEditing())
+            t->edit();
+        set(*t);
+        t->post();
         transaction.commit();
     } catch (...) {
+        // The boxes still differ from the row, so they stay pending without the row's edit.
+        t->cancel();
         memo->setModified(memoPending); // still to be stored with the next write
         throw;
     }
@@ -881,7 +885,7 @@ void TContactsForm::SalutationComboBoxChange()
     handle([this] {
         const int code = contacts::codeFor(itemsOf(SalutationComboBox), SalutationComboBox->currentText());
         try {
-            writeRow([code](engine::RowEdit &e) { e.set(QStringLiteral("Saluation"), code); });
+            writeRow([code](engine::Table &e) { e.setValue(QStringLiteral("Saluation"), code); });
         } catch (...) {
             showCodes(); // the box shows what is stored
             throw;
@@ -899,7 +903,7 @@ void TContactsForm::TypeComboBoxChange(QComboBox *box)
                 continue;
             const int code = contacts::codeFor(itemsOf(box), box->currentText());
             try {
-                writeRow([&](engine::RowEdit &e) { e.set(b.column, code); });
+                writeRow([&](engine::Table &e) { e.setValue(b.column, code); });
             } catch (...) {
                 showCodes();
                 throw;
@@ -918,7 +922,7 @@ void TContactsForm::BirthdayDateTimePickerChange()
     handle([this] {
         const double day = oledate::fromDateTime(BirthdayDateTimePicker->date().startOfDay());
         try {
-            writeRow([day](engine::RowEdit &e) { e.set(QStringLiteral("Birthday"), day); });
+            writeRow([day](engine::Table &e) { e.setValue(QStringLiteral("Birthday"), day); });
         } catch (...) {
             // The picker shows the stored date again.
             if (engine::Table *t = row()) {
@@ -985,18 +989,18 @@ std::optional<QImage> TContactsForm::choosePhoto()
         showHandlerError(this, QDir::toNativeSeparators(path) + QStringLiteral("\n") + problem);
         return std::nullopt;
     }
-    writeRow([&](engine::RowEdit &e) {
-        e.set(QStringLiteral("PhotoType"), int(format));
-        e.set(QStringLiteral("Photo"), bytes);
+    writeRow([&](engine::Table &e) {
+        e.setValue(QStringLiteral("PhotoType"), int(format));
+        e.setValue(QStringLiteral("Photo"), bytes);
     });
     return contacts::decodePhoto(bytes, int(format)).image;
 }
 
 void TContactsForm::deletePhotoRow()
 {
-    writeRow([](engine::RowEdit &e) {
-        e.set(QStringLiteral("PhotoType"), 0);
-        e.set(QStringLiteral("Photo"), QVariant());
+    writeRow([](engine::Table &e) {
+        e.setValue(QStringLiteral("PhotoType"), 0);
+        e.setValue(QStringLiteral("Photo"), QVariant());
     });
 }
 

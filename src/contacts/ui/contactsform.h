@@ -168,7 +168,7 @@ private:
     void handle(F &&f);
     engine::Table *row() const; // the Contacts table on the card's row, or none
     // One write of the row at once: the pending edits go with it; a failure leaves them pending.
-    void writeRow(const std::function<void(engine::RowEdit &)> &set);
+    void writeRow(const std::function<void(engine::Table &)> &set);
     void showCodes();
     void showPhoto();
     std::optional<QImage> choosePhoto();
