@@ -55,7 +55,7 @@ StartArguments parseStartArguments(const QStringList &arguments)
         // A desktop may hand over a file: URL rather than a path.
         const QUrl url(files.first());
         const QString path = url.isLocalFile() ? url.toLocalFile() : files.first();
-        result.database = QFileInfo(path).absoluteFilePath();
+        result.database = paths::commandLineDatabase(path);
     }
     return result;
 }

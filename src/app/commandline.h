@@ -9,7 +9,9 @@ namespace kp {
 struct StartArguments {
     enum class Action { Run, Help, Version, WrongUsage };
     Action action = Action::Run;
-    QString database; // absolute path of the file to open; empty for the active database
+    // The file to open (paths::commandLineDatabase: absolute, or a bare name of the per-user
+    // folder); empty for the active database.
+    QString database;
     QString text;     // the help or version text, or the error message
 };
 

@@ -94,8 +94,8 @@ QCommandLineOption dbOption()
 {
     return QCommandLineOption(
         QStringLiteral("db"),
-        QStringLiteral("The database file (a bare name is in the per-user folder); by default the "
-                       "active database of the settings file."),
+        QStringLiteral("The database file (a bare name is a file in the current folder, else in "
+                       "the per-user folder); by default the active database of the settings file."),
         QStringLiteral("PATH"));
 }
 

@@ -51,7 +51,9 @@ bool Headless::open(const QString &path, engine::Access access)
     Settings settings;
     settings.read(ini);
     workspace.state().setAutosort(settings.autosort);
-    session.ActiveDatabasePath = path.isEmpty() ? DatabaseList::load(ini).activePath() : path;
+    // A name given here is read as korvelpad reads its own; the list's entry as listed.
+    session.ActiveDatabasePath = path.isEmpty() ? DatabaseList::load(ini).activePath()
+                                                : paths::commandLineDatabase(path);
     if (session.ActiveDatabasePath.isEmpty()) {
         prompts.message(texts.error(), QStringLiteral("No database is active"), MessageIcon::Error, Ok);
         return false;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace kp::paths {
@@ -48,6 +49,16 @@ bool hasDirectoryPart(const QString &path)
 QString completeDatabasePath(const QString &path)
 {
     return hasDirectoryPart(path) ? path : userFolder() + path;
+}
+
+QString commandLineDatabase(const QString &given)
+{
+    if (given.isEmpty())
+        return given;
+    const QFileInfo here(given);
+    if (hasDirectoryPart(given) || here.exists() || here.isSymLink())
+        return here.absoluteFilePath();
+    return given;
 }
 
 } // namespace kp::paths

@@ -24,5 +24,9 @@ QString languagesFolder();
 bool hasDirectoryPart(const QString &path);
 // A path without a directory part names a file in the per-user folder.
 QString completeDatabasePath(const QString &path);
+// A database named on a command line (korvelpad's and korvelpad-cli's alike): a bare file name
+// is the file of that name in the current folder when there is one (its absolute path), else
+// it stays bare and so names the per-user folder's. A path with a folder is made absolute.
+QString commandLineDatabase(const QString &given);
 
 } // namespace kp::paths

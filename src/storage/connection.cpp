@@ -76,7 +76,7 @@ void Connection::setConnectionString(const QString &connectionString)
 
 QString Connection::dataSource() const { return parseDataSource(m_connectionString); }
 
-void Connection::open(Access access, const OpenCheck &check)
+void Connection::open(Access access, const OpenCheck &check, const OpenCheck &prepare)
 {
     if (isOpen()) {
         if (access != m_access)
@@ -163,13 +163,20 @@ void Connection::open(Access access, const OpenCheck &check)
     try {
         if (check)
             check(*this);
+        if (prepare)
+            prepare(*this);
         if (access == Access::ReadWrite) {
             Statement::run(db, QStringLiteral("PRAGMA journal_mode=WAL"), what);
             Statement::run(db, QStringLiteral("PRAGMA synchronous=NORMAL"), what);
         }
     } catch (...) {
+        // What the steps opened on the file lets go of it before the handle closes.
+        const QVector<ConnectionPart *> parts = m_parts;
+        for (ConnectionPart *part : parts)
+            part->connectionClosing();
         m_db = nullptr;
         m_access = Access::ReadWrite;
+        m_columnCache.clear();
         throw;
     }
     guard.release();

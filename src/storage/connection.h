@@ -41,10 +41,16 @@ public:
     // Opens the existing file named by the connection string (never creates one). Fails with
     // EngineError when the file is missing, locked, not a database or damaged, or when check
     // refuses it; nothing is left open then.
-    // ReadWrite sets the WAL journal and synchronous=NORMAL (after check) and refuses a file
-    // that cannot be written. ReadOnly writes nothing, neither the file nor its journal mode,
-    // and leaves no journal files beside it that were not there before (see connection.cpp).
-    void open(Access access = Access::ReadWrite, const OpenCheck &check = {});
+    // prepare runs after check, with the file open: the layout's steps, written in the file's
+    // own journal mode. Throwing from it closes the file again; what it wrote is its own to undo
+    // (a transaction).
+    // ReadWrite refuses a file that cannot be written and, only once check and prepare have
+    // succeeded, sets the WAL journal and synchronous=NORMAL: a file refused or not brought up
+    // to date keeps its journal mode. ReadOnly writes nothing, neither the file nor its journal
+    // mode, and leaves no journal files beside it that were not there before (see
+    // connection.cpp).
+    void open(Access access = Access::ReadWrite, const OpenCheck &check = {},
+              const OpenCheck &prepare = {});
     // Finishes every table, query and command over this connection, checkpoints the journal
     // into the file (unless read-only) and closes it, so the closed file is self-contained.
     // Harmless when not open.

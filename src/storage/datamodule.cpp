@@ -30,6 +30,22 @@ TDM::TDM()
     PlansTable.afterPost.add([this](engine::Table &t) { planPosted(t); });
 }
 
+engine::Table &TDM::table(const QString &name)
+{
+    for (engine::Table *t : {&ItemsTable, &NotesTable, &ContactsTable, &LinksTable, &AlarmsTable, &PlansTable})
+        if (t->tableName() == name)
+            return *t;
+    throw engine::EngineError(QStringLiteral("The data module has no table ") + name);
+}
+
+QVector<engine::Table *> TDM::tables()
+{
+    QVector<engine::Table *> all;
+    for (const QString &name : schema::tableNames())
+        all.append(&table(name));
+    return all;
+}
+
 void TDM::CreateDatabase(const QString &path)
 {
     // A second connection of its own, so the database open in the window is not touched.

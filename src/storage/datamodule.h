@@ -21,6 +21,11 @@ public:
     // Loads the tree.
     engine::Query ItemsQuery{Connection};
 
+    // The table object of each table of the layout, in the order of schema::tableNames().
+    QVector<engine::Table *> tables();
+    // The table object of a table of the layout; throws engine::EngineError for another name.
+    engine::Table &table(const QString &name);
+
     // Statements on the open database (the upgrade of older files uses it).
     void execute(const QString &sql) { Connection.execute(sql); }
 

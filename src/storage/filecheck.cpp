@@ -2,6 +2,7 @@
 
 #include "storage/connection.h"
 #include "storage/migration.h"
+#include "storage/schema.h"
 #include "storage/statement.h"
 
 #include <QFile>
@@ -65,17 +66,16 @@ void requireOurLayout(engine::Connection &connection)
     QStringList columns;
     for (const engine::ColumnInfo &c : connection.columns(QStringLiteral("Items")))
         columns.append(c.name);
-    for (const char *name : {"ID", "Title", "Mode", "State", "Flags", "OwnerID", "LinkID"}) {
-        if (!columns.contains(QLatin1String(name), Qt::CaseInsensitive))
-            throw FileRefused(FileProblem::NotOurs, what,
-                              QStringLiteral("its Items table has no column ") + QLatin1String(name));
+    for (const QString &name : columnNames(QStringLiteral("Items"))) {
+        if (!columns.contains(name, Qt::CaseInsensitive))
+            throw FileRefused(FileProblem::NotOurs, what, QStringLiteral("its Items table has no column ") + name);
     }
     // Ours, perhaps from a newer program that changed the rest.
     refuseNewerFile(connection);
     QStringList missing;
-    for (const char *name : {"Notes", "Contacts", "Alarms", "Links"})
-        if (!has(QLatin1String(name)))
-            missing.append(QLatin1String(name));
+    for (const QString &name : tablesOfEveryLayout())
+        if (!has(name))
+            missing.append(name);
     if (!missing.isEmpty())
         throw FileRefused(FileProblem::NotOurs, what,
                           QStringLiteral("the tables %1 are missing").arg(missing.join(QStringLiteral(", "))));

@@ -24,18 +24,23 @@ int layoutVersion(const engine::Connection &connection)
     return version;
 }
 
-std::vector<MigrationStep> migrationSteps(std::function<void(TDM &)> upgradeOlderLayout)
+void convertOlderLayout(TDM &dm, const UpgradeHook &upgradeOlderLayout)
+{
+    if (upgradeOlderLayout)
+        upgradeOlderLayout(dm);
+    // Compared exactly, as opening finds a file of the older layout.
+    if (!dm.Connection.tableNames().contains(QLatin1String("Plans")))
+        throw engine::EngineError(QStringLiteral("Files of the older layout (without appointments) "
+                                                 "cannot be converted by this version"));
+}
+
+std::vector<MigrationStep> migrationSteps(UpgradeHook upgradeOlderLayout)
 {
     std::vector<MigrationStep> steps;
-    steps.push_back({0, [upgrade = std::move(upgradeOlderLayout)](TDM &dm) {
-                         if (upgrade)
-                             upgrade(dm);
-                         // Compared exactly, as opening finds a file of the older layout.
-                         if (!dm.Connection.tableNames().contains(QLatin1String("Plans")))
-                             throw engine::EngineError(
-                                 QStringLiteral("Files of the older layout (without appointments) "
-                                                "cannot be converted by this version"));
-                     }});
+    for (int version = 0; version < currentVersion; ++version)
+        steps.push_back({version, [step = layoutSteps[version], upgradeOlderLayout](TDM &dm) {
+                             step(dm, upgradeOlderLayout);
+                         }});
     return steps;
 }
 

@@ -6,6 +6,7 @@
 #include "storage/engine.h"
 
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace kp {
@@ -14,10 +15,20 @@ class TDM;
 
 namespace kp::schema {
 
-// The layout this program reads and writes. Version 0 is the original program's older layout
-// (no Plans table); 1 is the six tables of schema.h. Tables the program adds for itself (MSys*)
-// come as later versions: append a step to migrationSteps() and raise this number.
-inline constexpr int currentVersion = 1;
+// The hook that converts a file of the older layout (the session's subscribers provide it).
+using UpgradeHook = std::function<void(TDM &)>;
+
+// Step i brings a file from version i to i + 1, inside the migration's transaction.
+using LayoutStep = void (*)(TDM &, const UpgradeHook &);
+// Version 0 is the original program's older layout (no Plans table); its conversion is the
+// upgrade hook's work, and the step fails when the hook leaves the file without Plans.
+void convertOlderLayout(TDM &dm, const UpgradeHook &upgradeOlderLayout);
+
+// This program's steps, in order. Tables the program adds for itself (MSys*) come as later
+// steps: appending one raises the version.
+inline constexpr LayoutStep layoutSteps[] = {&convertOlderLayout};
+// The layout this program reads and writes: the version after its last step.
+inline constexpr int currentVersion = int(std::size(layoutSteps));
 
 // A file whose layout is newer than currentVersion.
 class NewerFileError : public engine::FileRefused {
@@ -41,10 +52,8 @@ struct MigrationStep {
     std::function<void(TDM &)> run;
 };
 
-// This program's steps, in order, step i going from version i. The first converts the older
-// layout; that work is upgradeOlderLayout's (the session's subscribers provide it), and the
-// step fails when it leaves the file without a Plans table.
-std::vector<MigrationStep> migrationSteps(std::function<void(TDM &)> upgradeOlderLayout);
+// layoutSteps as migration steps, with the upgrade hook they call.
+std::vector<MigrationStep> migrationSteps(UpgradeHook upgradeOlderLayout);
 
 // Brings the open file to the version after the last step: runs the steps from its layout
 // version on, then stamps the new version, all in one transaction. Returns false, having

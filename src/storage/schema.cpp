@@ -13,6 +13,33 @@ const QStringList &tableNames()
     return names;
 }
 
+const QStringList &tablesOfEveryLayout()
+{
+    // Plans came with the layout of version 1 (migration.h).
+    static const QStringList names = [] {
+        QStringList all = tableNames();
+        all.removeAll(QStringLiteral("Plans"));
+        return all;
+    }();
+    return names;
+}
+
+QStringList columnNames(const QString &table)
+{
+    // "create table T (A type, [B] type(n), ...)": no width holds a comma.
+    const QString statement = createTableStatement(table);
+    const qsizetype open = statement.indexOf(QLatin1Char('('));
+    const QString list = statement.mid(open + 1, statement.lastIndexOf(QLatin1Char(')')) - open - 1);
+    QStringList names;
+    for (const QString &declaration : list.split(QLatin1Char(','))) {
+        QString name = declaration.trimmed().section(QLatin1Char(' '), 0, 0);
+        if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+            name = name.mid(1, name.size() - 2);
+        names.append(name);
+    }
+    return names;
+}
+
 QString createTableStatement(const QString &table)
 {
     if (table == QLatin1String("Items"))

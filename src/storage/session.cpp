@@ -1,18 +1,33 @@
 #include "storage/session.h"
 
+#include "core/errors.h"
 #include "core/interfacetexts.h"
 #include "core/outputfile.h"
 #include "core/paths.h"
-#include "core/errors.h"
 #include "core/prompts.h"
 #include "core/stoprequest.h"
 #include "storage/datamodule.h"
 #include "storage/filecheck.h"
 #include "storage/migration.h"
+#include "storage/upgrade.h"
 
 #include <QDir>
 
 namespace kp {
+namespace {
+
+// Opens the file read-only for a look and returns the version of its layout; throws
+// engine::EngineError (FileRefused, saying why) for a file that is missing, no database, not
+// ours or newer than this program. Nothing is written to it or beside it.
+int layoutOfOpenableFile(const QString &fullPath)
+{
+    engine::Connection look;
+    look.setConnectionString(connectionStringFor(fullPath));
+    look.open(engine::Access::ReadOnly, schema::requireOurLayout);
+    return schema::layoutVersion(look);
+}
+
+} // namespace
 
 QString cannotConnectMessage(const QString &path, const QString &fullPath, const engine::EngineError &error)
 {
@@ -57,7 +72,8 @@ QString cannotConnectMessage(const QString &path, const QString &fullPath, const
     QString text = QStringLiteral("Cannot connect to \"") + fullPath + QStringLiteral("\": ") + why
         + QLatin1Char('.');
     if (!paths::hasDirectoryPart(path))
-        text += QStringLiteral("\nA database named without a folder is looked for in \"%1\".")
+        text += QStringLiteral("\nA database named without a folder is looked for in \"%1\" (one named "
+                               "on the command line, in the current folder first).")
                     .arg(QDir::toNativeSeparators(paths::userFolder()));
     return text;
 }
@@ -165,47 +181,95 @@ void DatabaseSession::CloseDatabase()
 
 void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
 {
-    CloseDatabase();
-    if (path.isEmpty())
-        return;
-    const QString fullPath = paths::completeDatabasePath(path);
-    // One program at a time writes a file (a lock file that cannot be made is left to the
-    // opening below to report); reading needs no lock. Kept only once the file is open.
-    DatabaseFileLock lock;
-    if (access == engine::Access::ReadWrite && !lock.acquire(fullPath) && lock.busy()) {
-        report(lock.message());
+    if (path.isEmpty()) {
+        CloseDatabase();
         return;
     }
-
+    const QString fullPath = paths::completeDatabasePath(path);
     auto cannotConnect = [&](const engine::EngineError &e) {
         report(cannotConnectMessage(path, fullPath, e));
     };
-    m_dm.Connection.setConnectionString(connectionStringFor(fullPath));
+    // The new file is looked at before the open one is put away: a file that cannot be opened
+    // (missing, no database, not ours, newer) leaves the open database and the window as they are.
+    int version = 0;
     try {
-        // Nothing is written (not even the journal mode) to a file that is not ours.
-        m_dm.Connection.open(access, schema::requireOurLayout);
+        version = layoutOfOpenableFile(fullPath);
     } catch (const engine::EngineError &e) {
         cannotConnect(e);
         return;
     }
-    m_access = access;
+
+    // One program at a time writes a file. The lock is taken once the file is known to be ours;
+    // when it cannot be made (a foreign file at its name, a folder that takes no new file), the
+    // file is only read, never written without it.
+    DatabaseFileLock lock;
+    QString readOnlyBecause;
+    const auto takeLock = [&] {
+        if (access != engine::Access::ReadWrite || lock.acquire(fullPath))
+            return true;
+        if (lock.busy()) {
+            report(lock.message());
+            return false;
+        }
+        access = engine::Access::ReadOnly;
+        readOnlyBecause = lock.message();
+        return true;
+    };
+    const auto refuseOlderLayoutReadOnly = [&] {
+        if (access != engine::Access::ReadOnly || version >= schema::currentVersion)
+            return false;
+        QString text = QStringLiteral("\"%1\" has an older layout, which is brought up to date only when "
+                                      "the file is opened for changes. Opened read-only, it is left as it is.")
+                           .arg(fullPath);
+        if (!readOnlyBecause.isEmpty())
+            text += QLatin1Char('\n') + readOnlyBecause;
+        report(text);
+        return true;
+    };
+    // This program's own lock on the file open now is given up by closing it first.
+    const bool reopening = m_lock.held() && m_lock.path() == DatabaseFileLock::lockPathFor(fullPath);
+    if (!reopening && (!takeLock() || refuseOlderLayoutReadOnly()))
+        return;
+    CloseDatabase();
+    if (reopening && (!takeLock() || refuseOlderLayoutReadOnly()))
+        return;
 
     const bool writable = access == engine::Access::ReadWrite;
+    m_dm.Connection.setConnectionString(connectionStringFor(fullPath));
+    bool migrating = false;
     try {
-        if (writable) {
-            if (!migrate(fullPath))
+        // Nothing is written (not even the journal mode) to a file that is not ours, and the
+        // journal mode changes only once the layout steps succeeded.
+        m_dm.Connection.open(access, schema::requireOurLayout, [&](engine::Connection &) {
+            if (!writable)
                 return;
-        } else if (schema::layoutVersion(m_dm.Connection) < schema::currentVersion) {
-            abandon();
-            report(QStringLiteral("\"%1\" has an older layout, which is brought up to date only "
-                                  "when the file is opened for changes. Opened read-only, it is "
-                                  "left as it is.")
-                       .arg(fullPath));
+            migrating = true;
+            migrate();
+            migrating = false;
+        });
+    } catch (const engine::FileRefused &e) {
+        abandon();
+        cannotConnect(e);
+        return;
+    } catch (const Error &e) {
+        abandon();
+        if (!migrating) {
+            report(cannotConnectMessage(path, fullPath, engine::EngineError(e.message())));
             return;
         }
+        // The migration's transaction is undone: the file is as it was before this opening.
+        report(QStringLiteral("Cannot bring \"%1\" up to date: %2\nThe file is left as it was.")
+                   .arg(fullPath, e.message()));
+        return;
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    m_access = access;
+
+    try {
         m_dm.ItemsTable.setFiltered(false);
-        for (engine::Table *t : {&m_dm.ItemsTable, &m_dm.NotesTable, &m_dm.ContactsTable,
-                                 &m_dm.AlarmsTable, &m_dm.PlansTable, &m_dm.LinksTable})
+        for (engine::Table *t : m_dm.tables())
             t->open();
         m_databaseOpen = true;
         m_openFilePath = fullPath;
@@ -217,10 +281,17 @@ void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
         // nothing is written to it.
         abandon();
         cannotConnect(e);
+        return;
     } catch (...) {
         abandon();
         throw;
     }
+    if (!readOnlyBecause.isEmpty())
+        Prompts::current().message(m_texts.warning(),
+                                   QStringLiteral("\"%1\" is open read-only: nothing in it can be changed "
+                                                  "in this window.\n%2")
+                                       .arg(fullPath, readOnlyBecause),
+                                   MessageIcon::Warning, Ok);
 }
 
 void DatabaseSession::checkBeforeBulkWrite()
@@ -230,25 +301,13 @@ void DatabaseSession::checkBeforeBulkWrite()
     engine::requireSound(m_dm.Connection);
 }
 
-bool DatabaseSession::migrate(const QString &fullPath)
+void DatabaseSession::migrate()
 {
     const auto upgradeOlderLayout = [this](TDM &dm) {
+        kp::upgradeOlderLayout(dm); // converts nothing yet: such a file is then refused
         each([&dm](SessionStages &st) { st.upgradeOlderLayout(dm); });
     };
-    try {
-        schema::migrate(m_dm, schema::migrationSteps(upgradeOlderLayout));
-        return true;
-    } catch (const engine::FileRefused &e) {
-        abandon();
-        report(cannotConnectMessage(fullPath, fullPath, e));
-        return false;
-    } catch (const Error &e) {
-        // The migration's transaction is undone: the file is as it was before this opening.
-        abandon();
-        report(QStringLiteral("Cannot bring \"%1\" up to date: %2\nThe file is left as it was.")
-                   .arg(fullPath, e.message()));
-        return false;
-    }
+    schema::migrate(m_dm, schema::migrationSteps(upgradeOlderLayout));
 }
 
 void DatabaseSession::abandon()

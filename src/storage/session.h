@@ -29,8 +29,9 @@ public:
     virtual void closing(TDM &, bool /*writable*/) {}
     // The file is closed (or was given up while opening): forget what showed it.
     virtual void closed() {}
-    // A file of the older layout is brought up to date first, inside the transaction of the
-    // layout's migration (migration.h). Never run read-only: such a file is refused then.
+    // A file of the older layout is converted first (upgrade.h, which converts nothing yet, so
+    // such a file is refused), inside the transaction of the layout's migration (migration.h);
+    // then this step runs. Never run read-only: such a file is refused then.
     virtual void upgradeOlderLayout(TDM &) {}
 };
 
@@ -67,16 +68,21 @@ public:
     // subscribed gives an empty subscription and keeps the first.
     [[nodiscard]] SessionSubscription subscribe(SessionStages &stages);
 
-    // Closes the open database, then opens path (a bare file name means the per-user folder).
+    // Opens path (a bare file name means the per-user folder) in place of the open database.
+    // The new file is looked at first: one that is missing, no database, not ours, newer than
+    // this program or open for writing in another program is reported, and the open database
+    // stays open, untouched. Otherwise the open one is closed and path opened; a failure from
+    // then on (a file damaged deep inside, a failed migration) is reported and leaves none open.
     // Failures are told to the user here; afterwards DatabaseOpen() says how it went.
     // Writable (the default): a file of an older layout is migrated to ours first (one
-    // transaction; a failure is reported and leaves the file as it was and none open).
+    // transaction; a failure is reported and leaves the file as it was, journal mode included,
+    // and none open). The file's lock (filelock.h) is taken once the file is known to be ours:
+    // a file another program has open for writing, under whatever path, is refused with a
+    // message and not touched; when the lock cannot be made at all, the file opens read-only
+    // with a message saying why.
     // ReadOnly: nothing is ever written to the file or beside it, on opening or on closing;
     // the steps that write are not run, a file that would need its layout upgraded is refused
     // with a message, and any write tried meanwhile fails with an engine::EngineError.
-    // Either way, a file made by a newer version of the program is refused and not touched.
-    // Writable opening also takes the file's lock (filelock.h): a file another program has
-    // open for writing, under whatever path, is refused with a message and not touched.
     void OpenDatabase(const QString &path, engine::Access access = engine::Access::ReadWrite);
     // Puts the open database away; safe when none is open. Each subscriber's closing step that
     // fails asks the user (through Prompts) to try it again or to close without it; after a
@@ -103,8 +109,9 @@ private:
     void each(Step step);
     // The closing step of one subscriber, asked again while it fails and the user says so.
     void closeStep(SessionStages &stages, bool writable);
-    // Brings a file opened for writing to our layout; false (reported) when that failed.
-    bool migrate(const QString &fullPath);
+    // Brings a file being opened for writing to our layout, in one transaction; throws when a
+    // step failed, leaving the file as it was.
+    void migrate();
     // Gives up a file that failed while opening: closes it without saving anything.
     void abandon();
     void report(const QString &text) const;

@@ -172,14 +172,12 @@ void Table::loadBlob(int index) const
     m_loaded[index] = true;
 }
 
-void Table::checkBrowseMode()
+void Table::requireBrowsing(const char *action) const
 {
-    if (!isEditing())
-        return;
-    if (m_changed.contains(true))
-        post();
-    else
-        cancel();
+    if (isEditing())
+        throw EngineError(QStringLiteral("Cannot %1 table %2 while a row is being edited: the edit is "
+                                         "posted or cancelled first")
+                              .arg(QLatin1String(action), m_tableName));
 }
 
 void Table::setFilter(const QString &filter)
@@ -200,7 +198,7 @@ void Table::setFilter(const QString &filter)
         hasId = true;
     }
     if (isOpen() && m_filtered)
-        checkBrowseMode();
+        requireBrowsing("filter");
     m_filter = filter;
     m_hasFilterId = hasId;
     m_filterId = id;
@@ -213,7 +211,7 @@ void Table::setFiltered(bool filtered)
     if (filtered == m_filtered)
         return;
     if (isOpen())
-        checkBrowseMode();
+        requireBrowsing("filter");
     m_filtered = filtered;
     if (isOpen())
         first();
@@ -222,7 +220,7 @@ void Table::setFiltered(bool filtered)
 void Table::first()
 {
     requireOpen();
-    checkBrowseMode();
+    requireBrowsing("move in");
     if (moveTo("1", " ORDER BY rowid ASC", 0, true)) {
         m_bof = true;
         m_eof = false;
@@ -234,7 +232,7 @@ void Table::first()
 void Table::last()
 {
     requireOpen();
-    checkBrowseMode();
+    requireBrowsing("move in");
     if (moveTo("1", " ORDER BY rowid DESC", 0, true)) {
         m_bof = false;
         m_eof = false;
@@ -246,7 +244,7 @@ void Table::last()
 void Table::next()
 {
     requireOpen();
-    checkBrowseMode();
+    requireBrowsing("move in");
     if (!m_hasRow) {
         m_eof = true;
         return;
@@ -262,7 +260,7 @@ void Table::next()
 void Table::prior()
 {
     requireOpen();
-    checkBrowseMode();
+    requireBrowsing("move in");
     if (!m_hasRow) {
         m_bof = true;
         return;
@@ -291,7 +289,7 @@ int Table::recordCount() const
 bool Table::locate(qint64 id)
 {
     requireOpen();
-    checkBrowseMode();
+    requireBrowsing("move in");
     if (!moveTo("rowid = ?1", "", id, true))
         return false;
     m_bof = false;
@@ -302,7 +300,7 @@ bool Table::locate(qint64 id)
 void Table::insert()
 {
     requireOpen();
-    checkBrowseMode();
+    requireBrowsing("insert into");
     // The current row stays known so that cancel() can go back to it.
     const qint64 rowId = m_rowId;
     const bool hasRow = m_hasRow;
@@ -420,6 +418,11 @@ void Table::refresh()
 
 RowEdit::RowEdit(Table &table, Kind kind) : m_table(table)
 {
+    // Taking over an edit begun elsewhere would post (or cancel) it as if it were ours.
+    if (m_table.isEditing())
+        throw EngineError(QStringLiteral("Cannot begin a change of table %1: a row is being edited "
+                                         "elsewhere")
+                              .arg(m_table.tableName()));
     if (kind == Insert)
         m_table.insert();
     else

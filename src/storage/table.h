@@ -30,7 +30,9 @@ public:
     DataSetState state() const { return m_state; }
     bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
 
-    // A filter "ID=n" limits the table to that row while filtered is on.
+    // A filter "ID=n" limits the table to that row while filtered is on. Moving to another row,
+    // filtering and inserting need the browse state: while a row is being edited they throw
+    // EngineError and change nothing (the edit's owner posts or cancels it first).
     void setFilter(const QString &filter);
     QString filter() const { return m_filter; }
     void setFiltered(bool filtered);
@@ -106,8 +108,9 @@ private:
     QString whereFilter() const;
     void clearRow();
     void loadBlob(int index) const;
-    // Before moving away from a row being edited: post it when changed, otherwise cancel.
-    void checkBrowseMode();
+    // Moving, filtering and inserting never post or drop an edit behind its owner's back: an
+    // edit in progress makes them fail, as the caller's mistake.
+    void requireBrowsing(const char *action) const;
 
     QString m_tableName;
     QString m_filter;
@@ -132,7 +135,9 @@ private:
 
 // One change of one row, posted or not at all: starts editing the table's current row (or a
 // new row), and unless post() succeeds the edit is cancelled when the guard goes, whatever
-// left the scope. Callers never leave a table in the editing state after a failure.
+// left the scope. Callers never leave a table in the editing state after a failure. A table
+// already being edited (by a page, say) is refused with EngineError: the guard never takes
+// over, posts or cancels an edit it did not begin.
 class RowEdit {
 public:
     enum Kind { Edit, Insert };

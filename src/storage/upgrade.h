@@ -1,7 +1,9 @@
 #pragma once
 namespace kp {
 class TDM;
-// Brings a file of the older layout (no Plans table) up to the current one. Files of the
-// older layout are not converted yet; they open as they are.
+// The conversion of a file of the older layout (no Plans table), run by the first layout step
+// (migration.h) when such a file is opened for writing. It converts nothing yet: the step then
+// finds no Plans table and fails, so opening such a file is refused with a message and the file
+// is left as it was. Opened read-only, such a file is refused too.
 void upgradeOlderLayout(TDM &dm);
 } // namespace kp

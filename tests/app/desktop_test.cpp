@@ -60,13 +60,102 @@ TEST_F(DesktopTest, AFileThatIsNoDatabaseIsRefusedAndLeftAsItIs)
 TEST(StartArgumentsTest, PathsBecomeAbsoluteAndFileUrlsPaths)
 {
     const QString cwd = QDir::currentPath();
-    EXPECT_EQ(parseStartArguments({QStringLiteral("korvelpad"), QStringLiteral("diary.mdb")}).database,
+    // A bare name not in the current folder stays bare: the per-user folder's.
+    EXPECT_EQ(parseStartArguments({QStringLiteral("korvelpad"), QStringLiteral("no-such-diary.mdb")}).database,
+              QStringLiteral("no-such-diary.mdb"));
+    EXPECT_EQ(parseStartArguments({QStringLiteral("korvelpad"), QStringLiteral("./diary.mdb")}).database,
               cwd + QStringLiteral("/diary.mdb"));
     EXPECT_EQ(parseStartArguments({QStringLiteral("korvelpad"), QStringLiteral("file:///tmp/My%20Diary.mdb")}).database,
               QStringLiteral("/tmp/My Diary.mdb"));
     EXPECT_EQ(parseStartArguments({QStringLiteral("korvelpad"), QStringLiteral("--"), QStringLiteral("-odd.mdb")}).database,
-              cwd + QStringLiteral("/-odd.mdb"));
+              QStringLiteral("-odd.mdb"));
     EXPECT_TRUE(parseStartArguments({QStringLiteral("korvelpad")}).database.isEmpty());
+}
+
+// korvelpad and korvelpad-cli read a bare name alike: the current folder's file of that name
+// first, else the per-user folder's; a name found in neither is reported naming both places.
+TEST_F(DesktopTest, BothProgramsReadABareNameTheSameWay)
+{
+    writeSettings("[Options]\nShowTipsOnStartup=0\n");
+    const QString here = home.filePath(QStringLiteral("here"));
+    ASSERT_TRUE(QDir().mkpath(here));
+    const auto makeBase = [](const QString &path, const QString &title) {
+        TDM().CreateDatabase(path);
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.execute(QStringLiteral("insert into Items (Title, OwnerID, Mode, State, Flags, LinkID) "
+                                 "values (?, 0, 32768, 0, 0, 0)"),
+                  {title});
+    };
+    makeBase(home.userFolder() + QStringLiteral("Both.mdb"), QStringLiteral("Kept per user"));
+    makeBase(here + QStringLiteral("/Both.mdb"), QStringLiteral("Kept here"));
+    makeBase(home.userFolder() + QStringLiteral("User.mdb"), QStringLiteral("Only per user"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(here));
+    struct Case {
+        const char *name;
+        QString opened;
+        const char *shows; // an item of the file opened; null: none opened
+    };
+    const Case cases[] = {
+        {"Both.mdb", here + QStringLiteral("/Both.mdb"), "Kept here"},
+        {"User.mdb", home.userFolder() + QStringLiteral("User.mdb"), "Only per user"},
+        {"Nowhere.mdb", QString(), nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString name = QLatin1String(c.name);
+        prompts.messages.clear();
+        makeForm();
+        form->setStartupDatabase(parseStartArguments({QStringLiteral("korvelpad"), name}).database);
+        form->show();
+        const QString gui = treeAsText(form->workspace().state().tree(), nullptr);
+        const CliResult cli = runCli({QStringLiteral("tree"), QStringLiteral("--db"), name});
+        if (c.shows) {
+            EXPECT_TRUE(form->session().DatabaseOpen()) << c.name;
+            EXPECT_EQ(form->session().openFilePath(), c.opened) << c.name;
+            EXPECT_TRUE(gui.contains(QLatin1String(c.shows))) << c.name << ": " << gui.toStdString();
+            EXPECT_EQ(cli.status, 0) << c.name << ": " << cli.err.toStdString();
+            EXPECT_TRUE(cli.out.contains(QLatin1String(c.shows))) << c.name << ": " << cli.out.toStdString();
+        } else {
+            EXPECT_FALSE(form->session().DatabaseOpen());
+            ASSERT_EQ(prompts.messages.size(), 1);
+            const QString message = prompts.messages.first().text;
+            EXPECT_TRUE(message.contains(home.userFolder() + name)) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("current folder"))) << message.toStdString();
+            EXPECT_EQ(cli.status, 1);
+            EXPECT_TRUE(cli.err.contains(message)) << cli.err.toStdString();
+        }
+        form->close();
+        form.reset();
+    }
+    QDir::setCurrent(before);
+}
+
+// A second start or "Open with" naming a file that cannot be opened leaves the open database
+// open, active and shown as it was; only the message appears.
+TEST_F(DesktopTest, AFailedOpenRequestKeepsWhatWasOpen)
+{
+    createActiveDatabase(QStringLiteral("Home.mdb"));
+    const QString letter = home.filePath(QStringLiteral("Letter.mdb"));
+    writeFile(letter, "Dear diary\n");
+    showForm();
+    const QString title = form->windowTitle();
+    const QString tree = treeAsText(form->workspace().state().tree(), form->workspace().state().tree().current());
+    const QString active = form->session().ActiveDatabasePath;
+    const QString open = form->session().openFilePath();
+    for (const QString &request : {letter, home.filePath(QStringLiteral("Missing.mdb")), QStringLiteral("Gone.mdb")}) {
+        prompts.messages.clear();
+        form->openRequest(request);
+        EXPECT_EQ(prompts.messages.size(), 1) << request.toStdString();
+        EXPECT_TRUE(form->session().DatabaseOpen()) << request.toStdString();
+        EXPECT_EQ(form->session().openFilePath(), open) << request.toStdString();
+        EXPECT_EQ(form->session().ActiveDatabasePath, active) << request.toStdString();
+        EXPECT_EQ(form->windowTitle(), title) << request.toStdString();
+        EXPECT_EQ(treeAsText(form->workspace().state().tree(), form->workspace().state().tree().current()), tree)
+            << request.toStdString();
+    }
+    EXPECT_EQ(readFile(letter), QByteArray("Dear diary\n"));
 }
 
 TEST_F(DesktopTest, TheCaptionShowsOnceAndTheDesktopKnowsTheProduct)

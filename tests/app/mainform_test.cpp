@@ -198,7 +198,8 @@ TEST_F(MainFormTest, AMissingActiveDatabaseIsReportedAndTheProgramGoesOn)
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].text,
               QStringLiteral("Cannot connect to \"%1sample.mdb\": there is no such file.\n"
-                             "A database named without a folder is looked for in \"%1\".")
+                             "A database named without a folder is looked for in \"%1\" (one named on "
+                             "the command line, in the current folder first).")
                   .arg(home.userFolder()));
     EXPECT_FALSE(form->starting());
 }

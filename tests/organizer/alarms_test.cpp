@@ -4,6 +4,10 @@
 
 #include "organizer/alarms.h"
 
+#include <sqlite3.h>
+
+#include <functional>
+
 using namespace kp;
 using namespace kp::organizer;
 using namespace kp::test;
@@ -394,3 +398,92 @@ TEST(SoundFile, ABareNameIsLookedForInTheDataFolder)
 }
 
 } // namespace
+
+namespace {
+
+// Every stored value of every plan, as text, to compare before and after.
+QStringList planTexts(engine::Connection &connection)
+{
+    QStringList lines;
+    for (const PlanRow &r : readAllPlans(connection))
+        lines << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                     .arg(r.id)
+                     .arg(r.startTime)
+                     .arg(r.endTime)
+                     .arg(r.notes, r.subject)
+                     .arg(r.color)
+                     .arg(r.recurrency)
+                     .arg(r.maxTime);
+    return lines;
+}
+
+} // namespace
+
+// A plan being edited (its text typed, not stored yet) when the organizer writes: the write
+// neither posts that edit nor drops it. It fails as a whole, and the edit stays pending for its
+// owner to store.
+TEST_F(PlansDatabase, TheOrganizersWritesLeaveAPendingEditPending)
+{
+    const qint64 edited = addRow(plan(0, "2008-03-05 10:00", "2008-03-05 11:00", 4));
+    const qint64 other = addRow(plan(0, "2008-03-05 12:00", "2008-03-05 13:00", 6));
+    AlarmList list;
+    dm.planPosted.add([&list](engine::Table &t) { list.planStored(readPlanRow(t)); });
+    list.rebuild(dm.PlansTable, at("2008-03-04 12:00"));
+    const Appointment typed{ole("2008-03-05 12:00"), ole("2008-03-05 13:00"), QStringLiteral("typed in the planner"), QString()};
+    struct Case {
+        const char *what;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"the watermarks", [&] { list.writeWatermarks(dm.PlansTable, at("2008-03-05 18:30:15")); }},
+        {"the planner's text of another plan", [&] { writeAppointment(dm.PlansTable, other, typed); }},
+        {"the planner's text of the plan edited", [&] { writeAppointment(dm.PlansTable, edited, typed); }},
+        {"a reminder", [&] { writeReminder(dm.PlansTable, other, 2); }},
+        {"a new plan", [&] { insertPlan(dm.PlansTable, ole("2008-03-06 09:00"), ole("2008-03-06 10:00"), QString()); }},
+        {"a plan deleted", [&] { deletePlan(dm.PlansTable, other); }},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(dm.PlansTable.locate(edited));
+        dm.PlansTable.edit();
+        dm.PlansTable.setBlob(QStringLiteral("Notes"), QByteArray("pending text"));
+        const QStringList before = planTexts(dm.Connection);
+
+        EXPECT_THROW(c.write(), engine::EngineError) << c.what;
+        EXPECT_TRUE(dm.PlansTable.isEditing()) << c.what;
+        EXPECT_EQ(dm.PlansTable.integer(QStringLiteral("ID")), edited) << c.what;
+        EXPECT_EQ(dm.PlansTable.blob(QStringLiteral("Notes")), QByteArray("pending text")) << c.what;
+        EXPECT_EQ(planTexts(dm.Connection), before) << c.what;
+        dm.PlansTable.cancel();
+    }
+}
+
+// The same promise across a failed transaction: a plan edited through another cursor (a page's
+// own) stays edited when the watermark write fails half-way and is undone.
+TEST_F(PlansDatabase, AFailedWatermarkWriteLeavesAnEditOfAnotherCursorPending)
+{
+    const qint64 first = addRow(plan(0, "2008-03-05 10:00", "2008-03-05 11:00", 4));
+    const qint64 second = addRow(plan(0, "2008-03-05 12:00", "2008-03-05 13:00", 6));
+    AlarmList list;
+    list.rebuild(dm.PlansTable, at("2008-03-04 12:00"));
+    engine::Table page(dm.Connection, QStringLiteral("Plans"));
+    page.open();
+    ASSERT_TRUE(page.locate(first));
+    page.edit();
+    page.setBlob(QStringLiteral("Notes"), QByteArray("pending text"));
+    ASSERT_EQ(sqlite3_exec(dm.Connection.handle(),
+                           QStringLiteral("create trigger Full before update on Plans when old.ID = %1 "
+                                          "begin select raise(abort, 'disk full'); end")
+                               .arg(second)
+                               .toUtf8()
+                               .constData(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QStringList before = planTexts(dm.Connection);
+
+    EXPECT_THROW(list.writeWatermarks(dm.PlansTable, at("2008-03-05 18:30:15")), engine::EngineError);
+    EXPECT_EQ(planTexts(dm.Connection), before) << "the first plan's watermark is undone with the second's";
+    EXPECT_TRUE(page.isEditing());
+    EXPECT_EQ(page.blob(QStringLiteral("Notes")), QByteArray("pending text"));
+    page.post();
+    EXPECT_EQ(row(first).notes, QStringLiteral("pending text"));
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <ostream>
@@ -741,13 +742,15 @@ TEST_F(EngineTest, EditingStatesMoveBetweenBrowseEditAndInsert)
     EXPECT_EQ(items.integer(QStringLiteral("ID")), 2);
     EXPECT_EQ(scalar(QStringLiteral("select Title from Items where ID = 2")).toString(), QStringLiteral("edited"));
 
-    // Moving away from a changed row writes it; an unchanged one is just left.
+    // Moving away from a row being edited is refused (see below); the owner posts or cancels.
     items.edit();
     items.setText(QStringLiteral("Title"), QStringLiteral("moved away"));
-    items.first();
-    EXPECT_EQ(items.state(), DataSetState::Browse);
+    EXPECT_THROW(items.first(), EngineError);
+    EXPECT_EQ(items.state(), DataSetState::Edit);
+    items.post();
     EXPECT_EQ(scalar(QStringLiteral("select Title from Items where ID = 2")).toString(), QStringLiteral("moved away"));
     items.insert();
+    items.cancel();
     items.last();
     EXPECT_EQ(items.recordCount(), 2);
 
@@ -795,6 +798,118 @@ TEST_F(EngineTest, RowEditCancelsOnAnyFailureAndPostsOnlyWhenAsked)
     }
     EXPECT_EQ(items.text(QStringLiteral("Title")), QStringLiteral("added"));
     EXPECT_EQ(items.recordCount(), 3);
+}
+
+// Moving, filtering, inserting or starting a guarded change while a row is being edited is the
+// caller's mistake: it fails and neither posts the edit nor drops it.
+TEST_F(EngineTest, NothingPostsOrTakesOverAnEditBehindItsOwnersBack)
+{
+    makeItems(3);
+    struct Case {
+        const char *what;
+        std::function<void(Table &)> act;
+    };
+    const Case cases[] = {
+        {"first", [](Table &t) { t.first(); }},
+        {"next", [](Table &t) { t.next(); }},
+        {"prior", [](Table &t) { t.prior(); }},
+        {"last", [](Table &t) { t.last(); }},
+        {"locate another row", [](Table &t) { t.locate(3); }},
+        {"locate a missing row", [](Table &t) { t.locate(99); }},
+        {"locate its own row", [](Table &t) { t.locate(2); }},
+        {"insert", [](Table &t) { t.insert(); }},
+        {"append", [](Table &t) { t.append(); }},
+        {"filter", [](Table &t) {
+             t.setFilter(QStringLiteral("ID=1"));
+             t.setFiltered(true);
+         }},
+        {"guarded change", [](Table &t) { RowEdit edit(t); }},
+        {"guarded insert", [](Table &t) { RowEdit edit(t, RowEdit::Insert); }},
+    };
+    for (const bool newRow : {false, true}) {
+        for (const Case &c : cases) {
+            const std::string what = std::string(c.what) + (newRow ? " (new row)" : " (row 2)");
+            Table items(conn, QStringLiteral("Items"));
+            items.open();
+            ASSERT_TRUE(items.locate(2));
+            if (newRow)
+                items.insert();
+            else
+                items.edit();
+            items.setText(QStringLiteral("Title"), QStringLiteral("typed"));
+            const DataSetState state = items.state();
+            const quint64 serial = items.editSerial();
+
+            EXPECT_THROW(c.act(items), EngineError) << what;
+            EXPECT_EQ(items.state(), state) << what;
+            EXPECT_EQ(items.editSerial(), serial) << what;
+            EXPECT_EQ(items.text(QStringLiteral("Title")), QStringLiteral("typed")) << what;
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from Items where Title = 'typed'")).toInt(), 0)
+                << what << ": nothing was posted";
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from Items")).toInt(), 3) << what;
+
+            // The owner still decides.
+            items.post();
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from Items where Title = 'typed'")).toInt(), 1) << what;
+            conn.execute(QStringLiteral("delete from Items where ID > 3"));
+            conn.execute(QStringLiteral("update Items set Title = 'Item 2' where ID = 2"));
+        }
+    }
+}
+
+// What Transaction promises: an edit pending from before it (a page's typing) is still pending
+// after the transaction failed, whatever its work tried on that table.
+TEST_F(EngineTest, AnEditPendingBeforeAFailedTransactionStaysPending)
+{
+    makeItems(3);
+    conn.execute(QStringLiteral("create trigger refuse_bad before update on Items "
+                                "when new.Title = 'bad' begin select raise(abort, 'disk full'); end"));
+    Table page(conn, QStringLiteral("Items"));
+    Table command(conn, QStringLiteral("Items"));
+    page.open();
+    command.open();
+    ASSERT_TRUE(page.locate(2));
+    page.edit();
+    page.setText(QStringLiteral("Title"), QStringLiteral("typed"));
+
+    struct Case {
+        const char *what;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"another cursor's write fails", [&] {
+             RowEdit edit(command);
+             edit.set(QStringLiteral("Title"), QStringLiteral("bad"));
+             edit.post();
+         }},
+        {"the edited table is moved", [&] { page.locate(3); }},
+        {"the edited table is written through a guard", [&] {
+             RowEdit edit(page);
+             edit.set(QStringLiteral("Title"), QStringLiteral("bad"));
+             edit.post();
+         }},
+        {"a row is inserted into the edited table", [&] { page.insert(); }},
+    };
+    for (const Case &c : cases) {
+        {
+            Transaction transaction(conn);
+            ASSERT_TRUE(command.locate(1));
+            RowEdit first(command);
+            first.set(QStringLiteral("Title"), QStringLiteral("written first"));
+            first.post();
+            EXPECT_THROW(c.fail(), EngineError) << c.what;
+        }
+        EXPECT_TRUE(page.isEditing()) << c.what;
+        EXPECT_EQ(page.integer(QStringLiteral("ID")), 2) << c.what;
+        EXPECT_EQ(page.text(QStringLiteral("Title")), QStringLiteral("typed")) << c.what;
+        EXPECT_FALSE(command.isEditing()) << c.what;
+        EXPECT_EQ(scalar(QStringLiteral("select Title from Items where ID = 1")).toString(), QStringLiteral("Item 1"))
+            << c.what << ": the transaction's work is undone";
+        EXPECT_EQ(scalar(QStringLiteral("select Title from Items where ID = 2")).toString(), QStringLiteral("Item 2"))
+            << c.what << ": the pending edit was not posted";
+    }
+    page.post();
+    EXPECT_EQ(scalar(QStringLiteral("select Title from Items where ID = 2")).toString(), QStringLiteral("typed"));
 }
 
 TEST_F(EngineTest, RolledBackTransactionCancelsTheEditsBegunInsideAndRereadsRows)

@@ -134,13 +134,20 @@ TEST_F(FileCheckTest, FilesThatAreNotOursAreRefusedWithTheReasonAndLeftByteForBy
              foreignDatabase(p, "PRAGMA journal_mode = WAL; CREATE TABLE Items (ID INTEGER PRIMARY KEY, Name TEXT);"
                                 "INSERT INTO Items (Name) VALUES ('spanner')");
          },
-         QStringLiteral("it is not a Korvel Pad database (its Items table has no column Title)")},
+         QStringLiteral("it is not a Korvel Pad database (its Items table has no column Password)")},
         {"ours with tables missing",
          [](const QString &p) {
-             foreignDatabase(p, "CREATE TABLE Items (ID INTEGER PRIMARY KEY, Title, Mode, State, Flags, OwnerID, LinkID);"
+             foreignDatabase(p, "CREATE TABLE Items (ID INTEGER PRIMARY KEY, Password, Title, CreationDate, "
+                                "ModificationDate, Comment, Mode, State, Flags, FileName, File, OwnerID, LinkID);"
                                 "CREATE TABLE Notes (ID INTEGER PRIMARY KEY, Memo, OwnerID)");
          },
          QStringLiteral("it is not a Korvel Pad database (the tables Contacts, Alarms, Links are missing)")},
+        {"an Items table without a column of the layout",
+         [](const QString &p) {
+             foreignDatabase(p, "CREATE TABLE Items (ID INTEGER PRIMARY KEY, Password, Title, CreationDate, "
+                                "ModificationDate, Comment, Mode, State, Flags, File, OwnerID, LinkID)");
+         },
+         QStringLiteral("it is not a Korvel Pad database (its Items table has no column FileName)")},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -174,7 +181,8 @@ TEST_F(FileCheckTest, TheMessageSaysWhyAndForABareNameWhereItLooked)
     const Case cases[] = {
         {QStringLiteral("missing.mdb"),
          QStringLiteral("Cannot connect to \"%1missing.mdb\": there is no such file.\n"
-                        "A database named without a folder is looked for in \"%1\".")
+                        "A database named without a folder is looked for in \"%1\" (one named on the "
+                        "command line, in the current folder first).")
              .arg(folder)},
         {elsewhere + QStringLiteral("/missing.mdb"),
          QStringLiteral("Cannot connect to \"%1/missing.mdb\": there is no such file.").arg(elsewhere)},

@@ -89,6 +89,15 @@ protected:
         c.open(engine::Access::ReadOnly);
         return c;
     }
+    // The file's journal, from its header: 1 the rollback journal, 2 the write-ahead log.
+    static int journalModeOf(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray header = f.read(20);
+        return header.size() == 20 && header.at(18) == header.at(19) ? header.at(18) : -1;
+    }
     static int userVersionOf(const QString &path)
     {
         engine::Connection c;
@@ -171,7 +180,9 @@ TEST_F(SessionTest, TheEmptyPathClosesWithoutAWord)
     EXPECT_EQ(hooks.calls, QStringList({"closing", "closed"}));
 }
 
-TEST_F(SessionTest, AFileThatCannotBeOpenedIsReportedAndLeavesNoneOpen)
+// The file is looked at before the open one is put away: one that cannot be opened leaves the
+// open database open, its steps not run again, and only the message shows.
+TEST_F(SessionTest, AFileThatCannotBeOpenedIsReportedAndKeepsWhatWasOpen)
 {
     QFile text(home.userFolder() + QStringLiteral("letter.mdb"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -189,23 +200,36 @@ TEST_F(SessionTest, AFileThatCannotBeOpenedIsReportedAndLeavesNoneOpen)
         {QStringLiteral("letter.mdb"), QStringLiteral("it is not a database")},
         {QStringLiteral("cut.mdb"), QStringLiteral("it is not a database")},
     };
+    const QString open = home.userFolder() + QStringLiteral("sample.mdb");
+    session.OpenDatabase(QStringLiteral("sample.mdb"));
+    ASSERT_TRUE(session.DatabaseOpen());
+    ASSERT_TRUE(dm.ItemsTable.isOpen());
     for (const auto &[name, reason] : cases) {
-        session.OpenDatabase(QStringLiteral("sample.mdb"));
-        ASSERT_TRUE(session.DatabaseOpen());
         prompts.messages.clear();
         hooks.calls.clear();
         session.OpenDatabase(name);
-        EXPECT_FALSE(session.DatabaseOpen()) << name.toStdString();
-        EXPECT_FALSE(dm.Connection.isOpen()) << name.toStdString();
+        EXPECT_TRUE(session.DatabaseOpen()) << name.toStdString();
+        EXPECT_EQ(session.openFilePath(), open) << name.toStdString();
+        EXPECT_TRUE(dm.ItemsTable.isOpen()) << name.toStdString();
+        EXPECT_EQ(dm.Connection.dataSource(), open) << name.toStdString();
         ASSERT_EQ(prompts.messages.size(), 1) << name.toStdString();
         EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
         EXPECT_EQ(prompts.messages[0].text,
                   QStringLiteral("Cannot connect to \"%1%2\": %3.\n"
-                                 "A database named without a folder is looked for in \"%1\".")
+                                 "A database named without a folder is looked for in \"%1\" (one named "
+                                 "on the command line, in the current folder first).")
                       .arg(home.userFolder(), name, reason));
         EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
-        EXPECT_FALSE(hooks.calls.contains(QStringLiteral("opened")));
+        EXPECT_TRUE(hooks.calls.isEmpty()) << name.toStdString() << ": " << hooks.calls.join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home.userFolder() + name + QStringLiteral(".lock")));
     }
+    // With nothing open before, nothing is open after.
+    session.CloseDatabase();
+    prompts.messages.clear();
+    session.OpenDatabase(QStringLiteral("letter.mdb"));
+    EXPECT_FALSE(session.DatabaseOpen());
+    EXPECT_FALSE(dm.Connection.isOpen());
+    EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_FALSE(QFile::exists(home.userFolder() + QStringLiteral("missing.mdb")))
         << "a failed open never creates the file";
 }
@@ -465,7 +489,7 @@ TEST_F(SessionTest, AFileMadeByANewerVersionIsRefusedAndNeverWritten)
                       .arg(path)
                       .arg(schema::currentVersion + 1)
                       .arg(schema::currentVersion));
-        EXPECT_TRUE(hooks.calls.isEmpty());
+        EXPECT_TRUE(hooks.calls.isEmpty()) << "refused before anything was put away";
         EXPECT_EQ(fileState(path), before);
     }
 }
@@ -518,6 +542,9 @@ TEST_F(SessionTest, AFailedMigrationLeavesTheFileAsItWasAndSaysSoOnce)
         {"an upgrade that converts nothing", {}, QStringLiteral("cannot be converted by this version")},
     };
     int n = 0;
+    // A file kept in the rollback journal keeps it too: the journal mode changes only once the
+    // steps succeeded.
+    for (const bool rollbackJournal : {false, true})
     for (const Case &c : cases) {
         const QString name = QStringLiteral("old%1.mdb").arg(++n);
         const QString path = olderLayoutFile(name);
@@ -527,7 +554,10 @@ TEST_F(SessionTest, AFailedMigrationLeavesTheFileAsItWasAndSaysSoOnce)
             file.open();
             file.execute(QStringLiteral("create trigger full before insert on Items when new.Title = 'refused' "
                                         "begin select raise(abort, 'database or disk is full'); end"));
+            if (rollbackJournal)
+                file.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
+        ASSERT_EQ(journalModeOf(path), rollbackJournal ? 1 : 2);
         const QStringList content = dump(path);
         const FileState before = fileState(path);
         hooks.upgrade = [&](TDM &dm) {
@@ -551,7 +581,26 @@ TEST_F(SessionTest, AFailedMigrationLeavesTheFileAsItWasAndSaysSoOnce)
         EXPECT_EQ(fileState(path), before) << c.name;
         EXPECT_EQ(dump(path), content) << c.name;
         EXPECT_EQ(userVersionOf(path), 0) << c.name;
+        EXPECT_EQ(journalModeOf(path), rollbackJournal ? 1 : 2) << c.name;
     }
+}
+
+// A file in the rollback journal that opens well is brought to the write-ahead log, as every
+// file open for writing is.
+TEST_F(SessionTest, ARollbackJournalFileIsSwitchedOnlyOnceItOpenedWell)
+{
+    const QString path = home.userFolder() + QStringLiteral("sample.mdb");
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    ASSERT_EQ(journalModeOf(path), 1);
+    session.OpenDatabase(QStringLiteral("sample.mdb"));
+    ASSERT_TRUE(session.DatabaseOpen());
+    session.CloseDatabase();
+    EXPECT_EQ(journalModeOf(path), 2);
 }
 
 TEST_F(SessionTest, ReadOnlyRefusesAnOlderFileInsteadOfUpgradingIt)

@@ -918,9 +918,12 @@ void TMainForm::openRequest(const QString &path)
     if (m_session->DatabaseOpen() && sameFile(path, m_session->openFilePath()))
         return;
     // As the database manager switches: no page while the files change, then the new tree's.
+    // A file that cannot be opened leaves the open one open and active, its page shown again.
+    const QString before = m_session->DatabaseOpen() ? m_session->openFilePath() : QString();
     m_workspace->switchPage(m_workspace->pageKind(), PageKind::None);
-    m_session->ActiveDatabasePath = path;
     m_session->OpenDatabase(path);
+    if (m_session->DatabaseOpen() && (before.isEmpty() || m_session->openFilePath() != before))
+        m_session->ActiveDatabasePath = path;
     if (TreeNode *current = m_workspace->state().tree().current())
         showNodePage(current);
 }
