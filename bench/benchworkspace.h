@@ -17,7 +17,7 @@ struct Opened {
     TDM dm;
     InterfaceTexts texts;
     TreeWorkspace ws{dm, texts};
-    DatabaseSession session{dm, ws, texts};
+    DatabaseSession session{dm, texts};
     QString path;
 
     // With an observer, it sees the tree being loaded.

@@ -32,7 +32,7 @@ void OpenAndLoadTree(benchmark::State &state, bool autosort)
     TDM dm;
     InterfaceTexts texts;
     TreeWorkspace ws(dm, texts);
-    DatabaseSession session(dm, ws, texts);
+    DatabaseSession session(dm, texts);
     ws.setSession(&session);
     ws.state().setAutosort(autosort);
     for (auto _ : state) {
