@@ -2,8 +2,10 @@
 // The benchmarks' main: the kind of application the measured code needs (QApplication for
 // widgets, QGuiApplication for documents, QCoreApplication otherwise), drawing offscreen, and
 // scripted prompts in place of dialogs.
+#include "app/ui/programpages.h"
 #include "core/prompts.h"
 #include "core/scriptedprompts.h"
+#include "tree/pages.h"
 
 #include <QtGlobal>
 #include <benchmark/benchmark.h>
@@ -40,6 +42,8 @@ int runBenchmarks(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
+    // The program's kinds of page, as its main registers them.
+    registerProgramPages(PageRegistry::standard());
     ScriptedPrompts prompts;
     Prompts::install(&prompts);
     benchmark::Initialize(&argc, argv);
