@@ -115,15 +115,15 @@ TEST_F(StopRequest, TheFirstSignalEndsTheProgramCleanlyAtAnyMomentOfStartUpAndAf
         {"the main window with the database open",
          [this] { database = createActiveDatabase(QStringLiteral("Diary.mdb")); },
          [this] { return holdsLock(database); }},
-        // A file that is not ours gets no lock: the program takes later starts' requests by then,
-        // and the message about the file shows right after.
+        // A file that is not ours gets no lock: the first show has written the language it
+        // found by then, and the message about the file shows right after.
         {"the message that the database cannot be opened",
          [&] {
              database = home.userFolder() + QStringLiteral("Diary.mdb");
              writeFile(database, QByteArray("not a database, but a file of that name"));
              writeSettings("[Options]\nShowTipsOnStartup=0\n" + oneDatabase);
          },
-         [this] { return listening(); }},
+         [this] { return settingsHave("Language="); }},
     };
     for (const Moment &m : moments) {
         SCOPED_TRACE(m.name);
