@@ -315,19 +315,21 @@ bool TreeCommands::rename(TreeNode *node, const QString &text)
                                    "its title \"%2\".")
                         .arg(width)
                         .arg(node->record->Title));
-    {
-        // An over-long title, or a write that fails, changes nothing and leaves nothing pending.
-        engine::Transaction transaction(m_dm.Connection);
-        engine::RowEdit(m_dm.ItemsTable).set(QStringLiteral("Title"), text).post();
-        transaction.commit();
-    }
-    node->record->Title = text;
-    m_observer->captionChanged(text + QStringLiteral(" - ") + productName());
-    if (PageView *page = m_switcher.view())
-        page->titleChanged(text);
-    m_observer->nodeChanged(node);
-    if (m_state.autosort())
-        placeSorted(node);
+    // An over-long title, or a write that fails, changes nothing and leaves nothing pending.
+    engine::Transaction transaction(m_dm.Connection);
+    engine::RowEdit(m_dm.ItemsTable).set(QStringLiteral("Title"), text).post();
+    // A caller's transaction around this one (the card stores the names the title comes from
+    // with it) may still fail at its COMMIT: the tree shows the title once it is stored.
+    m_dm.Connection.whenCommitted([this, node, text] {
+        node->record->Title = text;
+        m_observer->captionChanged(text + QStringLiteral(" - ") + productName());
+        if (PageView *page = m_switcher.view())
+            page->titleChanged(text);
+        m_observer->nodeChanged(node);
+        if (m_state.autosort())
+            placeSorted(node);
+    });
+    transaction.commit();
     return true;
 }
 

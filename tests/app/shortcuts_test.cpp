@@ -27,12 +27,13 @@ using namespace kp::test;
 
 namespace {
 
-// The objects that carry shortcut keys: the actions and shortcut objects of every window.
+// The objects that carry shortcut keys: the actions and shortcut objects of the main window, its
+// pages and menus (another window's keys work in that window only, as the photo viewer's Alt+O).
 struct KeyOwners {
     std::vector<QAction *> actions;
     std::vector<QShortcut *> shortcuts;
 
-    static KeyOwners collect()
+    static KeyOwners collect(QWidget *window)
     {
         std::set<QObject *> seen;
         KeyOwners owners;
@@ -40,16 +41,16 @@ struct KeyOwners {
             if (seen.insert(a).second)
                 owners.actions.push_back(a);
         };
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            for (QAction *a : window->findChildren<QAction *>())
+        for (QAction *a : window->findChildren<QAction *>())
+            addAction(a);
+        for (QAction *a : window->actions())
+            addAction(a);
+        for (QWidget *w : window->findChildren<QWidget *>())
+            for (QAction *a : w->actions())
                 addAction(a);
-            for (QWidget *w : window->findChildren<QWidget *>())
-                for (QAction *a : w->actions())
-                    addAction(a);
-            for (QShortcut *s : window->findChildren<QShortcut *>())
-                if (seen.insert(s).second)
-                    owners.shortcuts.push_back(s);
-        }
+        for (QShortcut *s : window->findChildren<QShortcut *>())
+            if (seen.insert(s).second)
+                owners.shortcuts.push_back(s);
         return owners;
     }
     // Every key one of them has now (a page's keys only while that page is the current one).
@@ -186,6 +187,13 @@ protected:
         // No text with the key, as a keyboard gives none with Ctrl or Alt held: a box that is not
         // reached by any command must not take a letter from the key.
         QTest::sendKeyEvent(QTest::Click, w, key[0].key(), QString(), key[0].keyboardModifiers());
+        // A menu's mnemonic opens its menu (Alt+O the note's Font menu); while a menu is open,
+        // no key reaches the window's commands, so it is closed again.
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            popup->close();
+            if (catcher.caught.empty())
+                return QStringLiteral("opens ") + popup->objectName();
+        }
         if (catcher.caught.empty())
             return QStringLiteral("nothing");
         const ShortcutCatcher::Caught &first = catcher.caught.front();
@@ -199,7 +207,7 @@ protected:
     std::map<std::pair<QString, QString>, QString> pressEverywhere(const char *view)
     {
         std::map<std::pair<QString, QString>, QString> outcomes;
-        const KeyOwners owners = KeyOwners::collect();
+        const KeyOwners owners = KeyOwners::collect(form.get());
         std::vector<QWidget *> places;
         for (QWidget *w : form->findChildren<QWidget *>()) {
             if (!w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus)
@@ -226,11 +234,7 @@ protected:
     }
 };
 
-// Off for now: since the pages and tool windows became registrations, the window's commands
-// receive no shortcut event in this test's catcher once a page is shown (the main window is
-// active and the tree has the focus), although pressing Ctrl+F there does run Search (the test
-// below). Until the cause is found this test would fail every run.
-TEST_F(Shortcuts, DISABLED_EveryKeyReachesOneCommandWhereverTheFocusIs)
+TEST_F(Shortcuts, EveryKeyReachesOneCommandWhereverTheFocusIs)
 {
     struct Expected {
         const char *key;

@@ -159,4 +159,34 @@ TEST_F(StoredCommitted, TypingInACardBoxIsStoredAfterThePause)
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
+// "Display as" stores the title with the names it comes from: when that COMMIT fails, neither the
+// tree nor the window's caption shows a title the file does not hold.
+TEST_F(StoredCommitted, AFailedCommitOfDisplayAsLeavesTheTreeTitle)
+{
+    showForm();
+    selectItem(QStringLiteral("Ann"));
+    TreeNode *node = form->workspace().state().tree().current();
+    ASSERT_NE(node, nullptr);
+    const QString caption = form->windowTitle();
+    failCommitsOn(QStringLiteral("Items"));
+    QLineEdit *box = card()->DisplayAsComboBox->lineEdit();
+    box->setFocus();
+    box->end(false);
+    QTest::keyClicks(box, QStringLiteral("x"));
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("FOREIGN KEY")));
+    EXPECT_EQ(stored(QStringLiteral("SELECT Title FROM Items WHERE ID = 2")).toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(node->record->Title, QStringLiteral("Ann"));
+    EXPECT_EQ(form->windowTitle(), caption);
+
+    // Stored once commits go through: then the tree follows.
+    stopFailing();
+    prompts.messages.clear();
+    QTest::keyClicks(box, QStringLiteral("y"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Title FROM Items WHERE ID = 2")).toString(), QStringLiteral("Annxy"));
+    EXPECT_EQ(node->record->Title, QStringLiteral("Annxy"));
+    EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Annxy")));
+}
+
 } // namespace
