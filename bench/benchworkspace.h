@@ -20,16 +20,13 @@ struct Opened {
     DatabaseSession session{dm, texts};
     QString path;
 
-    // With an observer, it sees the tree being loaded.
-    Opened(const QString &source, bool autosort, TreeObserver *observer = nullptr)
+    Opened(const QString &source, bool autosort)
     {
         path = source + QStringLiteral(".work.mdb");
         QFile::remove(path);
         QFile::copy(source, path);
         ws.setSession(&session);
         ws.state().setAutosort(autosort);
-        if (observer)
-            ws.setObserver(observer);
         session.OpenDatabase(path);
     }
     ~Opened()

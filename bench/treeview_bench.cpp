@@ -25,8 +25,7 @@ struct Viewed {
     Opened file;
     ItemTreeModel model{file.ws.state().tree()};
     TItemTreeView view;
-    TreeViewObserver rows;
-    TreeObserver quiet; // tells the view nothing (the "reset" runs)
+    TreeViewFollower rows; // stops following for the "reset" runs: the view hears nothing
     bool byReset;
 
     // With allOpen, every folder is opened first (Expand all), so the view shows every row.
@@ -43,17 +42,17 @@ struct Viewed {
         view.show();
         rows.treeAboutToChange(); // the view takes the loaded tree
         rows.treeChanged();
-        file.ws.setObserver(&rows);
+        rows.follow(file.ws.events());
         if (state.range(2) != 0)
             file.ws.expandAll();
         settle();
         if (byReset)
-            file.ws.setObserver(&quiet);
+            rows.stopFollowing();
     }
     ~Viewed()
     {
         // Closed while the view is still there to hear of it.
-        file.ws.setObserver(&rows);
+        rows.follow(file.ws.events());
         file.session.CloseDatabase();
     }
     TreeWorkspace &ws() { return file.ws; }

@@ -6,13 +6,13 @@
 
 namespace kp {
 PageSwitcher::PageSwitcher(TDM &dm, PageRegistry pages)
-    : m_dm(dm), m_pages(std::move(pages)), m_observer(&TreeObserver::none())
+    : m_dm(dm), m_pages(std::move(pages)), m_events(&TreeEvents::none())
 {
 }
 
-void PageSwitcher::setObserver(TreeObserver *observer)
+void PageSwitcher::setEvents(TreeEvents *events)
 {
-    m_observer = observer ? observer : &TreeObserver::none();
+    m_events = events ? events : &TreeEvents::none();
 }
 
 void PageSwitcher::store()
@@ -41,15 +41,15 @@ bool PageSwitcher::switchPage(PageKind oldKind, PageKind newKind)
         old->hidePage();
     }
     if (oldKind != PageKind::None)
-        m_observer->pageChecked(oldKind, false);
+        emit m_events->pageChecked(oldKind, false);
 
     m_table = tableFor(newKind);
-    m_observer->pageMenusShown(newKind);
+    emit m_events->pageMenusShown(newKind);
     if (newKind != PageKind::None) {
         const PageType *page = m_pages.find(newKind);
         if (page && page->view)
             page->view->setShortcutsActive(page->toolbarShortcuts);
-        m_observer->pageChecked(newKind, true);
+        emit m_events->pageChecked(newKind, true);
     }
     m_kind = newKind;
     return true;

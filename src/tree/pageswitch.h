@@ -1,19 +1,19 @@
 #pragma once
 // The page the right side shows: its kind, its table and its window, and switching from one
-// page to another. Free of widgets; the window hears of a switch through the TreeObserver,
+// page to another. Free of widgets; the window hears of a switch through the TreeEvents signals,
 // the pages through their PageView.
 #include "tree/pages.h"
 
 namespace kp {
 
 class DatabaseSession;
-class TreeObserver;
+class TreeEvents;
 
 class PageSwitcher {
 public:
     explicit PageSwitcher(TDM &dm, PageRegistry pages = PageRegistry::standard());
 
-    void setObserver(TreeObserver *observer);
+    void setEvents(TreeEvents *events);
     void setSession(const DatabaseSession *session) { m_session = session; }
 
     // The registered pages, with the windows docked for them.
@@ -43,7 +43,7 @@ private:
     TDM &m_dm;
     PageRegistry m_pages;
     const DatabaseSession *m_session = nullptr;
-    TreeObserver *m_observer;
+    TreeEvents *m_events;
     PageKind m_kind = PageKind::None;
     engine::Table *m_table = nullptr;
     bool m_switching = false;

@@ -67,7 +67,7 @@ bool isInside(const TreeNode *node, const TreeNode *ancestor)
 } // namespace
 
 TreeCommands::TreeCommands(TDM &dm, const InterfaceTexts &texts, TreeState &state, PageSwitcher &switcher)
-    : m_dm(dm), m_texts(texts), m_state(state), m_switcher(switcher), m_observer(&TreeObserver::none())
+    : m_dm(dm), m_texts(texts), m_state(state), m_switcher(switcher), m_events(&TreeEvents::none())
 {
     // Sorted by title on loading: moving by hand means nothing.
     m_state.setSortedHook([this] {
@@ -76,14 +76,14 @@ TreeCommands::TreeCommands(TDM &dm, const InterfaceTexts &texts, TreeState &stat
     });
 }
 
-void TreeCommands::setObserver(TreeObserver *observer)
+void TreeCommands::setEvents(TreeEvents *events)
 {
-    m_observer = observer ? observer : &TreeObserver::none();
+    m_events = events ? events : &TreeEvents::none();
 }
 
 void TreeCommands::publishActions()
 {
-    m_observer->actionsChanged(actions);
+    emit m_events->actionsChanged(actions);
 }
 
 std::vector<std::unique_ptr<TreeNode>> &TreeCommands::childrenOf(TreeNode *parent)
@@ -111,7 +111,7 @@ void TreeCommands::fillList(TreeNode *node)
     listEntries.push_back({QStringLiteral(".."), node->imageIndex, node->parent ? node->parent : node});
     for (const auto &c : node->children)
         listEntries.push_back({c->record->Title, c->imageIndex, c.get()});
-    m_observer->listChanged();
+    emit m_events->listChanged();
 }
 
 void TreeCommands::refuseAccess()
@@ -123,7 +123,7 @@ void TreeCommands::refuseAccess()
     actions.moveUp = actions.moveDown = actions.setPassword = false;
     publishActions();
     listEntries.clear();
-    m_observer->listChanged();
+    emit m_events->listChanged();
 }
 
 bool TreeCommands::passwordCheck(TItemRecord &record)
@@ -179,7 +179,7 @@ void TreeCommands::TreeViewChange(TreeNode *node)
         return; // the row went away outside the program; nothing to show
     const QString caption = m_dm.ItemsTable.text(QStringLiteral("Title")) + QStringLiteral(" - ")
         + productName();
-    m_observer->captionChanged(caption);
+    emit m_events->captionChanged(caption);
     actions.addFolder = actions.addItem = true;
     actions.remove = actions.rename = actions.setPassword = true;
     actions.properties = !folder;
@@ -211,7 +211,7 @@ void TreeCommands::selectNode(TreeNode *node)
     m_state.tree().forEach([](TreeNode *n) { n->selected = false; });
     node->selected = true;
     m_state.tree().setCurrent(node);
-    m_observer->selectionChanged();
+    emit m_events->selectionChanged();
     TreeViewChange(node);
 }
 
@@ -241,13 +241,13 @@ TreeNode *TreeCommands::finishAdd(TreeNode *parent, const TItemRecord &record, i
 {
     TItemRecord &stored = m_state.items().append(record);
     const int row = int(parent->children.size());
-    m_observer->nodesAboutToBeInserted(parent, row, row);
+    emit m_events->nodesAboutToBeInserted(parent, row, row);
     TreeNode *node = parent->addChild(&stored);
     node->imageIndex = imageIndex;
-    m_observer->nodesInserted();
-    m_observer->expansionChanged(parent);
+    emit m_events->nodesInserted();
+    emit m_events->expansionChanged(parent);
     selectNode(node);
-    m_observer->startRename(node);
+    emit m_events->startRename(node);
     return node;
 }
 
@@ -291,7 +291,7 @@ TreeNode *TreeCommands::addItem(PageKind kind)
     r.LinkID = int(detail->integer(ID));
     // Written: now the window follows. A failed add leaves the page and the Insert key alone.
     m_switcher.useTable(detail);
-    m_observer->insertKeyFollows(kind);
+    emit m_events->insertKeyFollows(kind);
     parent->expanded = parent->expanded || canExpand(parent);
     return finishAdd(parent, r, m_switcher.pages().imageFor(r.Mode));
 }
@@ -322,10 +322,10 @@ bool TreeCommands::rename(TreeNode *node, const QString &text)
     // with it) may still fail at its COMMIT: the tree shows the title once it is stored.
     m_dm.Connection.whenCommitted([this, node, text] {
         node->record->Title = text;
-        m_observer->captionChanged(text + QStringLiteral(" - ") + productName());
+        emit m_events->captionChanged(text + QStringLiteral(" - ") + productName());
         if (PageView *page = m_switcher.view())
             page->titleChanged(text);
-        m_observer->nodeChanged(node);
+        emit m_events->nodeChanged(node);
         if (m_state.autosort())
             placeSorted(node);
     });
@@ -391,9 +391,9 @@ void TreeCommands::removeNode(TreeNode *node)
 {
     auto &list = childrenOf(node->parent);
     const int row = rowIn(list, node);
-    m_observer->nodesAboutToBeRemoved(node->parent, row, row);
+    emit m_events->nodesAboutToBeRemoved(node->parent, row, row);
     list.erase(list.begin() + row); // its branch goes with it
-    m_observer->nodesRemoved();
+    emit m_events->nodesRemoved();
 }
 
 void TreeCommands::moveNode(TreeNode *node, TreeNode *to, int toRow)
@@ -403,13 +403,13 @@ void TreeCommands::moveNode(TreeNode *node, TreeNode *to, int toRow)
     const int row = rowIn(source, node);
     if (from == to && row == toRow)
         return;
-    m_observer->nodeAboutToMove(from, row, to, toRow);
+    emit m_events->nodeAboutToMove(from, row, to, toRow);
     std::unique_ptr<TreeNode> owned = std::move(source[size_t(row)]);
     source.erase(source.begin() + row);
     auto &target = childrenOf(to);
     target.insert(target.begin() + toRow, std::move(owned));
     node->parent = to;
-    m_observer->nodeMoved();
+    emit m_events->nodeMoved();
 }
 
 void TreeCommands::deleteSelected()
@@ -479,7 +479,7 @@ void TreeCommands::deleteSelected()
     if (after && after->Node)
         selectNode(after->Node);
     else
-        m_observer->selectionChanged();
+        emit m_events->selectionChanged();
 }
 
 void TreeCommands::emptyRecycleBin()
@@ -494,9 +494,9 @@ void TreeCommands::emptyRecycleBin()
     }
     if (m_state.isInBin(m_state.tree().current()))
         m_state.tree().setCurrent(nullptr);
-    m_observer->nodesAboutToBeRemoved(m_state.binNode(), 0, int(m_state.binNode()->children.size()) - 1);
+    emit m_events->nodesAboutToBeRemoved(m_state.binNode(), 0, int(m_state.binNode()->children.size()) - 1);
     m_state.binNode()->children.clear();
-    m_observer->nodesRemoved();
+    emit m_events->nodesRemoved();
     for (TItemRecord *r : gathered)
         if (r != &m_state.binRecord())
             r->Node = nullptr;
@@ -576,7 +576,7 @@ void TreeCommands::drop(const std::vector<TreeNode *> &dragged, TreeNode *target
     }
     if (canExpand(target))
         target->expanded = true;
-    m_observer->expansionChanged(target);
+    emit m_events->expansionChanged(target);
     if (last)
         selectNode(last);
 }
@@ -620,9 +620,9 @@ void TreeCommands::setAutosort(bool on)
         return;
     if (on) {
         m_state.setAutosort(true);
-        m_observer->treeAboutToChange();
+        emit m_events->treeAboutToChange();
         m_state.sortSiblings();
-        m_observer->treeChanged();
+        emit m_events->treeChanged();
         actions.moveUp = actions.moveDown = false;
         publishActions();
         return;
@@ -651,7 +651,7 @@ void TreeCommands::collapseAll()
         return;
     m_state.tree().forEach([](TreeNode *n) { n->expanded = false; });
     m_state.rootNode()->expanded = true;
-    m_observer->expansionChanged(nullptr);
+    emit m_events->expansionChanged(nullptr);
     selectNode(m_state.rootNode());
 }
 
@@ -661,7 +661,7 @@ void TreeCommands::expandAll()
         if (n->hasChildren() && canExpand(n))
             n->expanded = true;
     });
-    m_observer->expansionChanged(nullptr);
+    emit m_events->expansionChanged(nullptr);
 }
 
 } // namespace kp

@@ -1,7 +1,7 @@
 #pragma once
 // The tree's commands on the tree state: selecting, adding, renaming, deleting, emptying the
 // bin, reordering, dropping, automatic sorting, collapsing and expanding. Free of widgets; the
-// window hears of every change through the TreeObserver.
+// window hears of every change through the TreeEvents signals.
 #include "tree/itemrecord.h"
 #include "tree/pages.h"
 
@@ -16,7 +16,7 @@ class TDM;
 class InterfaceTexts;
 class DatabaseSession;
 class PageSwitcher;
-class TreeObserver;
+class TreeEvents;
 class TreeState;
 struct TreeNode;
 
@@ -41,7 +41,7 @@ class TreeCommands {
 public:
     TreeCommands(TDM &dm, const InterfaceTexts &texts, TreeState &state, PageSwitcher &switcher);
 
-    void setObserver(TreeObserver *observer);
+    void setEvents(TreeEvents *events);
     void setSession(const DatabaseSession *session) { m_session = session; }
 
     // Selecting a node: stores the page being left, switches the page kind, asks for the
@@ -105,7 +105,7 @@ private:
     TreeState &m_state;
     PageSwitcher &m_switcher;
     const DatabaseSession *m_session = nullptr;
-    TreeObserver *m_observer;
+    TreeEvents *m_events;
 };
 
 } // namespace kp

@@ -16,13 +16,13 @@
 namespace kp {
 
 TreeState::TreeState(TDM &dm, const InterfaceTexts &texts, PageSwitcher &switcher)
-    : m_dm(dm), m_texts(texts), m_switcher(switcher), m_observer(&TreeObserver::none())
+    : m_dm(dm), m_texts(texts), m_switcher(switcher), m_events(&TreeEvents::none())
 {
 }
 
-void TreeState::setObserver(TreeObserver *observer)
+void TreeState::setEvents(TreeEvents *events)
 {
-    m_observer = observer ? observer : &TreeObserver::none();
+    m_events = events ? events : &TreeEvents::none();
 }
 
 QCollator titleCollator()
@@ -61,9 +61,9 @@ void TreeState::forgetNodes()
 
 void TreeState::clear()
 {
-    m_observer->treeAboutToChange();
+    emit m_events->treeAboutToChange();
     forgetNodes();
-    m_observer->treeChanged();
+    emit m_events->treeChanged();
 }
 
 bool TreeState::isInBin(const TreeNode *node) const
@@ -217,19 +217,19 @@ void TreeState::load()
         ~Lower() { flag = false; }
     } lower{m_loading};
 
-    m_observer->treeAboutToChange();
+    emit m_events->treeAboutToChange();
     TreeNode *shown = nullptr;
     try {
         shown = build();
     } catch (...) {
         // A file that fails half way leaves an empty tree, never a half-built one.
         forgetNodes();
-        m_observer->treeChanged();
+        emit m_events->treeChanged();
         throw;
     }
-    m_observer->treeChanged();
+    emit m_events->treeChanged();
     if (shown)
-        m_observer->showNodePage(shown);
+        emit m_events->showNodePage(shown);
 }
 
 TreeNode *TreeState::build()
@@ -325,7 +325,7 @@ void TreeState::save()
     if (m_session && !m_session->DatabaseOpen())
         return;
     m_switcher.store();
-    m_observer->syncFromView();
+    emit m_events->syncFromView();
 
     engine::Table &table = m_dm.ItemsTable;
     engine::Transaction transaction(m_dm.Connection);

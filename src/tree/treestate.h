@@ -18,13 +18,13 @@ class TDM;
 class InterfaceTexts;
 class DatabaseSession;
 class PageSwitcher;
-class TreeObserver;
+class TreeEvents;
 
 class TreeState {
 public:
     TreeState(TDM &dm, const InterfaceTexts &texts, PageSwitcher &switcher);
 
-    void setObserver(TreeObserver *observer);
+    void setEvents(TreeEvents *events);
     void setSession(const DatabaseSession *session) { m_session = session; }
     // Told after loading has sorted the tree by title, before the view is rebuilt.
     void setSortedHook(std::function<void()> hook) { m_sorted = std::move(hook); }
@@ -75,7 +75,7 @@ private:
     const InterfaceTexts &m_texts;
     PageSwitcher &m_switcher;
     const DatabaseSession *m_session = nullptr;
-    TreeObserver *m_observer;
+    TreeEvents *m_events;
     std::function<void()> m_sorted;
 
     TItemList m_items;

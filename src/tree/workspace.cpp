@@ -10,6 +10,9 @@ TreeWorkspace::TreeWorkspace(TDM &dm, const InterfaceTexts &texts)
 {
     // Not while the tree loads or a selection is being handled: those store the page themselves.
     m_autosave.busy = [this] { return m_commands.starting || m_commands.inChange || m_state.loading(); };
+    m_switcher.setEvents(&m_events);
+    m_state.setEvents(&m_events);
+    m_commands.setEvents(&m_events);
 }
 
 void TreeWorkspace::setSession(DatabaseSession *session)
@@ -46,10 +49,11 @@ void TreeWorkspace::closed()
     m_state.forgetUnlocked();
 }
 
-TreeObserver &TreeObserver::none()
+TreeEvents &TreeEvents::none()
 {
-    static TreeObserver silent;
-    return silent;
+    // Kept to the end of the process: a state or commands may outlive any one object.
+    static TreeEvents *const silent = new TreeEvents;
+    return *silent;
 }
 
 } // namespace kp

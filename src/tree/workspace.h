@@ -12,6 +12,7 @@
 #include "tree/treestate.h"
 
 #include <QCollator>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -23,46 +24,49 @@ class TDM;
 class InterfaceTexts;
 namespace engine { class Table; }
 
-// What the window does around the tree's changes; the command-line tool leaves these empty.
-class TreeObserver {
+// What the tree's objects tell the window around them, as signals (connected directly: each
+// runs before the call that emitted it returns). The command-line tool connects none.
+class TreeEvents : public QObject {
+    Q_OBJECT
 public:
-    virtual ~TreeObserver() = default;
-    // The observer that does nothing, for commands run without a window.
-    static TreeObserver &none();
+    // Events nobody hears, for a state, switcher or commands used without a workspace.
+    static TreeEvents &none();
+
+signals:
     // The whole tree is rebuilt (loading, clearing, sorting all of it): suspend redrawing, then
     // resume it and rebuild the view from the nodes (expansion, selection, current).
-    virtual void treeAboutToChange() {}
-    virtual void treeChanged() {}
+    void treeAboutToChange();
+    void treeChanged();
     // One change of a node's children (parent none: the top level), announced just before and
     // just after it, so the view updates only those rows. Rows count among the parent's
     // children; a move's toRow is the node's row under its new parent once moved.
-    virtual void nodesAboutToBeInserted(TreeNode * /*parent*/, int /*first*/, int /*last*/) {}
-    virtual void nodesInserted() {}
-    virtual void nodesAboutToBeRemoved(TreeNode * /*parent*/, int /*first*/, int /*last*/) {}
-    virtual void nodesRemoved() {}
-    virtual void nodeAboutToMove(TreeNode * /*from*/, int /*row*/, TreeNode * /*to*/, int /*toRow*/) {}
-    virtual void nodeMoved() {}
+    void nodesAboutToBeInserted(kp::TreeNode *parent, int first, int last);
+    void nodesInserted();
+    void nodesAboutToBeRemoved(kp::TreeNode *parent, int first, int last);
+    void nodesRemoved();
+    void nodeAboutToMove(kp::TreeNode *from, int row, kp::TreeNode *to, int toRow);
+    void nodeMoved();
     // A node's title or image changed.
-    virtual void nodeChanged(TreeNode *) {}
+    void nodeChanged(kp::TreeNode *node);
     // The expansion of a node changed in the nodes, or of any node when none is given.
-    virtual void expansionChanged(TreeNode *) {}
+    void expansionChanged(kp::TreeNode *node);
     // Copies the view's expansion and selection into the nodes before they are saved.
-    virtual void syncFromView() {}
+    void syncFromView();
     // Shows the page of a node (the selection handler runs).
-    virtual void showNodePage(TreeNode *) {}
+    void showNodePage(kp::TreeNode *node);
     // The selection or the current node changed in the nodes; the view follows.
-    virtual void selectionChanged() {}
-    virtual void actionsChanged(const TreeActions &) {}
-    virtual void listChanged() {}
+    void selectionChanged();
+    void actionsChanged(const kp::TreeActions &actions);
+    void listChanged();
     // The window's caption and the application's title.
-    virtual void captionChanged(const QString &) {}
+    void captionChanged(const QString &caption);
     // A page's menus are shown only with it: those of this kind now, no others.
-    virtual void pageMenusShown(PageKind) {}
+    void pageMenusShown(kp::PageKind kind);
     // The page's view action (and its tray twin) is checked while it is shown.
-    virtual void pageChecked(PageKind, bool) {}
+    void pageChecked(kp::PageKind kind, bool checked);
     // The Insert key follows the kind last added.
-    virtual void insertKeyFollows(PageKind) {}
-    virtual void startRename(TreeNode *) {}
+    void insertKeyFollows(kp::PageKind kind);
+    void startRename(kp::TreeNode *node);
 };
 
 // The owner of the three: the tree's state, the page switcher and the commands over them.
@@ -72,12 +76,8 @@ class TreeWorkspace : public SessionStages {
 public:
     TreeWorkspace(TDM &dm, const InterfaceTexts &texts);
 
-    void setObserver(TreeObserver *observer)
-    {
-        m_switcher.setObserver(observer);
-        m_state.setObserver(observer);
-        m_commands.setObserver(observer);
-    }
+    // What the tree's objects tell the window; it lives as long as the workspace.
+    TreeEvents &events() { return m_events; }
     // Follows this session (none: commands run without one); subscribes to its stages.
     void setSession(DatabaseSession *session);
 
@@ -146,6 +146,7 @@ public:
 
 private:
     TDM &m_dm;
+    TreeEvents m_events; // first made, last gone: the others emit through it
     PageSwitcher m_switcher{m_dm};
     TreeState m_state;
     TreeCommands m_commands;

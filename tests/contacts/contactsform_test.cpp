@@ -62,9 +62,11 @@ QByteArray encoded(QSize size, const char *format)
     return bytes;
 }
 
-class CaptionObserver : public TreeObserver {
-public:
-    void captionChanged(const QString &caption) override { captions << caption; }
+struct CaptionObserver {
+    void listen(TreeEvents &events)
+    {
+        QObject::connect(&events, &TreeEvents::captionChanged, [this](const QString &caption) { captions << caption; });
+    }
     QStringList captions;
 };
 
@@ -93,7 +95,7 @@ protected:
         ini = std::make_unique<IniFile>(home.filePath(QStringLiteral("KorvelPad.ini")));
         makeCard();
         workspace.setSession(&session);
-        workspace.setObserver(&observer);
+        observer.listen(workspace.events());
         session.OpenDatabase(path);
         ASSERT_TRUE(session.DatabaseOpen());
         select(QStringLiteral("Ann Lee"));

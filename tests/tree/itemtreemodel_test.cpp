@@ -28,7 +28,7 @@ struct Shown {
     TreeFixture file;
     ItemTreeModel model{file.workspace.state().tree()};
     TItemTreeView view;
-    TreeViewObserver observer;
+    TreeViewFollower observer;
 
     Shown(const std::vector<Row> &rows, bool autosort)
     {
@@ -38,7 +38,7 @@ struct Shown {
         view.setWorkspace(&file.workspace, &model);
         view.setSelectionMode(QAbstractItemView::ExtendedSelection);
         observer.setTreeView(&view);
-        file.workspace.setObserver(&observer);
+        observer.follow(file.workspace.events());
         view.resize(300, 200);
         view.show();
         file.open();

@@ -27,14 +27,17 @@ struct StandInView : PageView {
 };
 
 // What the window around the tree was told of pages.
-struct PageObserver : TreeObserver {
+struct PageObserver {
     QStringList calls;
-    void pageMenusShown(PageKind k) override { calls << QStringLiteral("menus %1").arg(int(k)); }
-    void pageChecked(PageKind k, bool on) override
+    void listen(TreeEvents &events)
     {
-        calls << QStringLiteral("checked %1 %2").arg(int(k)).arg(on);
+        QObject::connect(&events, &TreeEvents::pageMenusShown,
+                         [this](PageKind k) { calls << QStringLiteral("menus %1").arg(int(k)); });
+        QObject::connect(&events, &TreeEvents::pageChecked,
+                         [this](PageKind k, bool on) { calls << QStringLiteral("checked %1 %2").arg(int(k)).arg(on); });
+        QObject::connect(&events, &TreeEvents::insertKeyFollows,
+                         [this](PageKind k) { calls << QStringLiteral("insert %1").arg(int(k)); });
     }
-    void insertKeyFollows(PageKind k) override { calls << QStringLiteral("insert %1").arg(int(k)); }
 };
 
 class StandInPage : public ::testing::Test {
@@ -59,7 +62,7 @@ protected:
                                  .imageIndex = ClipImage,
                                  .toolbarShortcuts = true,
                                  .view = &view});
-        f.workspace.setObserver(&observer);
+        observer.listen(f.workspace.events());
         f.workspace.state().setAutosort(false);
         f.open();
         clips.open();

@@ -38,12 +38,12 @@ struct StandInView : PageView {
     std::function<void()> onHide, onFlush;
 };
 
-struct Observer : TreeObserver {
-    explicit Observer(Log &log) : log(log) {}
-    void pageMenusShown(PageKind k) override { log.calls << QStringLiteral("menus %1").arg(int(k)); }
-    void pageChecked(PageKind k, bool on) override
+struct Observer : TreeEvents {
+    explicit Observer(Log &log) : log(log)
     {
-        log.calls << QStringLiteral("checked %1 %2").arg(int(k)).arg(on);
+        connect(this, &TreeEvents::pageMenusShown, [this](PageKind k) { this->log.calls << QStringLiteral("menus %1").arg(int(k)); });
+        connect(this, &TreeEvents::pageChecked,
+                [this](PageKind k, bool on) { this->log.calls << QStringLiteral("checked %1 %2").arg(int(k)).arg(on); });
     }
     Log &log;
 };
@@ -56,7 +56,7 @@ protected:
         f.open();
         pages.pages().setView(PageKind::Notes, &notes);
         pages.pages().setView(PageKind::Contacts, &contacts);
-        pages.setObserver(&observer);
+        pages.setEvents(&observer);
         pages.setSession(&f.session);
     }
 

@@ -214,7 +214,7 @@ void TMainForm::setDataModule(TDM &dm)
                                                       [this] { return m_settings.remindBirthday; });
     m_workspace = std::make_unique<TreeWorkspace>(dm, m_texts);
     m_workspace->state().setAutosort(m_settings.autosort);
-    m_workspace->setObserver(this);
+    followTreeEvents();
     m_workspace->setSession(m_session.get());
     m_workspace->commands().starting = m_starting;
     // Typing reaches the file after a pause, not only when the page is left; never while a
@@ -228,7 +228,8 @@ void TMainForm::setDataModule(TDM &dm)
     m_model = new ItemTreeModel(m_workspace->state().tree(), this);
     m_model->setWorkspace(m_workspace.get());
     m_treeView->setWorkspace(m_workspace.get(), m_model);
-    setTreeView(m_treeView);
+    m_treeRows.setTreeView(m_treeView);
+    m_treeRows.follow(m_workspace->events());
     for (const auto &[kind, view] : m_pageViews) {
         m_workspace->pages().setView(kind, view);
         view->attach(dm, *m_workspace);
@@ -287,7 +288,7 @@ void TMainForm::connectTreeCommands()
     run(DeleteAction, [this] { m_workspace->deleteSelected(); });
     run(RenameAction, [this] {
         if (TreeNode *n = m_workspace->state().tree().current())
-            startRename(n);
+            m_treeRows.startRename(n);
     });
     run(EmptyRecycleBinAction, [this] { m_workspace->emptyRecycleBin(); });
     run(PropertiesAction, [this] { showProperties(false); });
@@ -681,7 +682,7 @@ void TMainForm::applyLanguage(const QString &name)
         if (m_workspace) {
             if (TreeNode *bin = m_workspace->state().binNode()) {
                 bin->record->Title = m_texts.text(QStringLiteral("RecycleBinString"));
-                nodeChanged(bin);
+                m_treeRows.nodeChanged(bin);
             }
         }
         // Re-applying the stored language at start-up is no change to write.
@@ -959,8 +960,20 @@ void TMainForm::showProperties(bool passwordTab)
     // Whatever the dialog wrote (the title goes first, even when the passwords then differ).
     if (m_workspace->dm().ItemsTable.locate(node->record->ID))
         node->record->Title = m_workspace->dm().ItemsTable.text(QStringLiteral("Title"));
-    nodeChanged(node);
+    m_treeRows.nodeChanged(node);
     captionChanged(node->record->Title + QStringLiteral(" - ") + applicationTitle());
+}
+
+void TMainForm::followTreeEvents()
+{
+    TreeEvents &events = m_workspace->events();
+    connect(&events, &TreeEvents::showNodePage, this, &TMainForm::showNodePage);
+    connect(&events, &TreeEvents::actionsChanged, this, &TMainForm::actionsChanged);
+    connect(&events, &TreeEvents::listChanged, this, &TMainForm::listChanged);
+    connect(&events, &TreeEvents::captionChanged, this, &TMainForm::captionChanged);
+    connect(&events, &TreeEvents::pageMenusShown, this, &TMainForm::pageMenusShown);
+    connect(&events, &TreeEvents::pageChecked, this, &TMainForm::pageChecked);
+    connect(&events, &TreeEvents::insertKeyFollows, this, &TMainForm::insertKeyFollows);
 }
 
 void TMainForm::actionsChanged(const TreeActions &a)

@@ -46,7 +46,7 @@ class TPasswordForm;
 class TPropertiesForm;
 namespace organizer { class AlarmList; }
 
-class TMainForm : public QMainWindow, private TreeViewObserver, public ProgramServices {
+class TMainForm : public QMainWindow, public ProgramServices {
     Q_OBJECT
 public:
     // The creation step: paths, version texts, settings, layout, theme, language menu, and the
@@ -144,14 +144,15 @@ private:
     // Closes every tool window that is open (the program ends).
     void closeToolWindows();
 
-    // TreeObserver; the tree view's part comes from TreeViewObserver.
-    void showNodePage(TreeNode *node) override;
-    void actionsChanged(const TreeActions &actions) override;
-    void listChanged() override;
-    void captionChanged(const QString &caption) override;
-    void pageMenusShown(PageKind kind) override;
-    void pageChecked(PageKind kind, bool checked) override;
-    void insertKeyFollows(PageKind kind) override;
+    // The window's part of the tree's events; the tree view follows the rest (m_treeRows).
+    void followTreeEvents();
+    void showNodePage(TreeNode *node);
+    void actionsChanged(const TreeActions &actions);
+    void listChanged();
+    void captionChanged(const QString &caption);
+    void pageMenusShown(PageKind kind);
+    void pageChecked(PageKind kind, bool checked);
+    void insertKeyFollows(PageKind kind);
     // "Add Folder" and each page's add command, in menu order.
     std::vector<QAction *> treeAddActions() const;
     void connectTreeCommands();
@@ -187,6 +188,7 @@ private:
     std::unique_ptr<BirthdayCheck> m_birthdayCheck;
 
     TItemTreeView *m_treeView = nullptr;
+    TreeViewFollower m_treeRows;
     // The windows docked for the registered pages, their menus, and each page's add and view
     // commands.
     std::vector<std::pair<PageKind, PageView *>> m_pageViews;

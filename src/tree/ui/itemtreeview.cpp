@@ -181,15 +181,42 @@ void TItemTreeView::dropEvent(QDropEvent *event)
 }
 
 // ---------------------------------------------------------------------------------------------
-// TreeViewObserver
+// TreeViewFollower
 
-void TreeViewObserver::treeAboutToChange()
+void TreeViewFollower::follow(TreeEvents &events)
+{
+    stopFollowing();
+    auto on = [&](auto signal, auto handler) {
+        m_connections.push_back(QObject::connect(&events, signal, m_view, handler));
+    };
+    on(&TreeEvents::treeAboutToChange, [this] { treeAboutToChange(); });
+    on(&TreeEvents::treeChanged, [this] { treeChanged(); });
+    on(&TreeEvents::nodesAboutToBeInserted, [this](TreeNode *p, int f, int l) { nodesAboutToBeInserted(p, f, l); });
+    on(&TreeEvents::nodesInserted, [this] { nodesInserted(); });
+    on(&TreeEvents::nodesAboutToBeRemoved, [this](TreeNode *p, int f, int l) { nodesAboutToBeRemoved(p, f, l); });
+    on(&TreeEvents::nodesRemoved, [this] { nodesRemoved(); });
+    on(&TreeEvents::nodeAboutToMove, [this](TreeNode *f, int r, TreeNode *t, int tr) { nodeAboutToMove(f, r, t, tr); });
+    on(&TreeEvents::nodeMoved, [this] { nodeMoved(); });
+    on(&TreeEvents::nodeChanged, [this](TreeNode *n) { nodeChanged(n); });
+    on(&TreeEvents::expansionChanged, [this](TreeNode *n) { expansionChanged(n); });
+    on(&TreeEvents::selectionChanged, [this] { selectionChanged(); });
+    on(&TreeEvents::startRename, [this](TreeNode *n) { startRename(n); });
+}
+
+void TreeViewFollower::stopFollowing()
+{
+    for (const QMetaObject::Connection &c : m_connections)
+        QObject::disconnect(c);
+    m_connections.clear();
+}
+
+void TreeViewFollower::treeAboutToChange()
 {
     m_view->itemModel()->beginRebuild();
     m_view->setUpdatesEnabled(false);
 }
 
-void TreeViewObserver::treeChanged()
+void TreeViewFollower::treeChanged()
 {
     m_view->itemModel()->endRebuild();
     m_view->followNodes();
@@ -198,54 +225,54 @@ void TreeViewObserver::treeChanged()
 
 // While rows change, the view moves its current row off rows that go and drops them from its
 // selection; the workspace decides what is current and selected, so that is not reported.
-void TreeViewObserver::nodesAboutToBeInserted(TreeNode *parent, int first, int last)
+void TreeViewFollower::nodesAboutToBeInserted(TreeNode *parent, int first, int last)
 {
     m_view->beginFollowing();
     m_view->itemModel()->beginInsert(parent, first, last);
 }
 
-void TreeViewObserver::nodesInserted()
+void TreeViewFollower::nodesInserted()
 {
     m_view->itemModel()->endInsert();
     m_view->endFollowing();
 }
 
-void TreeViewObserver::nodesAboutToBeRemoved(TreeNode *parent, int first, int last)
+void TreeViewFollower::nodesAboutToBeRemoved(TreeNode *parent, int first, int last)
 {
     m_view->beginFollowing();
     m_view->itemModel()->beginRemove(parent, first, last);
 }
 
-void TreeViewObserver::nodesRemoved()
+void TreeViewFollower::nodesRemoved()
 {
     m_view->itemModel()->endRemove();
     m_view->endFollowing();
 }
 
-void TreeViewObserver::nodeAboutToMove(TreeNode *from, int row, TreeNode *to, int toRow)
+void TreeViewFollower::nodeAboutToMove(TreeNode *from, int row, TreeNode *to, int toRow)
 {
     m_view->beginFollowing();
     m_view->itemModel()->beginMove(from, row, to, toRow);
 }
 
-void TreeViewObserver::nodeMoved()
+void TreeViewFollower::nodeMoved()
 {
     if (m_view->itemModel()->endMove() == ItemTreeModel::Moved::Reset)
         m_view->followNodes();
     m_view->endFollowing();
 }
 
-void TreeViewObserver::nodeChanged(TreeNode *node)
+void TreeViewFollower::nodeChanged(TreeNode *node)
 {
     m_view->itemModel()->nodeChanged(node);
 }
 
-void TreeViewObserver::expansionChanged(TreeNode *node)
+void TreeViewFollower::expansionChanged(TreeNode *node)
 {
     m_view->followExpansion(node);
 }
 
-void TreeViewObserver::startRename(TreeNode *node)
+void TreeViewFollower::startRename(TreeNode *node)
 {
     m_view->startRename(node);
 }

@@ -56,30 +56,35 @@ private:
     int m_following = 0;
 };
 
-// The part of a window's tree observer that keeps a tree view and its model in step with the
-// nodes: a whole rebuild resets the model, every other change reaches it row by row. The
-// main window is one; benchmarks and tests use it alone.
-class TreeViewObserver : public TreeObserver {
+// Keeps a tree view and its model in step with the nodes, following a workspace's events: a
+// whole rebuild resets the model, every other change reaches it row by row. The main window has
+// one; benchmarks and tests use it alone.
+class TreeViewFollower {
 public:
+    ~TreeViewFollower() { stopFollowing(); }
     void setTreeView(TItemTreeView *view) { m_view = view; }
+    // Hears the events from now on (once, however often it is called), until stopFollowing.
+    void follow(TreeEvents &events);
+    void stopFollowing();
 
-    void treeAboutToChange() override;
-    void treeChanged() override;
-    void nodesAboutToBeInserted(TreeNode *parent, int first, int last) override;
-    void nodesInserted() override;
-    void nodesAboutToBeRemoved(TreeNode *parent, int first, int last) override;
-    void nodesRemoved() override;
-    void nodeAboutToMove(TreeNode *from, int row, TreeNode *to, int toRow) override;
-    void nodeMoved() override;
-    void nodeChanged(TreeNode *node) override;
-    void expansionChanged(TreeNode *node) override;
-    void selectionChanged() override { m_view->followSelection(); }
-    // Expansion and selection reach the nodes through the view's signals as they change.
-    void syncFromView() override {}
-    void startRename(TreeNode *node) override;
+    void treeAboutToChange();
+    void treeChanged();
+    void nodesAboutToBeInserted(TreeNode *parent, int first, int last);
+    void nodesInserted();
+    void nodesAboutToBeRemoved(TreeNode *parent, int first, int last);
+    void nodesRemoved();
+    void nodeAboutToMove(TreeNode *from, int row, TreeNode *to, int toRow);
+    void nodeMoved();
+    void nodeChanged(TreeNode *node);
+    void expansionChanged(TreeNode *node);
+    void selectionChanged() { m_view->followSelection(); }
+    void startRename(TreeNode *node);
+    // Expansion and selection reach the nodes through the view's signals as they change, so
+    // the events' syncFromView needs nothing of the view.
 
 private:
     TItemTreeView *m_view = nullptr;
+    std::vector<QMetaObject::Connection> m_connections;
 };
 
 } // namespace kp
