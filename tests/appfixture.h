@@ -8,6 +8,7 @@
 #include "core/scopedinstall.h"
 #include "core/scriptedprompts.h"
 #include "storage/datamodule.h"
+#include "storage/query.h"
 #include "testsupport.h"
 #include "tree/ui/itemtreemodel.h"
 #include "tree/ui/itemtreeview.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -83,6 +85,68 @@ protected:
                       + fileName.toUtf8() + "\nActiveDatabase=0\n");
         return path;
     }
+    // The first row a query finds, as another process reads the file: through a connection of
+    // its own, so only what was committed counts.
+    static QVariantList storedRow(const QString &path, const QString &sql)
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open(engine::Access::ReadOnly);
+        engine::Query q(c);
+        q.setSql(sql);
+        q.open();
+        QVariantList values;
+        if (!q.eof())
+            for (int i = 0; i < q.columnCount(); ++i)
+                values << q.value(i);
+        return values;
+    }
+    static QVariant storedValue(const QString &path, const QString &sql)
+    {
+        const QVariantList row = storedRow(path, sql);
+        return row.isEmpty() ? QVariant() : row.front();
+    }
+
+    // SQLite's own statements on the program's connection, beside the program's writes.
+    void sqlOnProgram(const QByteArray &statement)
+    {
+        char *error = nullptr;
+        ASSERT_EQ(sqlite3_exec(dm.Connection.handle(), statement.constData(), nullptr, nullptr, &error), SQLITE_OK)
+            << statement.constData() << ": " << (error ? error : "");
+        sqlite3_free(error);
+    }
+    // How a write is made to fail: at its row, as a full disk does with a rollback journal
+    // ("disk full"), or at its COMMIT, as a full disk does in WAL mode (a row breaking a
+    // deferred foreign key, checked only then: "FOREIGN KEY constraint failed").
+    enum class FailAt { Row, Commit };
+    void failUpdatesOf(const QString &table, FailAt at)
+    {
+        if (at == FailAt::Row) {
+            sqlOnProgram(QStringLiteral("CREATE TRIGGER fail BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                             .arg(table)
+                             .toUtf8());
+            return;
+        }
+        sqlOnProgram("PRAGMA foreign_keys = ON");
+        sqlOnProgram("CREATE TABLE GuardParent (ID INTEGER PRIMARY KEY)");
+        sqlOnProgram("CREATE TABLE Guard (X INTEGER REFERENCES GuardParent(ID) DEFERRABLE INITIALLY DEFERRED)");
+        sqlOnProgram(QStringLiteral("CREATE TRIGGER fail AFTER UPDATE ON %1 BEGIN INSERT INTO Guard VALUES (1); END")
+                         .arg(table)
+                         .toUtf8());
+    }
+    static QString failureText(FailAt at)
+    {
+        return at == FailAt::Row ? QStringLiteral("disk full") : QStringLiteral("FOREIGN KEY");
+    }
+    void stopFailing(FailAt at)
+    {
+        sqlOnProgram("DROP TRIGGER fail");
+        if (at == FailAt::Commit) {
+            sqlOnProgram("DROP TABLE Guard");
+            sqlOnProgram("DROP TABLE GuardParent");
+        }
+    }
+
     void makeForm()
     {
         form = std::make_unique<TMainForm>();

@@ -80,14 +80,8 @@ protected:
     // The note's text as the file holds it, read through a connection of its own.
     QString stored(int id = 1001) const
     {
-        engine::Connection c;
-        c.setConnectionString(connectionStringFor(path));
-        c.open(engine::Access::ReadOnly);
-        engine::Query q(c);
-        q.setSql(QStringLiteral("SELECT Memo FROM Notes WHERE ID = %1").arg(id));
-        q.open();
         QTextDocument doc;
-        notebody::load(q.eof() ? QByteArray() : q.value(0).toByteArray(), doc);
+        notebody::load(storedValue(path, QStringLiteral("SELECT Memo FROM Notes WHERE ID = %1").arg(id)).toByteArray(), doc);
         return doc.toPlainText();
     }
 

@@ -1,7 +1,7 @@
 // Closing always completes: whichever step of putting the database away fails (the page's
-// pending edits, the tree's state, the reminder watermarks), the user is asked to try again or
-// to close without those changes, and in every case the file closes, its lock goes and Exit
-// ends the window.
+// pending edits, the tree's state, the reminder watermarks), at its row or at its COMMIT, the
+// user is asked to try again or to close without those changes, and in every case the file
+// closes, its lock goes and Exit ends the window.
 #include "appfixture.h"
 
 #include "notes/ui/notesform.h"
@@ -10,7 +10,6 @@
 
 #include <QTest>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <functional>
 
@@ -44,19 +43,6 @@ public:
                    46000.5, 46000.6});
         c.close();
     }
-    void sql(const QByteArray &statement)
-    {
-        char *error = nullptr;
-        ASSERT_EQ(sqlite3_exec(dm.Connection.handle(), statement.constData(), nullptr, nullptr, &error), SQLITE_OK)
-            << statement.constData() << ": " << (error ? error : "");
-        sqlite3_free(error);
-    }
-    void failUpdatesOf(const char *table)
-    {
-        sql(QByteArray("CREATE TRIGGER fail BEFORE UPDATE ON ") + table
-            + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    }
-
     QString path;
 };
 
@@ -79,29 +65,32 @@ TEST_F(Closing, EveryStepThatFailsAsksAndTheFileClosesAnyway)
         {"tree state", "Items", [](Closing &t) { t.selectItem(QStringLiteral("Other")); }, {Yes, No}},
         {"reminder watermarks", "Plans", [](Closing &) {}, {No}},
     };
-    for (const Case &c : cases) {
-        makeDatabase();
-        showForm();
-        form->workspace().autosave().setPause(0);
-        selectItem(QStringLiteral("Plan"));
-        c.change(*this);
-        failUpdatesOf(c.table);
-        prompts.messages.clear();
-        for (const MessageButton b : c.answers)
-            prompts.answer(b);
-        form->exitProgram();
-        EXPECT_FALSE(form->isVisible()) << c.name;
-        ASSERT_EQ(prompts.messages.size(), qsizetype(c.answers.size())) << c.name;
-        for (const auto &m : prompts.messages) {
-            EXPECT_EQ(m.icon, MessageIcon::Question) << c.name;
-            EXPECT_TRUE(m.text.contains(QStringLiteral("disk full"))) << c.name << ": " << m.text.toStdString();
+    for (const FailAt at : {FailAt::Row, FailAt::Commit}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(at == FailAt::Row ? "failing at the row" : "failing at COMMIT");
+            makeDatabase();
+            showForm();
+            form->workspace().autosave().setPause(0);
+            selectItem(QStringLiteral("Plan"));
+            c.change(*this);
+            failUpdatesOf(QString::fromLatin1(c.table), at);
+            prompts.messages.clear();
+            for (const MessageButton b : c.answers)
+                prompts.answer(b);
+            form->exitProgram();
+            EXPECT_FALSE(form->isVisible()) << c.name;
+            ASSERT_EQ(prompts.messages.size(), qsizetype(c.answers.size())) << c.name;
+            for (const auto &m : prompts.messages) {
+                EXPECT_EQ(m.icon, MessageIcon::Question) << c.name;
+                EXPECT_TRUE(m.text.contains(failureText(at))) << c.name << ": " << m.text.toStdString();
+            }
+            EXPECT_FALSE(form->session().DatabaseOpen()) << c.name;
+            EXPECT_FALSE(dm.Connection.isOpen()) << c.name;
+            DatabaseFileLock other;
+            EXPECT_TRUE(other.acquire(path)) << c.name << ": the lock went with the file";
+            other.release();
+            form.reset();
         }
-        EXPECT_FALSE(form->session().DatabaseOpen()) << c.name;
-        EXPECT_FALSE(dm.Connection.isOpen()) << c.name;
-        DatabaseFileLock other;
-        EXPECT_TRUE(other.acquire(path)) << c.name << ": the lock went with the file";
-        other.release();
-        form.reset();
     }
 }
 

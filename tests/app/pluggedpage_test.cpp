@@ -127,20 +127,7 @@ protected:
     }
 
     // A clip row's Body and an item's Mode and owner, as another process reads the file.
-    QVariantList row(const QString &sql) const
-    {
-        engine::Connection c;
-        c.setConnectionString(connectionStringFor(path));
-        c.open(engine::Access::ReadOnly);
-        engine::Query q(c);
-        q.setSql(sql);
-        q.open();
-        QVariantList values;
-        if (!q.eof())
-            for (int i = 0; i < q.columnCount(); ++i)
-                values << q.value(i);
-        return values;
-    }
+    QVariantList row(const QString &sql) const { return storedRow(path, sql); }
     TreeNode *current() const { return form->workspace().state().tree().current(); }
 
     QString path;
@@ -181,6 +168,11 @@ TEST_F(PluggedPage, AKindOfItsOwnRunsThroughAddShowTypeLeaveBinAndDelete)
     EXPECT_TRUE(page->isVisible());
     EXPECT_TRUE(clipMenu->menuAction()->isVisible());
     EXPECT_EQ(add->shortcut(), QKeySequence(Qt::Key_Insert));
+    // At the first start's window size the page has room for its box, inside the window.
+    EXPECT_EQ(form->size(), QSize(600, 450));
+    const int readable = 15 * page->box->fontMetrics().averageCharWidth();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->box->width() >= readable; })) << page->box->width();
+    EXPECT_TRUE(form->rect().contains(QRect(page->box->mapTo(form.get(), QPoint()), page->box->size())));
 
     // Typing is stored after the pause, without leaving the page.
     form->workspace().autosave().setPause(100);

@@ -11,7 +11,6 @@
 #include "storage/datamodule.h"
 
 #include <QLineEdit>
-#include <sqlite3.h>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -43,16 +42,7 @@ public:
         c.close();
     }
 
-    QVariant stored(const QString &sql) const
-    {
-        engine::Connection c;
-        c.setConnectionString(connectionStringFor(path));
-        c.open(engine::Access::ReadOnly);
-        engine::Query q(c);
-        q.setSql(sql);
-        q.open();
-        return q.eof() ? QVariant() : q.value(0);
-    }
+    QVariant stored(const QString &sql) const { return storedValue(path, sql); }
     QString note() const
     {
         QTextDocument doc;
@@ -60,31 +50,8 @@ public:
         return doc.toPlainText();
     }
     QString firstName() const { return stored(QStringLiteral("SELECT FirstName FROM Contacts WHERE ID = 501")).toString(); }
-
-    // Every COMMIT fails while the guard is on: an update of the table adds a row that breaks
-    // a deferred foreign key, which is checked only at COMMIT.
-    void failCommitsOn(const QString &table)
-    {
-        sql("PRAGMA foreign_keys = ON");
-        sql("CREATE TABLE GuardParent (ID INTEGER PRIMARY KEY)");
-        sql("CREATE TABLE Guard (X INTEGER REFERENCES GuardParent(ID) DEFERRABLE INITIALLY DEFERRED)");
-        sql(QStringLiteral("CREATE TRIGGER guard AFTER UPDATE ON %1 BEGIN INSERT INTO Guard VALUES (1); END")
-                .arg(table).toUtf8());
-    }
-    void stopFailing()
-    {
-        sql("DROP TRIGGER guard");
-        sql("DROP TABLE Guard");
-        sql("DROP TABLE GuardParent");
-    }
-    // SQLite's own statements on the program's connection.
-    void sql(const QByteArray &statement)
-    {
-        char *error = nullptr;
-        ASSERT_EQ(sqlite3_exec(dm.Connection.handle(), statement.constData(), nullptr, nullptr, &error), SQLITE_OK)
-            << statement.constData() << ": " << (error ? error : "");
-        sqlite3_free(error);
-    }
+    void failCommitsOn(const QString &table) { failUpdatesOf(table, FailAt::Commit); }
+    void stopFailing() { AppTest::stopFailing(FailAt::Commit); }
     TNotesForm *notePage() { return form->findChild<TNotesForm *>(QStringLiteral("NotesForm")); }
     TContactsForm *card() { return form->findChild<TContactsForm *>(QStringLiteral("ContactsForm")); }
 

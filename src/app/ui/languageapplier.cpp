@@ -31,14 +31,6 @@
 namespace kp::languageui {
 namespace {
 
-// The windows in the order the language files list them.
-const char *const windowOrder[] = {
-    "AboutForm", "AlarmsForm", "BirthdayForm", "ContactsForm", "ContactsReportForm",
-    "DatabaseManagerForm", "ImportForm", "LinksForm", "MainForm", "NotesForm", "OptionsForm",
-    "PasswordForm", "PhotoForm", "PropertiesForm", "SearchForm", "ShowAlarmsForm", "TipForm",
-    "WaitForm", "ImportOutlookContactsForm",
-};
-
 bool isFormName(const QString &name) { return name.endsWith(QLatin1String("Form")); }
 
 bool isQtInternal(const QString &name) { return name.startsWith(QLatin1String("qt_")); }
@@ -263,17 +255,9 @@ QList<QWidget *> windows()
         for (QWidget *inner : top->findChildren<QWidget *>())
             add(inner);
     }
-    auto rank = [](const QWidget *w) {
-        const auto *end = std::end(windowOrder);
-        const auto *at = std::find_if(std::begin(windowOrder), end, [w](const char *name) {
-            return w->objectName() == QLatin1String(name);
-        });
-        return int(at - std::begin(windowOrder));
-    };
-    std::stable_sort(found.begin(), found.end(), [&](const QWidget *a, const QWidget *b) {
-        const int ra = rank(a), rb = rank(b);
-        return ra != rb ? ra < rb : a->objectName() < b->objectName();
-    });
+    // Each window reads its own section of the file, so the order only makes runs repeatable.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const QWidget *a, const QWidget *b) { return a->objectName() < b->objectName(); });
     return found;
 }
 
