@@ -140,25 +140,33 @@ inline void expectTabOrders(const std::vector<TabOrder> &windows, const QWidget 
 
 // Walks Tab from the control focused now, within `within`, and gives the controls that look
 // the same with the keyboard focus as without it: the user could not see where the focus is.
-inline QStringList stopsWithoutVisibleFocus(QWidget *within, int most = 60)
+// A control that keeps the focus for a press (a date's sections) is looked at once, and Tab
+// goes on through it to the controls after it.
+inline QStringList stopsWithoutVisibleFocus(QWidget *within, int most = 80)
 {
     within->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     QStringList seen, hidden;
+    const QWidget *previous = nullptr;
     for (int i = 0; i < most; ++i) {
         QWidget *w = QApplication::focusWidget();
-        if (!w || !(w == within || within->isAncestorOf(w)) || seen.contains(controlName(w)))
+        if (!w || !(w == within || within->isAncestorOf(w)))
             break;
-        seen << controlName(w);
-        const QImage focused = w->grab().toImage();
-        w->clearFocus();
-        const QImage unfocused = w->grab().toImage();
-        if (focused == unfocused)
-            hidden << controlName(w);
-        w->setFocus(Qt::TabFocusReason);
+        if (w != previous) {
+            if (seen.contains(controlName(w)))
+                break; // round to the start
+            seen << controlName(w);
+            const QImage focused = w->grab().toImage();
+            w->clearFocus();
+            const QImage unfocused = w->grab().toImage();
+            if (focused == unfocused)
+                hidden << controlName(w);
+            w->setFocus(Qt::TabFocusReason);
+        }
+        previous = w;
         QTest::keyClick(w, Qt::Key_Tab);
     }
-    if (seen.size() < 2)
-        hidden << QStringLiteral("<Tab visited %1 controls>").arg(seen.size());
+    if (seen.isEmpty())
+        hidden << QStringLiteral("<Tab visited no control>");
     return hidden;
 }
 

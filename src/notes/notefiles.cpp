@@ -474,6 +474,52 @@ QString limitNesting(const QString &html)
     return out;
 }
 
+// Qt's CSS reader warns on standard error about a font size of zero or less in pixels or points,
+// then leaves the size as it was. Such sizes are taken out of style attributes and style
+// elements first, with the same result and no warning; the text keeps every character.
+QString dropEmptyFontSizes(const QString &html)
+{
+    static const QRegularExpression size(QStringLiteral(R"((?<![\w.])[-+]?(?:\d+\.?\d*|\.\d+)(?:e[-+]?\d+)?(?:px|pt)(?![\w-]))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype copied = 0;
+    const auto clean = [&](qsizetype from, qsizetype to) {
+        auto it = size.globalMatch(QStringView(html).sliced(from, to - from));
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            bool number = false;
+            const double value = m.capturedView().chopped(2).toDouble(&number);
+            if (!number || value > 0)
+                continue;
+            out += QStringView(html).sliced(copied, from + m.capturedStart() - copied);
+            copied = from + m.capturedEnd();
+        }
+    };
+    qsizetype sheet = -1; // where the open style element's content starts
+    htmlinput::scanTags(html, [&](const htmlinput::Tag &t) {
+        const bool isStyle = t.name.compare(u"style", Qt::CaseInsensitive) == 0;
+        if (t.closing) {
+            if (isStyle && sheet >= 0)
+                clean(sheet, t.start);
+            sheet = -1;
+            return true;
+        }
+        const QStringView tag = QStringView(html).sliced(t.start, t.end - t.start);
+        qsizetype at = 0, length = 0;
+        if (!htmlinput::attribute(tag, u"style", &at, &length).isNull())
+            clean(t.start + at, t.start + at + length);
+        if (isStyle && !t.cutOff)
+            sheet = t.end;
+        return true;
+    });
+    if (sheet >= 0)
+        clean(sheet, html.size()); // a style element left open runs to the end
+    if (copied == 0)
+        return html;
+    out += QStringView(html).sliced(copied);
+    return out;
+}
+
 } // namespace
 
 void readHtml(const QByteArray &bytes, const QString &folder, QTextDocument &doc)
@@ -487,7 +533,8 @@ void readHtml(const QByteArray &bytes, const QString &folder, QTextDocument &doc
         QFont font = doc.defaultFont();
         font.setFamily(QStringLiteral("Times New Roman"));
         page.setDefaultFont(font);
-        const QString html = limitNesting(htmlinput::inlineClassRules(htmlinput::capRowSpans(decodeText(bytes))));
+        const QString html =
+            dropEmptyFontSizes(limitNesting(htmlinput::inlineClassRules(htmlinput::capRowSpans(decodeText(bytes)))));
         std::vector<QString> pictures;
         page.setHtml(htmlinput::takePictures(html, pictures));
         if (!pictures.empty() && !htmlinput::placePictures(page, pictures))

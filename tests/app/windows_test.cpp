@@ -86,10 +86,48 @@ protected:
         };
     }
 
+    std::vector<FirstField> dialogs();
     std::vector<TabOrder> tabOrders();
 
     TNotesForm *page = nullptr;
 };
+
+// The dialogs of the program, each with the control focused when it opens (its first field).
+std::vector<FirstField> WindowsTest::dialogs()
+{
+    auto inTable = [this] {
+        page->DBRichViewEdit->moveCursor(QTextCursor::End);
+        QTextTable *table = tables::insertTable(page->DBRichViewEdit->textCursor(), 2, 2, 1);
+        page->DBRichViewEdit->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+    };
+    return {
+        {"AboutForm", "OKButton", trigger(form->toolAction(QStringLiteral("AboutAction")))},
+        {"OptionsForm", "StartupWithWindowsCheckBox", trigger(form->toolAction(QStringLiteral("OptionsAction")))},
+        {"TipForm", "OKButton", trigger(form->toolAction(QStringLiteral("TipOfTheDayAction")))},
+        {"PropertiesForm", "TitleEdit", trigger(form->PropertiesAction)},
+        {"PropertiesForm", "PasswordEdit", trigger(form->SetPasswordAction)},
+        {"PasswordForm", "PasswordEdit", [this] { form->passwordForm()->ask(); }},
+        {"HyperlinkDialog", "LinkText", noteCommand("rvActionInsertHyperlink")},
+        {"FindDialog", "FindText", noteCommand("rvActionFind")},
+        {"ReplaceDialog", "FindText", noteCommand("rvActionReplace")},
+        {"InsertTableDialog", "Columns", noteCommand("rvActionInsertTable")},
+        {"ParagraphDialog", "Alignment", noteCommand("rvActionParagraph")},
+        {"ListDialog", "ListStyle", noteCommand("rvActionParaList")},
+        {"SymbolDialog", "Symbols", noteCommand("rvActionInsertSymbol")},
+        {"PasteSpecialDialog", "PasteAs", noteCommand("rvActionPasteSpecial")},
+        {"BackgroundDialog", "BackgroundColor", noteCommand("rvActionBackground")},
+        {"SplitCellsDialog", "Columns", [this, inTable] { inTable(); noteCommand("rvActionTableSplitCells")(); }},
+        {"TablePropertiesDialog", "Border", noteCommand("rvActionTableProperties")},
+        {"PhotoForm", "OKButton", cardCommand(&TContactsForm::ViewPhotoAction)},
+        {"BirthdayForm", "OKButton", birthdayWindow()},
+        {"ReportPreviewDialog", "ReportPreviewWidget", cardCommand(&TContactsForm::PreviewReportAction)},
+        {"ShowAlarmsForm", "OKButton", [] {
+             auto *notice = new TShowAlarmsForm; // closes and deletes itself
+             notice->setAppointment(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), QStringLiteral("Dentist"));
+             notice->show();
+         }},
+    };
+}
 
 TEST_F(WindowsTest, EveryDialogOpensWithTheFocusInItsFirstField)
 {
@@ -99,41 +137,35 @@ TEST_F(WindowsTest, EveryDialogOpensWithTheFocusInItsFirstField)
     QApplication::clipboard()->setText(QStringLiteral("clipped"));
     ShowingPrompts showing;
     const ScopedInstall<Prompts> real(&showing);
-    auto inTable = [this] {
-        page->DBRichViewEdit->moveCursor(QTextCursor::End);
-        QTextTable *table = tables::insertTable(page->DBRichViewEdit->textCursor(), 2, 2, 1);
-        page->DBRichViewEdit->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
-    };
+    expectFirstFieldsFocused(dialogs(), form.get());
+}
 
-    expectFirstFieldsFocused(
-        {
-            {"AboutForm", "OKButton", trigger(form->toolAction(QStringLiteral("AboutAction")))},
-            {"OptionsForm", "StartupWithWindowsCheckBox", trigger(form->toolAction(QStringLiteral("OptionsAction")))},
-            {"TipForm", "OKButton", trigger(form->toolAction(QStringLiteral("TipOfTheDayAction")))},
-            {"PropertiesForm", "TitleEdit", trigger(form->PropertiesAction)},
-            {"PropertiesForm", "PasswordEdit", trigger(form->SetPasswordAction)},
-            {"PasswordForm", "PasswordEdit", [this] { form->passwordForm()->ask(); }},
-            {"HyperlinkDialog", "LinkText", noteCommand("rvActionInsertHyperlink")},
-            {"FindDialog", "FindText", noteCommand("rvActionFind")},
-            {"ReplaceDialog", "FindText", noteCommand("rvActionReplace")},
-            {"InsertTableDialog", "Columns", noteCommand("rvActionInsertTable")},
-            {"ParagraphDialog", "Alignment", noteCommand("rvActionParagraph")},
-            {"ListDialog", "ListStyle", noteCommand("rvActionParaList")},
-            {"SymbolDialog", "Symbols", noteCommand("rvActionInsertSymbol")},
-            {"PasteSpecialDialog", "PasteAs", noteCommand("rvActionPasteSpecial")},
-            {"BackgroundDialog", "BackgroundColor", noteCommand("rvActionBackground")},
-            {"SplitCellsDialog", "Columns", [&] { inTable(); noteCommand("rvActionTableSplitCells")(); }},
-            {"TablePropertiesDialog", "Border", noteCommand("rvActionTableProperties")},
-            {"PhotoForm", "OKButton", cardCommand(&TContactsForm::ViewPhotoAction)},
-            {"BirthdayForm", "OKButton", birthdayWindow()},
-            {"ReportPreviewDialog", "ReportPreviewWidget", cardCommand(&TContactsForm::PreviewReportAction)},
-            {"ShowAlarmsForm", "OKButton", [] {
-                 auto *notice = new TShowAlarmsForm; // closes and deletes itself
-                 notice->setAppointment(QDateTime(QDate(2026, 3, 1), QTime(9, 0)), QStringLiteral("Dentist"));
-                 notice->show();
-             }},
-        },
-        form.get());
+// Wherever Tab takes the keyboard focus, in every window, the control there looks different
+// from how it looks without the focus: the user always sees where typing goes.
+TEST_F(WindowsTest, EveryTabStopOfEveryWindowShowsTheFocus)
+{
+    start();
+    selectItem(QStringLiteral("Note"));
+    ASSERT_TRUE(page->isVisible());
+    QApplication::clipboard()->setText(QStringLiteral("clipped"));
+    ShowingPrompts showing;
+    const ScopedInstall<Prompts> real(&showing);
+    std::vector<FirstField> windows = dialogs();
+    windows.push_back({"AlarmsForm", "", trigger(form->toolAction(QStringLiteral("CalendarAction")))});
+    for (const FirstField &w : windows) {
+        QStringList hidden;
+        const QString seen = whileOpen(w.open, form.get(), [&](QWidget *window) { hidden = stopsWithoutVisibleFocus(window); });
+        EXPECT_EQ(seen, QLatin1String(w.dialog));
+        EXPECT_EQ(hidden, QStringList()) << w.dialog;
+    }
+    // The main window itself, from the tree, with a note and with a folder shown.
+    for (const char *item : {"Note", "Folder"}) {
+        selectItem(QLatin1String(item));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->treeView()->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(stopsWithoutVisibleFocus(form.get()), QStringList()) << item;
+    }
 }
 
 TEST_F(WindowsTest, TheFocusStartsAgainInTheFirstFieldAtEveryOpening)

@@ -306,3 +306,39 @@ TEST_F(NotesCli, ASettingsFileThatIsNoTextIsReportedOnceAndKept)
     EXPECT_TRUE(r.err.contains(QStringLiteral("The default settings are used"))) << r.err.toStdString();
     EXPECT_EQ(bytesOf(paths::settingsFile()), binary);
 }
+
+// Ordinary notes in and out print nothing but their results: no warning of Qt's reaches
+// standard error. A page may name font sizes of nothing, which Qt's reader warns about.
+TEST_F(NotesCli, ImportAndExportAreQuiet)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *text;
+    } cases[] = {
+        {"plain.txt", "Pack boots\ttwice\r\nand a caf\xc3\xa9 stop\n", "Pack boots"},
+        {"styled.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Pack boots {\\b now}\\par}", "Pack boots"},
+        {"page.html", "<html><body><h1>Trip</h1><p style=\"font-size:12pt\">Pack boots <b>now</b></p>"
+                      "<table border=1><tr><td>one</td></tr></table></body></html>", "Pack boots"},
+        {"nothing.html", "<html><head><style>p { font-size: 0px } .x { font-size: -2pt }</style></head><body>"
+                         "<p>Pack <span class=\"x\">boots</span></p><div style=\"FONT-SIZE:0PX\">a</div>"
+                         "<div style=\"font: bold 0pt Arial\">b</div><div style='font-size:-0.5pt'>c</div>"
+                         "<p>font-size:0px stays</p></body></html>", "font-size:0px stays"},
+    };
+    for (const auto &c : cases) {
+        write(c.name, c.bytes);
+        const Result added = cli({QStringLiteral("import-note"), file(c.name), QStringLiteral("--db"), db});
+        ASSERT_EQ(added.status, 0) << c.name << ": " << added.err.toStdString();
+        EXPECT_EQ(added.err, QString()) << c.name;
+        const QStringList stored = item(added.out.trimmed().toInt());
+        ASSERT_EQ(stored.size(), 5) << c.name;
+        EXPECT_TRUE(stored.at(3).contains(QString::fromUtf8(c.text))) << c.name << ": " << stored.at(3).toStdString();
+        for (const char *ext : {".txt", ".html", ".rtf"}) {
+            const QString out = file(c.name) + QLatin1String(ext);
+            const Result r = cli({QStringLiteral("export-note"), added.out.trimmed(), out, QStringLiteral("--db"), db});
+            EXPECT_EQ(r.status, 0) << c.name << ext;
+            EXPECT_EQ(r.err, QString()) << c.name << ext;
+            EXPECT_TRUE(bytesOf(out).contains(c.text)) << c.name << ext;
+        }
+    }
+}

@@ -1,12 +1,17 @@
 #include "app/ui/application.h"
 
 #include "app/ui/mainform.h"
+#include "app/ui/programstyle.h"
 #include "core/prompts.h"
 #include "core/ui/guard.h"
 
 namespace kp {
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Over the style chosen by -style, the environment or the desktop, not instead of it.
+    setStyle(new ProgramStyle(style()->name()));
+}
 
 void Application::reportError(const QString &text)
 {

@@ -5,6 +5,7 @@
 #include "storage/datamodule.h"
 
 #include <QApplication>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -99,8 +100,13 @@ void previewContactReport(QWidget *parent, TDM &dm, const QString &title)
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setObjectName(QStringLiteral("ReportPreviewDialog"));
         dialog.setWindowTitle(caption);
-        if (auto *pages = dialog.findChild<QPrintPreviewWidget *>())
+        if (auto *pages = dialog.findChild<QPrintPreviewWidget *>()) {
             pages->setObjectName(QStringLiteral("ReportPreviewWidget"));
+            // The dialog focuses the preview, which takes no keys itself: its view of the
+            // pages does (they scroll by keys) and shows that it has the focus.
+            if (auto *view = pages->findChild<QGraphicsView *>())
+                pages->setFocusProxy(view);
+        }
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                          [&](QPrinter *target) { printContactReportOn(*target, contact, texts); });
         Prompts::current().runDialog(dialog.objectName(), [&] { return dialog.exec() == QDialog::Accepted; });
