@@ -90,9 +90,10 @@ TNoteEditor::TNoteEditor(QWidget *parent) : QTextEdit(parent)
 
 void TNoteEditor::setDocument(QTextDocument *document)
 {
-    // The editor keeps a copy of the wrap mode and puts it into the document it is given.
-    setWordWrapMode(document->defaultTextOption().wrapMode());
+    // The editor keeps a copy of the wrap mode, which it may put into the document it is given.
+    const QTextOption::WrapMode mode = document->defaultTextOption().wrapMode();
     QTextEdit::setDocument(document);
+    setWordWrapMode(mode);
     watchDocument();
 }
 
