@@ -533,7 +533,8 @@ void shape(const char *name, Run run, Maker make, int n)
             ->Arg(16 * m)
             ->Complexity(benchmark::oAuto)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(name, run)->Arg(64 * m)->Iterations(1)->Unit(benchmark::kMillisecond);
+        if (!kp::bench::checkRun())
+            benchmark::RegisterBenchmark(name, run)->Arg(64 * m)->Iterations(1)->Unit(benchmark::kMillisecond);
     };
     longLine("LongLineShown", showLongLine);
     longLine("LongLineScrolledToTheEnd", scrollLongLine);
