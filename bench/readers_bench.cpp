@@ -8,12 +8,15 @@
 #include "notes/notebody.h"
 #include "notes/notefiles.h"
 #include "notes/rtf/rtf.h"
+#include "notes/ui/noteeditorpanel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QClipboard>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -300,31 +303,132 @@ void importText(benchmark::State &state, Maker make, bool shown)
     report(state, input, heap);
 }
 
-// A note of one unbroken line as the note page shows it: loaded into an editor of a window's
-// width and laid out whole, scrolled to its end and drawn, a character typed at the end and
-// laid out again, then stored and exported as RTF.
-void showLongLine(benchmark::State &state)
-{
-    const QByteArray body(state.range(0), 'x');
-    for (auto _ : state) {
-        QTextEdit editor;
+// A note of one unbroken line as the note page shows it: loaded into the page's editor at a
+// window's width, wrapping as the page chooses, and laid out whole.
+struct LongLineNote {
+    explicit LongLineNote(qsizetype n) : body(n, 'x'), editor(nullptr)
+    {
         editor.resize(800, 600);
         editor.show();
+    }
+    void load()
+    {
         editor.setWordWrapMode(QTextOption::WrapAnywhere);
         kp::notebody::load(body, *editor.document());
         editor.setWordWrapMode(kp::linewrap::wrapModeFor(*editor.document()));
         benchmark::DoNotOptimize(editor.document()->documentLayout()->documentSize());
-        editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum());
-        benchmark::DoNotOptimize(editor.viewport()->grab());
-        QTextCursor end(editor.document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(QStringLiteral("y"));
-        benchmark::DoNotOptimize(editor.document()->documentLayout()->documentSize());
-        benchmark::DoNotOptimize(kp::notebody::store(*editor.document()).size());
-        benchmark::DoNotOptimize(kp::rtf::write(*editor.document()).size());
     }
-    state.counters["inputKB"] = double(body.size()) / 1024.0;
+    // A key typed into the editor as from the keyboard, then the caret shown.
+    void type(bool atEnd)
+    {
+        QTextCursor c = editor.textCursor();
+        if (atEnd)
+            c.movePosition(QTextCursor::End);
+        else
+            c.setPosition(int(body.size() / 2));
+        editor.setTextCursor(c);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+        QApplication::sendEvent(&editor, &key);
+        benchmark::DoNotOptimize(editor.document()->documentLayout()->documentSize());
+        benchmark::DoNotOptimize(editor.viewport()->grab());
+    }
+    QByteArray body;
+    kp::TNoteEditor editor;
+};
+
+void finishLongLine(benchmark::State &state)
+{
+    state.counters["inputKB"] = double(state.range(0)) / 1024.0;
     state.SetComplexityN(state.range(0));
+}
+
+void showLongLine(benchmark::State &state)
+{
+    LongLineNote note(state.range(0));
+    for (auto _ : state)
+        note.load();
+    finishLongLine(state);
+}
+
+// Scrolled from the top to the end and drawn there.
+void scrollLongLine(benchmark::State &state)
+{
+    LongLineNote note(state.range(0));
+    note.load();
+    QScrollBar *bar = note.editor.verticalScrollBar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bar->setValue(0);
+        benchmark::DoNotOptimize(note.editor.viewport()->grab());
+        state.ResumeTiming();
+        bar->setValue(bar->maximum());
+        benchmark::DoNotOptimize(note.editor.viewport()->grab());
+    }
+    finishLongLine(state);
+}
+
+void typeIntoLongLine(benchmark::State &state, bool atEnd)
+{
+    LongLineNote note(state.range(0));
+    note.load();
+    for (auto _ : state)
+        note.type(atEnd);
+    finishLongLine(state);
+}
+
+// Pasted as plain text into an ordinary note wrapped at words: the editor switches to wrapping
+// anywhere before laying the paste out.
+void pasteLongLine(benchmark::State &state)
+{
+    const QString line(state.range(0), QLatin1Char('x'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        LongLineNote note(0);
+        kp::notebody::load("A few words of an ordinary note.", *note.editor.document());
+        note.editor.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        note.editor.moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(line);
+        state.ResumeTiming();
+        note.editor.paste();
+        benchmark::DoNotOptimize(note.editor.document()->documentLayout()->documentSize());
+        benchmark::DoNotOptimize(note.editor.viewport()->grab());
+        state.PauseTiming();
+        if (note.editor.wordWrapMode() != QTextOption::WrapAnywhere)
+            state.SkipWithError("the paste left the editor wrapping at words");
+        state.ResumeTiming();
+    }
+    finishLongLine(state);
+}
+
+// Stored as the Memo column keeps it, or written to a file as the window's Save and
+// export-note write it.
+void exportLongLine(benchmark::State &state, const char *extension)
+{
+    LongLineNote note(state.range(0));
+    note.load();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note") + QLatin1String(extension));
+    for (auto _ : state) {
+        if (*extension)
+            benchmark::DoNotOptimize(kp::notefiles::writeFile(*note.editor.document(), path));
+        else
+            benchmark::DoNotOptimize(kp::notebody::store(*note.editor.document()).size());
+    }
+    finishLongLine(state);
+}
+
+// export-note: the body loaded into a document of its own (no editor, no layout) and written.
+void exportNoteLongLine(benchmark::State &state, const char *extension)
+{
+    const QByteArray body(state.range(0), 'x');
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note") + QLatin1String(extension));
+    for (auto _ : state) {
+        kp::notefiles::NoteDocument doc;
+        kp::notebody::load(body, doc);
+        benchmark::DoNotOptimize(kp::notefiles::writeFile(doc, path));
+    }
+    finishLongLine(state);
 }
 
 // A settings file of n sections of one key each, read as the program reads it at start-up.
@@ -419,13 +523,30 @@ void shape(const char *name, Run run, Maker make, int n)
         ->Arg(1000000)
         ->Complexity(benchmark::oAuto)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("LongLineShown", showLongLine)
-        ->Arg(62500)
-        ->Arg(250000)
-        ->Arg(1000000)
-        ->Arg(4000000)
-        ->Complexity(benchmark::oAuto)
-        ->Unit(benchmark::kMillisecond);
+    // One unbroken line of n characters: shown, scrolled, typed into, pasted, stored, exported.
+    // Each also once at 4 M characters (--benchmark_filter=LongLine.*/4000000).
+    const auto longLine = [](const char *name, auto run) {
+        const int m = kp::bench::size(62500, 4000);
+        benchmark::RegisterBenchmark(name, run)
+            ->Arg(m)
+            ->Arg(4 * m)
+            ->Arg(16 * m)
+            ->Complexity(benchmark::oAuto)
+            ->Unit(benchmark::kMillisecond);
+        if (!kp::bench::checkRun())
+            benchmark::RegisterBenchmark(name, run)->Arg(64 * m)->Iterations(1)->Unit(benchmark::kMillisecond);
+    };
+    longLine("LongLineShown", showLongLine);
+    longLine("LongLineScrolledToTheEnd", scrollLongLine);
+    longLine("LongLineTypedAtTheEnd", [](benchmark::State &s) { typeIntoLongLine(s, true); });
+    longLine("LongLineTypedInTheMiddle", [](benchmark::State &s) { typeIntoLongLine(s, false); });
+    longLine("LongLinePasted", pasteLongLine);
+    longLine("LongLineStored", [](benchmark::State &s) { exportLongLine(s, ""); });
+    longLine("LongLineSavedAsRtf", [](benchmark::State &s) { exportLongLine(s, ".rtf"); });
+    longLine("LongLineSavedAsHtml", [](benchmark::State &s) { exportLongLine(s, ".html"); });
+    longLine("LongLineSavedAsText", [](benchmark::State &s) { exportLongLine(s, ".txt"); });
+    longLine("LongLineExportNoteRtf", [](benchmark::State &s) { exportNoteLongLine(s, ".rtf"); });
+    longLine("LongLineExportNoteHtml", [](benchmark::State &s) { exportNoteLongLine(s, ".html"); });
     return true;
 }();
 

@@ -19,4 +19,10 @@ qsizetype longestUnbrokenRun(const QTextDocument &doc);
 // The wrap mode to show the document with.
 QTextOption::WrapMode wrapModeFor(const QTextDocument &doc);
 
+// Whether a change (added characters from position from on, as QTextDocument::contentsChange
+// reports it) left a stretch longer than LongestUnbrokenRun through the changed text. Looks at
+// the added text and at most that many characters on either side of it, so an editor can ask
+// on every change (typed, pasted, dropped, inserted, replaced) at a cost linear in the change.
+bool changeMakesLongRun(const QTextDocument &doc, int from, int added);
+
 } // namespace kp::linewrap

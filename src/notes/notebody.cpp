@@ -1,6 +1,7 @@
 #include "notes/notebody.h"
 
 #include "core/inifile.h"
+#include "core/stoprequest.h"
 #include "notes/htmlinput.h"
 #include "notes/quickhtml.h"
 #include "notes/rtf/rtf.h"
@@ -63,14 +64,18 @@ void registerImage(QTextDocument &doc, const QString &name, QSet<QString> &done)
         doc.addResource(QTextDocument::ImageResource, url, image);
 }
 
+// Stops early once the program is asked to end: decoding many pictures takes long.
 void registerImages(QTextDocument &doc)
 {
     QSet<QString> done;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
-            if (f.isImageFormat())
-                registerImage(doc, f.toImageFormat().name(), done);
+            if (!f.isImageFormat())
+                continue;
+            if (stopRequested())
+                return;
+            registerImage(doc, f.toImageFormat().name(), done);
         }
     }
     const QTextFrameFormat root = doc.rootFrame()->frameFormat();
@@ -204,13 +209,11 @@ Format detect(const QByteArray &body)
 
 namespace {
 
-void loadBody(const QByteArray &body, QTextDocument &doc, bool quickly)
+// The body read into the emptied document; false when given up on a request to end. Qt's own
+// steps (its HTML import, plain text) cannot be interrupted: the request is looked at around
+// them.
+bool build(const QByteArray &body, QTextDocument &doc, bool quickly)
 {
-    const bool undo = doc.isUndoRedoEnabled();
-    doc.setUndoRedoEnabled(false);
-    // Also drops the previous note's pictures, which setHtml and setPlainText would keep.
-    doc.clear();
-    resetPictureBudget(doc);
     switch (detect(body)) {
     case Format::Rtf:
         rtf::read(body, doc);
@@ -221,8 +224,15 @@ void loadBody(const QByteArray &body, QTextDocument &doc, bool quickly)
         std::vector<QString> pictures;
         QString html = quickly ? htmlinput::takePictures(original, pictures) : original;
         quickhtml::Prepared prepared;
-        if (!quickly || !quickhtml::prepare(html, prepared) || !quickhtml::load(prepared, doc))
+        if (stopRequested())
+            return false;
+        if (!quickly || !quickhtml::prepare(html, prepared) || !quickhtml::load(prepared, doc)) {
+            if (stopRequested())
+                return false;
             doc.setHtml(html);
+        }
+        if (stopRequested())
+            return false;
         if (!pictures.empty() && !htmlinput::placePictures(doc, pictures)) {
             html = original;
             doc.setHtml(html);
@@ -240,14 +250,30 @@ void loadBody(const QByteArray &body, QTextDocument &doc, bool quickly)
         break;
     }
     }
+    return !stopRequested();
+}
+
+bool loadBody(const QByteArray &body, QTextDocument &doc, bool quickly)
+{
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    // Also drops the previous note's pictures, which setHtml and setPlainText would keep.
+    doc.clear();
+    resetPictureBudget(doc);
+    const bool built = !stopRequested() && build(body, doc, quickly);
+    if (!built) {
+        doc.clear();
+        resetPictureBudget(doc);
+    }
     doc.setUndoRedoEnabled(undo);
+    return built;
 }
 
 } // namespace
 
-void load(const QByteArray &body, QTextDocument &doc)
+bool load(const QByteArray &body, QTextDocument &doc)
 {
-    loadBody(body, doc, true);
+    return loadBody(body, doc, true);
 }
 
 void loadThroughQtImport(const QByteArray &body, QTextDocument &doc)

@@ -19,8 +19,10 @@ Format detect(const QByteArray &body);
 
 // Replaces the document's content with the body. Plain text is UTF-8 when valid, otherwise
 // Windows-1252. Pictures of a native body are registered as document resources, so the
-// document shows them at once. Never throws on bad input.
-void load(const QByteArray &body, QTextDocument &doc);
+// document shows them at once. Never throws on bad input. Gives up once the program is asked
+// to end (core/stoprequest.h), looked at between the steps of loading and inside the long
+// ones: false then, and the document is left empty.
+bool load(const QByteArray &body, QTextDocument &doc);
 
 // The same, with the native format read by Qt's HTML import alone rather than the quicker
 // paths for plain paragraphs and for pages of many pictures; tests compare the two.

@@ -425,6 +425,30 @@ TEST_F(ContactCard, TheNoteTabsContextMenuHasNoTableCommands)
     EXPECT_TRUE(shownMenu(page.PopupMenu).contains(QStringLiteral("Object &Properties...")));
 }
 
+// The card's note (its "Note" tab and the small editor of "General" show one document) wraps
+// anywhere once a long unbroken line is pasted into either editor; ordinary text keeps word wrap.
+TEST_F(ContactCard, ALongLinePastedIntoTheNoteIsWrappedAnywhere)
+{
+    const struct {
+        const char *contact;
+        TNoteEditor *editor;
+    } cases[] = {{"Ann Lee", card->NoteEditor->DBRichViewEdit}, {"Bob", card->GeneralDBRichViewEdit}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.contact);
+        select(QString::fromLatin1(c.contact));
+        ASSERT_EQ(c.editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        c.editor->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(QStringLiteral("some ordinary words ").repeated(2000));
+        c.editor->paste();
+        EXPECT_EQ(c.editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QApplication::clipboard()->setText(QString(100000, QLatin1Char('x')));
+        c.editor->paste();
+        EXPECT_TRUE(c.editor->toPlainText().endsWith(QLatin1String("xxx")));
+        EXPECT_EQ(card->NoteEditor->DBRichViewEdit->wordWrapMode(), QTextOption::WrapAnywhere);
+        EXPECT_EQ(card->GeneralDBRichViewEdit->wordWrapMode(), QTextOption::WrapAnywhere);
+    }
+}
+
 TEST_F(ContactCard, ColumnsShareEachTabsWidth)
 {
     card->showPage();

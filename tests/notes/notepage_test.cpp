@@ -2,12 +2,15 @@
 // driven as a user would with scripted prompts; results checked in the editor and the file.
 #include "appfixture.h"
 #include "app/ui/mainform.h"
+#include "app/ui/termination.h"
 #include "core/clock.h"
 #include "core/paths.h"
 #include "core/scopedinstall.h"
 #include "core/scriptedprompts.h"
+#include "core/stoprequest.h"
 #include "notedocs.h"
 #include "notes/dictionary.h"
+#include "notes/linewrap.h"
 #include "notes/notebody.h"
 #include "notes/notefiles.h"
 #include "notes/tablecommands.h"
@@ -37,8 +40,11 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <memory>
 
 using namespace kp;
@@ -935,6 +941,170 @@ TEST_F(NotePage, ALongUnbrokenLineIsWrappedAnywhereAndKeptAsItIs)
     ASSERT_TRUE(dm.NotesTable.locate(1001));
     page->loadFromRow(record);
     EXPECT_EQ(editor().wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+} // namespace
+
+namespace {
+
+// A long unbroken line that arrives after loading switches the editor to wrapping anywhere
+// before it is laid out, however it comes; text that keeps places to break keeps word wrap.
+TEST_F(NotePage, ALongLineArrivingAfterLoadingIsWrappedAnywhere)
+{
+    const qsizetype limit = linewrap::LongestUnbrokenRun;
+    const QString longLine(100000, QLatin1Char('x'));
+    const QString prose = QStringLiteral("some ordinary words ").repeated(5000);
+    writeBytes(file("long.txt"), longLine.toUtf8());
+    const auto paste = [this](const QString &text) {
+        return [this, text] {
+            QApplication::clipboard()->setText(text);
+            editor().paste();
+        };
+    };
+    const auto type = [this](int at, const QString &keys) {
+        return [this, at, keys] {
+            QTextCursor c(&doc());
+            c.setPosition(at);
+            editor().setTextCursor(c);
+            QTest::keyClicks(&editor(), keys);
+        };
+    };
+    const QByteArray half(3000, 'x');
+    struct Case {
+        const char *name;
+        QByteArray note; // loaded first
+        std::function<void()> change;
+        QTextOption::WrapMode mode;
+    };
+    const Case cases[] = {
+        {"a long line pasted", "Plain words", paste(longLine), QTextOption::WrapAnywhere},
+        {"prose pasted", "Plain words", paste(prose), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"a long line dropped", "Plain words",
+         [this, &longLine] {
+             QMimeData dropped;
+             dropped.setText(longLine);
+             QWidget *viewport = editor().viewport();
+             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(viewport, &enter);
+             QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(viewport, &drop);
+         },
+         QTextOption::WrapAnywhere},
+        {"typed onto a line just short enough", QByteArray(limit, 'x'), type(int(limit), QStringLiteral("x")),
+         QTextOption::WrapAnywhere},
+        {"typed into the middle of it", QByteArray(limit, 'x'), type(int(limit / 2), QStringLiteral("x")),
+         QTextOption::WrapAnywhere},
+        {"typed onto a shorter line", QByteArray(limit - 2, 'x'), type(int(limit - 2), QStringLiteral("x")),
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"the space between two halves deleted", half + ' ' + half,
+         [this] {
+             QTextCursor c(&doc());
+             c.setPosition(3000);
+             editor().setTextCursor(c);
+             QTest::keyClick(&editor(), Qt::Key_Delete);
+         },
+         QTextOption::WrapAnywhere},
+        {"the spaces replaced", QStringLiteral("ab ").repeated(3000).toUtf8(),
+         [this] {
+             prompts.onDialog = [this](const QString &name) {
+                 auto *d = page->findChild<NoteDialog *>(name);
+                 d->setValue(QStringLiteral("FindText"), QStringLiteral("b "));
+                 d->setValue(QStringLiteral("ReplaceText"), QStringLiteral("b"));
+                 return true;
+             };
+             run("rvActionReplace");
+             prompts.onDialog = nullptr;
+         },
+         QTextOption::WrapAnywhere},
+        {"a file of a long line inserted", "Plain words",
+         [this] {
+             prompts.chooseFile(file("long.txt"));
+             run("rvActionInsertFile");
+         },
+         QTextOption::WrapAnywhere},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (dm.NotesTable.isEditing())
+            dm.NotesTable.cancel(); // the previous case's change
+        dm.Connection.execute(QStringLiteral("update Notes set Memo = ? where ID = 1001"), {c.note});
+        dm.NotesTable.refresh();
+        ASSERT_TRUE(dm.NotesTable.locate(1001));
+        page->loadFromRow(record);
+        ASSERT_EQ(editor().wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        editor().moveCursor(QTextCursor::End);
+        const QString before = doc().toPlainText();
+        c.change();
+        EXPECT_NE(doc().toPlainText(), before) << "the change was made";
+        EXPECT_EQ(editor().wordWrapMode(), c.mode);
+    }
+}
+
+// Asked to end while a note loads, the page gives the load up: it shows nothing of the note and
+// writes nothing back, whatever is done in it until the program has ended.
+TEST_F(NotePage, ALoadGivenUpOnARequestToEndShowsNothingAndWritesNothing)
+{
+    QTextDocument rich;
+    rich.setHtml(QStringLiteral("<p><b>Bold</b> words</p>").repeated(2000));
+    const struct {
+        const char *name;
+        QByteArray body;
+    } notes[] = {
+        {"RTF", "{\\rtf1\\ansi " + QByteArray("words \\b bold\\b0\\par\n").repeated(20000) + "}"},
+        {"our own format", notebody::store(rich)},
+        {"plain text", QByteArray("words\n").repeated(20000)},
+    };
+    for (const auto &n : notes) {
+        SCOPED_TRACE(n.name);
+        dm.Connection.execute(QStringLiteral("update Notes set Memo = ? where ID = 1001"), {n.body});
+        dm.NotesTable.refresh();
+        ASSERT_TRUE(dm.NotesTable.locate(1001));
+        page->loadFromRow(record);
+        ASSERT_FALSE(doc().isEmpty());
+        requestStop();
+        page->loadFromRow(record);
+        EXPECT_TRUE(doc().isEmpty()) << "nothing of the note shows";
+        QTest::keyClicks(&editor(), QStringLiteral("typed"));
+        page->flushToRow();
+        EXPECT_FALSE(dm.NotesTable.isEditing());
+        EXPECT_EQ(storedMemo(), n.body);
+        clearStopRequest();
+    }
+}
+
+// A signal while the window loads a large note: the load gives up at once, and the program ends
+// from its event loop as at Exit, with every note as the file held it.
+TEST_F(NotePageInWindow, ASignalWhileANoteLoadsEndsTheProgramWithNothingWritten)
+{
+    {
+        engine::Connection c;
+        c.setConnectionString(connectionStringFor(path));
+        c.open();
+        c.execute(QStringLiteral("insert into Notes (ID, OwnerID, Memo) values (1003, 3, ?)"),
+                  {"{\\rtf1\\ansi " + QByteArray("a long note\\par\n").repeated(50000) + "}"});
+        c.execute(QStringLiteral("insert into Items (ID, OwnerID, Mode, State, Flags, Title, [Password], LinkID) "
+                                 "values (3, 0, 1, 0, 2, 'Large', '', 1003)"));
+    }
+    start();
+    selectItem(QStringLiteral("A"));
+    const QMap<qint64, QByteArray> before = storedNotes(path);
+    clearStopRequest();
+    TerminationHandler handler([this] { stopProgram(form.get()); });
+    QString shown = QStringLiteral("<never loaded>");
+    QTimer::singleShot(0, form.get(), [&] {
+        std::raise(SIGTERM);
+        selectItem(QStringLiteral("Large"));
+        shown = page->DBRichViewEdit->toPlainText();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(120000);
+    EXPECT_EQ(runUntilExit(*form), 0) << "the signal ended the loop";
+    EXPECT_EQ(shown, QString()) << "the load gave up";
+    EXPECT_FALSE(form->session().DatabaseOpen());
+    EXPECT_EQ(storedNotes(path), before);
+    clearStopRequest();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "notedocs.h"
 #include "testsupport.h"
 
+#include "core/stoprequest.h"
 #include "notes/rtf/keywords.h"
 #include "notes/rtf/rtf.h"
 #include "notes/rtf/tokenizer.h"
@@ -937,6 +938,18 @@ TEST(RtfReaderRobustness, MutatedFixtures)
         if (i % 10 == 0)
             readRtf(written);
     }
+}
+
+// Once the program is asked to end, a long read stops within a few thousand tokens; the caller
+// throws away what was read.
+TEST(RtfReaderRobustness, ReadingStopsOnARequestToEnd)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi " + QByteArray("words \\b bold\\b0\\par\n").repeated(50000) + "}";
+    kp::requestStop();
+    const auto stopped = readRtf(rtf);
+    kp::clearStopRequest();
+    EXPECT_LT(stopped->characterCount(), 4096);
+    EXPECT_GT(readRtf(rtf)->characterCount(), 500000);
 }
 
 } // namespace

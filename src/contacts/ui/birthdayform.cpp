@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/prompts.h"
 #include "core/ui/guard.h"
+#include "notes/linewrap.h"
 #include "notes/notebody.h"
 #include "notes/ui/notesform.h"
 #include "storage/table.h"
@@ -108,7 +109,10 @@ void TBirthdayForm::loadContact(const engine::Table &contacts)
     OKButton->setFocus(); // also where a box was left for the contact before
     QTextDocument *doc = GeneralDBRichViewEdit->document();
     doc->setUndoRedoEnabled(false);
+    // Loaded wrapping anywhere, then wrapped as the text allows (notes/linewrap.h).
+    GeneralDBRichViewEdit->setWordWrapMode(QTextOption::WrapAnywhere);
     notebody::load(contacts.blob(Memo), *doc);
+    GeneralDBRichViewEdit->setWordWrapMode(linewrap::wrapModeFor(*doc));
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
 

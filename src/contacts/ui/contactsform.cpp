@@ -821,6 +821,8 @@ void TContactsForm::loadFromRow(const TItemRecord &record)
     BirthdayDateTimePicker->setDate(flag ? oledate::toDateTime(t->dateTime(QStringLiteral("Birthday"))).date()
                                          : Clock::current().now().date());
     NoteEditor->loadFromTable();
+    // The small editor shows the same document: it wraps as the note's editor chose for it.
+    GeneralDBRichViewEdit->setWordWrapMode(NoteEditor->DBRichViewEdit->wordWrapMode());
     NoteEditor->DBRichViewEdit->moveCursor(QTextCursor::Start);
     GeneralDBRichViewEdit->moveCursor(QTextCursor::Start);
     showPhoto();

@@ -1,5 +1,6 @@
 // The RTF reader: a loop over the tokenizer's tokens with an explicit stack of group states, so
 // nesting costs heap, not call stack, and every token is looked at once.
+#include "core/stoprequest.h"
 #include "notes/notebody.h"
 #include "notes/rtf/keywords.h"
 #include "notes/rtf/metafile.h"
@@ -384,6 +385,9 @@ public:
 
 private:
     Group &top() { return m_groups.back(); }
+    // The next token; the reading ends (m_stopped) once the program is asked to end, looked at
+    // every few thousand tokens.
+    Token nextToken();
 
     void pushGroup();
     void popGroup();
@@ -432,6 +436,8 @@ private:
     int m_overflow = 0; // groups opened beyond kMaxDepth and not yet closed
     bool m_overflowStar = false;
     bool m_done = false;
+    bool m_stopped = false;
+    unsigned m_tokensRead = 0;
     int m_ucSkip = 0;
 
     // Document tables.
@@ -486,10 +492,19 @@ private:
     QColor m_background;
 };
 
+Token Reader::nextToken()
+{
+    if (m_tokensRead++ % 4096 == 0 && stopRequested()) {
+        m_stopped = m_done = true;
+        return Token{};
+    }
+    return m_tokens.next();
+}
+
 void Reader::run()
 {
     while (!m_done) {
-        Token t = m_tokens.next();
+        Token t = nextToken();
         if (t.type == Token::End)
             break;
 
@@ -545,7 +560,8 @@ void Reader::run()
             break;
         }
     }
-    finish();
+    if (!m_stopped)
+        finish();
 }
 
 void Reader::pushGroup()
@@ -587,7 +603,7 @@ void Reader::skipGroup()
     flush();
     int depth = 1;
     while (true) {
-        const Token t = m_tokens.next();
+        const Token t = nextToken();
         if (t.type == Token::End)
             return;
         if (t.type == Token::GroupStart)

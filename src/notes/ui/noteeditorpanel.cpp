@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/prompts.h"
+#include "core/stoprequest.h"
 #include "core/userfile.h"
 #include "core/ui/guard.h"
 #include "core/ui/toolicons.h"
@@ -84,6 +85,42 @@ TNoteEditor::TNoteEditor(QWidget *parent) : QTextEdit(parent)
 {
     setAcceptRichText(true);
     setLineWrapMode(QTextEdit::WidgetWidth); // text width follows the client width
+    watchDocument();
+}
+
+void TNoteEditor::setDocument(QTextDocument *document)
+{
+    // The editor keeps a copy of the wrap mode, which it may put into the document it is given.
+    const QTextOption::WrapMode mode = document->defaultTextOption().wrapMode();
+    QTextEdit::setDocument(document);
+    setWordWrapMode(mode);
+    watchDocument();
+}
+
+// A long unbroken line that comes after loading (pasted, dropped, typed, inserted, replaced)
+// would take long to lay out for word wrap (linewrap.h). The document's layout hears of a
+// change after the signal's receivers, so switched here it lays the change out wrapping
+// anywhere from the start.
+void TNoteEditor::watchDocument()
+{
+    disconnect(m_watch);
+    m_watch = connect(document(), &QTextDocument::contentsChange, this,
+                      [this](int from, int, int added) { wrapOnLongChange(from, added); });
+}
+
+void TNoteEditor::wrapOnLongChange(int from, int added)
+{
+    QTextDocument *doc = document();
+    QTextOption option = doc->defaultTextOption();
+    const bool anywhere = option.wrapMode() == QTextOption::WrapAnywhere;
+    if ((anywhere && wordWrapMode() == QTextOption::WrapAnywhere) || !linewrap::changeMakesLongRun(*doc, from, added))
+        return;
+    setWordWrapMode(QTextOption::WrapAnywhere);
+    // Another editor of the document may have set it to its own mode meanwhile.
+    if (!anywhere && doc->defaultTextOption().wrapMode() != QTextOption::WrapAnywhere) {
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        doc->setDefaultTextOption(option);
+    }
 }
 
 QMimeData *TNoteEditor::createMimeDataFromSelection() const
@@ -105,7 +142,8 @@ void TNoteEditor::insertFromMimeData(const QMimeData *source)
     if (!source->hasHtml() && source->hasFormat(RtfMime)) {
         QTextDocument part;
         rtf::read(source->data(RtfMime), part);
-        textCursor().insertFragment(QTextDocumentFragment(&part));
+        if (!stopRequested()) // else cut short: the program ends without it
+            textCursor().insertFragment(QTextDocumentFragment(&part));
         return;
     }
     if (source->hasImage() && !source->hasHtml() && !source->hasText()) {
@@ -524,7 +562,10 @@ void TNoteEditorPanel::loadBody(const QByteArray &body)
     // Loaded wrapping anywhere, then wrapped as the text allows: a long unbroken line would
     // take long to lay out for word wrap (linewrap.h).
     DBRichViewEdit->setWordWrapMode(QTextOption::WrapAnywhere);
-    notebody::load(body, *doc);
+    // Given up when the program is asked to end meanwhile: the page shows no row then, so
+    // nothing of the note is written back, and the event loop ends the program next.
+    if (!notebody::load(body, *doc))
+        m_rowId = -1;
     DBRichViewEdit->setWordWrapMode(linewrap::wrapModeFor(*doc));
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
@@ -672,6 +713,8 @@ bool TNoteEditorPanel::openFile(const QString &path)
         Prompts::current().message(appTitle(), e.message(), MessageIcon::Error);
         return false;
     }
+    if (stopRequested())
+        return false; // the reading was cut short: the program ends with the note as it was
     fileOpened(path);
     DBRichViewEdit->setWordWrapMode(linewrap::wrapModeFor(read));
     replaceContent(read);
@@ -1008,7 +1051,8 @@ void TNoteEditorPanel::pasteSpecial()
         if (data->hasFormat(RtfMime)) {
             QTextDocument part;
             rtf::read(data->data(RtfMime), part);
-            c.insertFragment(QTextDocumentFragment(&part));
+            if (!stopRequested()) // else cut short: the program ends without it
+                c.insertFragment(QTextDocumentFragment(&part));
         }
         break;
     case 2: c.insertText(data->text()); break;
@@ -1083,8 +1127,8 @@ void TNoteEditorPanel::insertFile()
         Prompts::current().message(appTitle(), e.message(), MessageIcon::Error);
         return;
     }
-    if (linewrap::wrapModeFor(part) == QTextOption::WrapAnywhere)
-        DBRichViewEdit->setWordWrapMode(QTextOption::WrapAnywhere);
+    if (stopRequested())
+        return; // cut short: the program ends without it
     DBRichViewEdit->textCursor().insertFragment(QTextDocumentFragment(&part));
 }
 

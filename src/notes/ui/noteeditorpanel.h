@@ -27,6 +27,9 @@ class TNoteEditor : public QTextEdit {
     Q_OBJECT
 public:
     explicit TNoteEditor(QWidget *parent);
+    // Shows another document (one another editor shows too, say), wrapping as that one does.
+    // Hides QTextEdit's, which is not virtual: call it on a TNoteEditor.
+    void setDocument(QTextDocument *document);
     bool showGridLines = false;
     // A link was clicked with Ctrl held; its target as the document keeps it.
     std::function<void(const QString &)> onJump;
@@ -38,6 +41,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void watchDocument();
+    void wrapOnLongChange(int from, int added);
+    QMetaObject::Connection m_watch;
 };
 
 // The open and save dialogs of note files; under scripted prompts the file comes from the
