@@ -388,6 +388,9 @@ QByteArray IniFile::serialize() const
 
 void IniFile::save() const
 {
+    // A file we could not read may hold what the user needs: the defaults never replace it.
+    if (!savesChanges())
+        return;
     const QString native = QDir::toNativeSeparators(m_path);
     const QFileInfo info(m_path);
     if (!QDir().mkpath(info.absolutePath()))
