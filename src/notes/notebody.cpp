@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,6 +20,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <vector>
 
 namespace kp::notebody {
@@ -278,7 +280,7 @@ bool textAsBody(QString text, bool fromFile, QByteArray &body)
         text[out++] = c;
     }
     text.truncate(out);
-    body = text.toUtf8();
+    body = utf8(text);
     return detect(body) == Format::PlainText;
 }
 
@@ -349,7 +351,40 @@ QByteArray store(const QTextDocument &doc)
                          QLatin1String("src=\"") + imageName(png, "image/png") + QLatin1Char('"'));
         }
     }
-    return html.toUtf8();
+    return utf8(html);
+}
+
+QByteArray utf8(QStringView text)
+{
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            size += 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            size += 4;
+            ++i;
+        } else {
+            size += 3; // a lone surrogate becomes the replacement character
+        }
+    }
+    QByteArray out;
+    out.reserve(size);
+    // In pieces through a buffer of the worst case, never splitting a surrogate pair.
+    constexpr qsizetype piece = 4096;
+    char buffer[3 * piece];
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min(piece, text.size() - at);
+        if (at + length < text.size() && QChar::isHighSurrogate(text[at + length - 1].unicode()))
+            --length;
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        const char *end = encoder.appendToBuffer(buffer, text.sliced(at, length));
+        out.append(buffer, end - buffer);
+        at += length;
+    }
+    return out;
 }
 
 QString imageName(const QByteArray &encoded, const QByteArray &mimeType)

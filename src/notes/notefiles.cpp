@@ -482,18 +482,29 @@ void readHtml(const QByteArray &bytes, const QString &folder, QTextDocument &doc
     // needs neither its folder later nor a GUI application to load them.
     QByteArray exported;
     {
-        // Gone before the note is built from it: the two documents are never held at once.
-        PictureDocument page(folder);
-        QFont font = doc.defaultFont();
-        font.setFamily(QStringLiteral("Times New Roman"));
-        page.setDefaultFont(font);
-        const QString html = limitNesting(htmlinput::inlineClassRules(htmlinput::capRowSpans(decodeText(bytes))));
-        std::vector<QString> pictures;
-        page.setHtml(htmlinput::takePictures(html, pictures));
-        if (!pictures.empty() && !htmlinput::placePictures(page, pictures))
-            page.setHtml(html);
-        page.inlinePictures();
-        exported = page.toHtml().toUtf8();
+        QString pageHtml;
+        {
+            // Gone before the note is built from it: the two documents are never held at once,
+            // nor the page (whose export gave each of its blocks a layout) and its export's bytes.
+            PictureDocument page(folder);
+            QFont font = doc.defaultFont();
+            font.setFamily(QStringLiteral("Times New Roman"));
+            page.setDefaultFont(font);
+            {
+                const QString html
+                    = limitNesting(htmlinput::inlineClassRules(htmlinput::capRowSpans(decodeText(bytes))));
+                std::vector<QString> pictures;
+                const QString withoutPictures = htmlinput::takePictures(html, pictures);
+                htmlinput::LikeParagraphs alike;
+                page.setHtml(htmlinput::takeLikeParagraphs(withoutPictures, alike));
+                if ((!alike.runs.empty() && !htmlinput::putLikeParagraphs(page, withoutPictures, alike))
+                    || (!pictures.empty() && !htmlinput::placePictures(page, pictures)))
+                    page.setHtml(html);
+            }
+            page.inlinePictures();
+            pageHtml = page.toHtml();
+        }
+        exported = notebody::utf8(pageHtml);
     }
     notebody::load(exported, doc);
     encodeLinkTargets(doc);

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QTextBlock>
+
+#include <algorithm>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -339,8 +341,14 @@ bool prepare(const QString &source, Prepared &out)
 
     QHash<QString, int> styleIndex;
     std::vector<QStringView> elements{u"html", u"body"};
-    out.html.reserve(source.size() / 2);
     qsizetype copied = 0;
+    // The run of like paragraphs the last taken one belongs to.
+    struct RunOfParagraphs {
+        QStringView startTag;  // empty: the last taken paragraph cannot be repeated
+        QStringView separator; // what stands between two of them
+        qsizetype endTagEnd = -1; // just past the last one's end tag
+        int length = 0;
+    } run;
     qsizetype i = tagEnd(html, body);
     while (i >= 0 && i < html.size()) {
         const qsizetype open = html.indexOf(u'<', i);
@@ -372,12 +380,47 @@ bool prepare(const QString &source, Prepared &out)
         std::vector<Run> runs;
         qsizetype end = -1;
         ContentParser parser(html, endTag, out, styleIndex);
-        if (!parser.parse(close, runs, end) || runs.empty())
+        if (!parser.parse(close, runs, end) || runs.empty()) {
+            run = {};
             continue;
+        }
+        // Paragraphs (not list items: Qt adds those to their list) of the same start tag with
+        // only the same white space between them leave Qt in the same state after each, so
+        // each after the second gets the second's formats. Their white space must not be
+        // set otherwise than by the style sheet, where it is pre-wrap.
+        const QStringView startTag = html.sliced(open, close - open);
+        const bool repeatable = name == u"p" && !startTag.contains(u"white-space", Qt::CaseInsensitive);
+        const QStringView between = run.endTagEnd >= 0 && run.endTagEnd <= open
+            ? html.sliced(run.endTagEnd, open - run.endTagEnd) : QStringView(u"<");
+        const bool onlySpace = std::all_of(between.begin(), between.end(), [](QChar c) {
+            return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+        });
+        const bool follows = repeatable && onlySpace && startTag == run.startTag;
+        if (follows && run.length >= 2 && between == run.separator) {
+            // Taken out whole, with the white space before it.
+            if (copied < run.endTagEnd)
+                out.html.append(html.sliced(copied, run.endTagEnd - copied));
+            copied = end + endTag.size();
+            run.endTagEnd = copied;
+            ++run.length;
+            out.paragraphs.push_back(std::move(runs));
+            out.repeated.push_back(1);
+            elements.pop_back();
+            i = copied;
+            continue;
+        }
+        if (follows && run.length == 1) {
+            run.separator = between;
+            run.length = 2;
+        } else {
+            run = {repeatable ? startTag : QStringView(), {}, -1, 1};
+        }
+        run.endTagEnd = end + endTag.size();
         out.html.append(html.sliced(copied, close - copied));
         out.html.append(QChar(Marker));
         copied = end;
         out.paragraphs.push_back(std::move(runs));
+        out.repeated.push_back(0);
         i = end; // the end tag comes next and closes the element
     }
     if (!elements.empty())
@@ -396,20 +439,41 @@ bool load(const Prepared &prepared, QTextDocument &doc)
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
         if (block.length() == 2 && block.text() == marker)
             blocks.push_back(block);
-    if (blocks.size() != prepared.paragraphs.size())
+    const size_t inHtml = size_t(std::count(prepared.repeated.begin(), prepared.repeated.end(), 0));
+    if (blocks.size() != inHtml || prepared.repeated.size() != prepared.paragraphs.size())
         return false;
+    // A run's first two paragraphs must have come out as two blocks one after the other: then
+    // nothing between them (white space Qt keeps) stood between the ones taken out either.
+    for (size_t p = 0, m = 0; p < prepared.paragraphs.size(); ++p) {
+        if (!prepared.repeated[p]) {
+            ++m;
+            continue;
+        }
+        if (!prepared.repeated[p - 1] && (p < 2 || prepared.repeated[p - 2] || blocks[m - 2].next() != blocks[m - 1]))
+            return false;
+    }
 
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
-    for (size_t p = 0; p < blocks.size(); ++p) {
-        const int position = blocks[p].position();
-        cursor.setPosition(position);
-        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-        // The marker stands where leading text would: it has the paragraph element's format.
-        const QTextCharFormat leading = cursor.charFormat();
-        QTextCharFormat inner = leading;
-        inner.clearProperty(QTextFormat::BackgroundBrush);
-        cursor.removeSelectedText();
+    QTextCharFormat leading, inner, blockChar;
+    QTextBlockFormat blockFormat;
+    for (size_t p = 0, m = 0; p < prepared.paragraphs.size(); ++p) {
+        if (prepared.repeated[p]) {
+            // As Qt's import appends a paragraph's block: the cursor is at the previous one's end.
+            cursor.insertBlock(blockFormat, blockChar);
+        } else {
+            const QTextBlock block = blocks[m++];
+            const int position = block.position();
+            cursor.setPosition(position);
+            cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+            // The marker stands where leading text would: it has the paragraph element's format.
+            leading = cursor.charFormat();
+            inner = leading;
+            inner.clearProperty(QTextFormat::BackgroundBrush);
+            blockFormat = block.blockFormat();
+            blockChar = block.charFormat();
+            cursor.removeSelectedText();
+        }
         for (const Run &run : prepared.paragraphs[p]) {
             if (run.style == LeadingText) {
                 cursor.insertText(run.text, leading);
