@@ -515,15 +515,21 @@ QString takeLikeParagraphs(const QString &html, LikeParagraphs &out)
     struct Current {
         Paragraph first, second, last;
         QStringView separator;
+        // The texts after the second; the last of them stays in the page.
         std::vector<std::pair<qsizetype, qsizetype>> taken;
+        qsizetype beforeLastEnd = -1; // past the end tag of the one before the last
         int length = 0;
     } run;
     std::vector<Edit> edits;
     const auto finish = [&] {
         if (run.length >= kFewLikeParagraphs) {
+            // What follows a paragraph may change its block (white space Qt keeps takes its
+            // bottom margin), so the last stays with Qt; the second, entered and left as those
+            // in the middle are, gives them its formats.
+            run.taken.pop_back();
             edits.push_back({run.first.tagEnd, 0, QString(QChar(LikeMarker))});
             edits.push_back({run.second.tagEnd, 0, QString(QChar(LikeMarker))});
-            edits.push_back({run.second.end, run.last.end - run.second.end, QString()});
+            edits.push_back({run.second.end, run.beforeLastEnd - run.second.end, QString()});
             out.runs.push_back({html.sliced(run.first.tagEnd, run.first.textEnd - run.first.tagEnd),
                                 html.sliced(run.second.tagEnd, run.second.textEnd - run.second.tagEnd),
                                 std::move(run.taken)});
@@ -561,6 +567,7 @@ QString takeLikeParagraphs(const QString &html, LikeParagraphs &out)
                 finish();
                 run.first = p;
             }
+            run.beforeLastEnd = run.last.end;
             run.last = p;
             ++run.length;
             return true;

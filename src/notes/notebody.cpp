@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSet>
-#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,7 +19,6 @@
 #include <QTextTable>
 #include <QUrl>
 
-#include <algorithm>
 #include <vector>
 
 namespace kp::notebody {
@@ -356,33 +354,42 @@ QByteArray store(const QTextDocument &doc)
 
 QByteArray utf8(QStringView text)
 {
+    const auto pairAt = [&text](qsizetype i) {
+        return QChar::isHighSurrogate(text[i].unicode()) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+    };
     qsizetype size = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c < 0x80) {
-            size += 1;
-        } else if (c < 0x800) {
-            size += 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            size += 4;
-            ++i;
+        if (c < 0x80 || QChar::isSurrogate(c)) {
+            size += pairAt(i) ? 4 : 1; // a lone surrogate becomes '?', as toUtf8 writes it
+            i += pairAt(i) ? 1 : 0;
         } else {
-            size += 3; // a lone surrogate becomes the replacement character
+            size += c < 0x800 ? 2 : 3;
         }
     }
-    QByteArray out;
-    out.reserve(size);
-    // In pieces through a buffer of the worst case, never splitting a surrogate pair.
-    constexpr qsizetype piece = 4096;
-    char buffer[3 * piece];
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype length = std::min(piece, text.size() - at);
-        if (at + length < text.size() && QChar::isHighSurrogate(text[at + length - 1].unicode()))
-            --length;
-        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-        const char *end = encoder.appendToBuffer(buffer, text.sliced(at, length));
-        out.append(buffer, end - buffer);
-        at += length;
+    QByteArray out(size, Qt::Uninitialized);
+    char *o = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (pairAt(i)) {
+            const char32_t u = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+            *o++ = char(0xF0 | (u >> 18));
+            *o++ = char(0x80 | ((u >> 12) & 0x3F));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            *o++ = '?';
+        } else {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
     }
     return out;
 }

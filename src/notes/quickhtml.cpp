@@ -341,14 +341,15 @@ bool prepare(const QString &source, Prepared &out)
 
     QHash<QString, int> styleIndex;
     std::vector<QStringView> elements{u"html", u"body"};
-    qsizetype copied = 0;
-    // The run of like paragraphs the last taken one belongs to.
-    struct RunOfParagraphs {
-        QStringView startTag;  // empty: the last taken paragraph cannot be repeated
-        QStringView separator; // what stands between two of them
-        qsizetype endTagEnd = -1; // just past the last one's end tag
-        int length = 0;
-    } run;
+    // Where each taken paragraph is: its start tag, its content, its end tag's end; and
+    // whether it follows the one before as another of a run of like paragraphs.
+    struct Place {
+        qsizetype open, close, end, endTagEnd;
+        bool follows;
+    };
+    std::vector<Place> places;
+    QStringView runTag, runSeparator; // the run the last taken paragraph belongs to
+    int runLength = 0;
     qsizetype i = tagEnd(html, body);
     while (i >= 0 && i < html.size()) {
         const qsizetype open = html.indexOf(u'<', i);
@@ -380,51 +381,63 @@ bool prepare(const QString &source, Prepared &out)
         std::vector<Run> runs;
         qsizetype end = -1;
         ContentParser parser(html, endTag, out, styleIndex);
-        if (!parser.parse(close, runs, end) || runs.empty()) {
-            run = {};
+        if (!parser.parse(close, runs, end) || runs.empty())
             continue;
-        }
         // Paragraphs (not list items: Qt adds those to their list) of the same start tag with
-        // only the same white space between them leave Qt in the same state after each, so
-        // each after the second gets the second's formats. Their white space must not be
-        // set otherwise than by the style sheet, where it is pre-wrap.
+        // only the same white space between them, whose own white space only the style sheet
+        // sets (pre-wrap).
         const QStringView startTag = html.sliced(open, close - open);
         const bool repeatable = name == u"p" && !startTag.contains(u"white-space", Qt::CaseInsensitive);
-        const QStringView between = run.endTagEnd >= 0 && run.endTagEnd <= open
-            ? html.sliced(run.endTagEnd, open - run.endTagEnd) : QStringView(u"<");
+        const qsizetype previousEnd = places.empty() ? -1 : places.back().endTagEnd;
+        const QStringView between = previousEnd >= 0 ? html.sliced(previousEnd, open - previousEnd) : QStringView(u"<");
         const bool onlySpace = std::all_of(between.begin(), between.end(), [](QChar c) {
             return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
         });
-        const bool follows = repeatable && onlySpace && startTag == run.startTag;
-        if (follows && run.length >= 2 && between == run.separator) {
-            // Taken out whole, with the white space before it.
-            if (copied < run.endTagEnd)
-                out.html.append(html.sliced(copied, run.endTagEnd - copied));
-            copied = end + endTag.size();
-            run.endTagEnd = copied;
-            ++run.length;
-            out.paragraphs.push_back(std::move(runs));
-            out.repeated.push_back(1);
-            elements.pop_back();
-            i = copied;
-            continue;
-        }
-        if (follows && run.length == 1) {
-            run.separator = between;
-            run.length = 2;
+        bool follows = repeatable && runLength > 0 && onlySpace && startTag == runTag;
+        if (follows && runLength == 1)
+            runSeparator = between;
+        else if (follows)
+            follows = between == runSeparator;
+        if (follows) {
+            ++runLength;
         } else {
-            run = {repeatable ? startTag : QStringView(), {}, -1, 1};
+            runTag = repeatable ? startTag : QStringView();
+            runLength = 1;
         }
-        run.endTagEnd = end + endTag.size();
-        out.html.append(html.sliced(copied, close - copied));
-        out.html.append(QChar(Marker));
-        copied = end;
+        places.push_back({open, close, end, end + endTag.size(), follows});
         out.paragraphs.push_back(std::move(runs));
-        out.repeated.push_back(0);
         i = end; // the end tag comes next and closes the element
     }
     if (!elements.empty())
         return false;
+
+    // In a run of like paragraphs Qt reads the first two and the last: the second, entered
+    // and left as each in the middle is, gives them its formats (what comes after a
+    // paragraph may change its block, so the last stays Qt's).
+    out.repeated.assign(places.size(), 0);
+    for (size_t first = 0; first < places.size();) {
+        size_t last = first;
+        while (last + 1 < places.size() && places[last + 1].follows)
+            ++last;
+        for (size_t p = first + 2; p < last; ++p)
+            out.repeated[p] = 1;
+        first = last + 1;
+    }
+    qsizetype copied = 0;
+    for (size_t p = 0; p < places.size(); ++p) {
+        const Place &at = places[p];
+        if (out.repeated[p]) {
+            // Taken out whole, with the white space before it.
+            const qsizetype previousEnd = places[p - 1].endTagEnd;
+            if (copied < previousEnd)
+                out.html.append(html.sliced(copied, previousEnd - copied));
+            copied = at.endTagEnd;
+            continue;
+        }
+        out.html.append(html.sliced(copied, at.close - copied));
+        out.html.append(QChar(Marker));
+        copied = at.end;
+    }
     out.html.append(html.sliced(copied));
     return true;
 }

@@ -26,9 +26,9 @@ struct Prepared {
     QString html; // the HTML with each taken paragraph's content replaced by one marker
     std::vector<std::vector<Run>> paragraphs; // the taken contents, in document order
     // Per paragraph: 1 when the whole paragraph was taken out of the HTML. It repeats the one
-    // before it: a run of paragraphs with the same start tag, separated alike, becomes the
-    // first two for Qt and copies of the second's formats for the rest, so Qt never holds a
-    // node per paragraph of a long plain text.
+    // before it: of a run of paragraphs with the same start tag, separated alike, Qt reads the
+    // first two and the last, and those between become blocks of the second's formats, so Qt
+    // never holds a node per paragraph of a long text.
     std::vector<unsigned char> repeated;
     std::vector<QTextCharFormat> styles; // what each distinct span style sets
 };

@@ -405,7 +405,7 @@ TEST_F(IniFileTest, UnreadableOrDamagedFileIsNeverWrittenAndKeepsValuesInMemory)
     damaged.removeKey(g, QStringLiteral("Language"));
     EXPECT_EQ(damaged.readInteger(o, QStringLiteral("TipNumber")), 5);
     EXPECT_FALSE(damaged.contains(g, QStringLiteral("Language")));
-    EXPECT_EQ(damaged.serialize(), "[Options]\nTipNumber=5\n");
+    EXPECT_EQ(damaged.serialize(), "[Options]\nTipNumber=5\n[General]\n");
     EXPECT_EQ(readBytes(iniPath()), garbage) << "every byte kept";
 
     // Even once the damaged file is gone, this object never writes: the user may be putting

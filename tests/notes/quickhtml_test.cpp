@@ -283,7 +283,7 @@ TEST(QuickHtml, RunsOfLikeParagraphsLoadAsQtImportLoadsThem)
     }
     const QByteArray body = kp::notebody::store(lines);
     EXPECT_EQ(expectSameAsQtImport(body, "lines"), 500);
-    EXPECT_GE(repeatedParagraphs(body), 497);
+    EXPECT_EQ(repeatedParagraphs(body), 496) << "all but the first two and the last";
 }
 
 TEST(QuickHtml, RunsWhoseWhiteSpaceQtKeepsAreLeftToIt)
