@@ -56,11 +56,12 @@ bool placePictures(QTextDocument &doc, const std::vector<QString> &tags);
 // Qt's import holds a node of several hundred bytes for every element and text of a page, so a
 // page of many short paragraphs costs many times its size while Qt reads it. Runs of plain
 // paragraphs alike (the same start tag, text without markup, entities or extra white space,
-// the same white space between them) are cut to their first two for Qt; the texts of the
-// others are kept as places in the page and put in after the second with its formats.
+// the same white space between them) are cut to their first two and their last for Qt; the
+// texts of the others are kept as places in the page and put in after the second with its
+// formats.
 struct LikeParagraphs {
     // The texts taken, as offsets and lengths in the page passed to takeLikeParagraphs (which
-    // must outlive putLikeParagraphs); each run's texts follow its second paragraph.
+    // must outlive putLikeParagraphs); each run's texts go between its second and its last.
     struct Run {
         QString first, second; // the two texts Qt reads, to check what it made of them
         std::vector<std::pair<qsizetype, qsizetype>> taken;
