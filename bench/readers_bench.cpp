@@ -1,8 +1,10 @@
 // The note readers on hostile shapes of input, each at n, 4n and 16n: time must grow about
 // fourfold a step (linear), never sixteenfold. "heapMB" is the heap the finished document (and,
-// for the imports, its stored body) holds; "heapPerInputByte" is held against the ceiling in
+// for the imports, its stored body) holds; "peakMB" the most heap the step held at any moment
+// (Release builds only), and "peakPerInputByte" is held against the ceiling in
 // docs/performance.md.
 #include "benchmain.h"
+#include "heappeak.h"
 #include "core/inifile.h"
 #include "notes/linewrap.h"
 #include "notes/notebody.h"
@@ -236,6 +238,32 @@ QByteArray htmlParagraphs(int n)
     return h + "</body></html>";
 }
 
+// The shortest plain paragraphs of words.
+QByteArray htmlWordParagraphs(int n)
+{
+    QByteArray h = "<html><body>";
+    for (int i = 0; i < n; ++i)
+        h += "<p>word word</p>\n";
+    return h + "</body></html>";
+}
+
+// The same text as HtmlParagraphs, as RTF and as plain text.
+QByteArray rtfParagraphs(int n)
+{
+    QByteArray r = "{\\rtf1\\ansi ";
+    for (int i = 0; i < n; ++i)
+        r += "\\pard A plain paragraph of text.\\par\n";
+    return r + "}";
+}
+
+QByteArray textParagraphs(int n)
+{
+    QByteArray t;
+    for (int i = 0; i < n; ++i)
+        t += "A plain paragraph of text.\n";
+    return t;
+}
+
 QByteArray textEmptyLines(int n) { return QByteArray(n, '\n'); }
 
 qint64 heapInUse()
@@ -244,41 +272,48 @@ qint64 heapInUse()
     return qint64(m.uordblks + m.hblkhd); // small blocks and mapped large ones
 }
 
-void report(benchmark::State &state, const QByteArray &input, qint64 heap)
+void report(benchmark::State &state, const QByteArray &input, qint64 heap, qint64 peak)
 {
+    const double bytes = double(qMax<qsizetype>(1, input.size()));
     state.counters["inputKB"] = double(input.size()) / 1024.0;
     state.counters["heapMB"] = double(heap) / (1024.0 * 1024.0);
-    state.counters["heapPerInputByte"] = double(heap) / double(qMax<qsizetype>(1, input.size()));
+    state.counters["heapPerInputByte"] = double(heap) / bytes;
+    state.counters["peakMB"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["peakPerInputByte"] = double(peak) / bytes;
 }
 
 void readRtf(benchmark::State &state, Maker make)
 {
     const QByteArray input = make(int(state.range(0)));
-    qint64 heap = 0;
+    qint64 heap = 0, peak = 0;
     for (auto _ : state) {
         const qint64 before = heapInUse();
+        const auto started = kp::bench::heap::start();
         QTextDocument doc;
         kp::rtf::read(input, doc);
         heap = heapInUse() - before;
+        peak = kp::bench::heap::peakSince(started);
         benchmark::DoNotOptimize(doc.characterCount());
     }
-    report(state, input, heap);
+    report(state, input, heap, peak);
 }
 
 // An HTML file as import-note takes it: read into a document, then stored as a body.
 void importHtml(benchmark::State &state, Maker make)
 {
     const QByteArray input = make(int(state.range(0)));
-    qint64 heap = 0;
+    qint64 heap = 0, peak = 0;
     for (auto _ : state) {
         const qint64 before = heapInUse();
+        const auto started = kp::bench::heap::start();
         kp::notefiles::NoteDocument doc;
         kp::notefiles::readHtml(input, QStringLiteral("/nonexistent"), doc);
         const QByteArray body = kp::notebody::store(doc);
         heap = heapInUse() - before;
+        peak = kp::bench::heap::peakSince(started);
         benchmark::DoNotOptimize(body.size());
     }
-    report(state, input, heap);
+    report(state, input, heap, peak);
 }
 
 // A text file as import-note takes it (decoded and stored without a document), or as the
@@ -286,9 +321,10 @@ void importHtml(benchmark::State &state, Maker make)
 void importText(benchmark::State &state, Maker make, bool shown)
 {
     const QByteArray input = make(int(state.range(0)));
-    qint64 heap = 0;
+    qint64 heap = 0, peak = 0;
     for (auto _ : state) {
         const qint64 before = heapInUse();
+        const auto started = kp::bench::heap::start();
         if (shown) {
             QTextDocument doc;
             doc.setPlainText(kp::decodeText(input));
@@ -299,8 +335,9 @@ void importText(benchmark::State &state, Maker make, bool shown)
             heap = heapInUse() - before;
             benchmark::DoNotOptimize(body.size());
         }
+        peak = kp::bench::heap::peakSince(started);
     }
-    report(state, input, heap);
+    report(state, input, heap, peak);
 }
 
 // A note of one unbroken line as the note page shows it: loaded into the page's editor at a
@@ -444,14 +481,16 @@ void readSettingsSections(benchmark::State &state)
         file.open(QIODevice::WriteOnly);
         file.write(input);
     }
-    qint64 heap = 0;
+    qint64 heap = 0, peak = 0;
     for (auto _ : state) {
         const qint64 before = heapInUse();
+        const auto started = kp::bench::heap::start();
         const kp::IniFile ini(path);
         heap = heapInUse() - before;
+        peak = kp::bench::heap::peakSince(started);
         benchmark::DoNotOptimize(ini.readString(QStringLiteral("Section7"), QStringLiteral("Key")));
     }
-    report(state, input, heap);
+    report(state, input, heap, peak);
     state.SetComplexityN(state.range(0));
 }
 
@@ -515,6 +554,10 @@ void shape(const char *name, Run run, Maker make, int n)
     shape("HtmlMissingPictures", importHtmlShape, htmlMissingPictures, 500);
     shape("HtmlRowSpans", importHtmlShape, htmlRowSpans, 50);
     shape("HtmlParagraphs", importHtmlShape, htmlParagraphs, 5000);
+    shape("HtmlWordParagraphs", importHtmlShape, htmlWordParagraphs, 5000);
+    shape("RtfParagraphs", readRtfShape, rtfParagraphs, 5000);
+    shape("TextParagraphs", importTextShape, textParagraphs, 5000);
+    shape("TextParagraphsShown", showTextShape, textParagraphs, 5000);
     shape("TextEmptyLines", importTextShape, textEmptyLines, 25000);
     shape("TextEmptyLinesShown", showTextShape, textEmptyLines, 100000);
     benchmark::RegisterBenchmark("SettingsSections", readSettingsSections)

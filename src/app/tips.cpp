@@ -38,8 +38,7 @@ Tip tipFor(const QString &tipsFile, int tipNumber)
 void storeTipShown(const Tip &tip, Settings &settings, IniFile &ini)
 {
     settings.tipNumber = tip.number + 1;
-    if (!settingsFileStillDamaged(ini))
-        ini.writeInteger(QStringLiteral("Options"), QStringLiteral("TipNumber"), settings.tipNumber);
+    ini.writeInteger(QStringLiteral("Options"), QStringLiteral("TipNumber"), settings.tipNumber);
 }
 
 void storeShowTipsOnStartup(bool checked, Settings &settings, IniFile &ini)

@@ -140,6 +140,12 @@ void IniFile::parse(const QByteArray &bytes)
     QByteArrayView rest(bytes);
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
+    // Room for every section at once: growing the list by doubling would leave up to as much
+    // again unused in a file of a million sections.
+    qsizetype headers = rest.startsWith('[') ? 1 : 0;
+    for (qsizetype at = rest.indexOf("\n["); at >= 0; at = rest.indexOf("\n[", at + 2))
+        ++headers;
+    m_sections.reserve(m_sections.size() + headers);
     while (!rest.isEmpty()) { // the final line break ends the last line, it adds none
         const qsizetype end = rest.indexOf('\n');
         QByteArrayView lineBytes = end < 0 ? rest : rest.first(end);
@@ -388,6 +394,9 @@ QByteArray IniFile::serialize() const
 
 void IniFile::save() const
 {
+    // A file we could not read may hold what the user needs: the defaults never replace it.
+    if (!savesChanges())
+        return;
     const QString native = QDir::toNativeSeparators(m_path);
     const QFileInfo info(m_path);
     if (!QDir().mkpath(info.absolutePath()))

@@ -16,12 +16,15 @@ namespace kp {
 class IniFile {
 public:
     // Reads the file (a missing file is an empty one). A file that cannot be read leaves the
-    // object empty with loadError() set, and it is not written until a value is set.
+    // object empty with loadError() set, and that file is never written: values set then are
+    // kept in this object only.
     explicit IniFile(const QString &path);
 
     QString path() const { return m_path; }
     // Empty when the file was read (or did not exist); otherwise why it could not be read.
     QString loadError() const { return m_loadError; }
+    // Whether writes reach the file (false: the file could not be read and stays as it was).
+    bool savesChanges() const { return m_loadError.isEmpty(); }
 
     bool contains(const QString &section, const QString &key) const;
     bool containsSection(const QString &section) const;
@@ -32,8 +35,8 @@ public:
     qint64 readInteger(const QString &section, const QString &key, qint64 def = 0) const;
     bool readBool(const QString &section, const QString &key, bool def = false) const;
 
-    // Each write saves the whole file at once (atomically). Throws kp::Error when the file
-    // cannot be written; the folder is created when missing.
+    // Each write saves the whole file at once (atomically), unless savesChanges() is false.
+    // Throws kp::Error when the file cannot be written; the folder is created when missing.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, qint64 value);
     void writeBool(const QString &section, const QString &key, bool value); // "1" / "0"

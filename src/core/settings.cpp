@@ -81,18 +81,13 @@ QString settingsLoadWarning(const IniFile &ini)
     if (ini.loadError().isEmpty())
         return {};
     return ini.loadError()
-        + QStringLiteral("\n\nThe default settings are used. The file is left as it is until you "
-                         "change a setting.");
-}
-
-bool settingsFileStillDamaged(const IniFile &ini)
-{
-    return !ini.loadError().isEmpty() && !IniFile(ini.path()).loadError().isEmpty();
+        + QStringLiteral("\n\nThe default settings are used. Settings you change are kept until the program "
+                         "ends but not saved: the file is left as it is.");
 }
 
 bool writeExitSettings(IniFile &ini, const ExitState &s)
 {
-    if (settingsFileStillDamaged(ini))
+    if (!ini.savesChanges())
         return false;
     if (s.normal) {
         ini.writeInteger(MainForm, QStringLiteral("Left"), s.left);

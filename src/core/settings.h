@@ -68,14 +68,13 @@ struct ExitState {
     int mode = 0;
     bool autosort = true;
 };
-// Returns false and writes nothing while a settings file that could not be read is still in
-// place: it stays as it was until the user changes a setting (which replaces it).
+// Returns false and writes nothing when the settings file could not be read: it is never
+// replaced.
 bool writeExitSettings(IniFile &ini, const ExitState &state);
 
-// The warning shown at start-up when the settings file could not be read; empty when it was.
+// The warning shown once at start-up when the settings file could not be read (naming it,
+// and saying that changed settings are not saved); empty when it was read.
 QString settingsLoadWarning(const IniFile &ini);
-// True while the file on disk is still the unreadable one this object was read from.
-bool settingsFileStillDamaged(const IniFile &ini);
 
 // A system colour: its index with the top bit set, stored as a negative 32-bit number.
 qint64 systemColor(int index);

@@ -443,4 +443,184 @@ bool placePictures(QTextDocument &doc, const std::vector<QString> &tags)
     return true;
 }
 
+namespace {
+
+// Tags the first two paragraphs of each run of like paragraphs while Qt imports the page.
+constexpr char16_t LikeMarker = 0xE002;
+// Shorter runs are left to Qt: they cost it little.
+constexpr int kFewLikeParagraphs = 8;
+
+// Text Qt takes as it is in any white-space mode but nowrap (which the check after the import
+// catches): no markup, entities, line ends, other spaces or runs of spaces, none at either end.
+bool isPlainText(QStringView text)
+{
+    if (text.isEmpty() || text.front() == u' ' || text.back() == u' ')
+        return false;
+    QChar previous;
+    for (const QChar c : text) {
+        if (c == u'<' || c == u'&' || c.unicode() < 0x20 || (c.isSpace() && c != u' ') || (c == u' ' && previous == u' ')
+            || (c.unicode() >= 0xE000 && c.unicode() <= 0xE0FF) || c == QChar::ObjectReplacementCharacter
+            || c == QChar::ByteOrderMark || c.category() == QChar::Other_Format)
+            return false;
+        previous = c;
+    }
+    return true;
+}
+
+bool isBlank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; });
+}
+
+// Style sheets whose selectors could tell paragraphs alike apart (by their place among their
+// siblings) rule the runs out.
+bool sheetsAllowRuns(const QString &html)
+{
+    bool allowed = true;
+    scanTags(html, [&](const Tag &t) {
+        if (t.cutOff || t.closing)
+            return !t.cutOff;
+        if (is(t.name, u"link")) {
+            allowed = false;
+        } else if (is(t.name, u"style")) {
+            qsizetype end = html.indexOf(QLatin1String("</style"), t.end, Qt::CaseInsensitive);
+            if (end < 0)
+                end = html.size();
+            int depth = 0;
+            for (qsizetype i = t.end; i < end && allowed; ++i) {
+                const QChar c = html[i];
+                if (c == u'{')
+                    ++depth;
+                else if (c == u'}')
+                    depth = std::max(0, depth - 1);
+                else if (depth == 0 && (c == u':' || c == u'+' || c == u'~' || c == u'@'))
+                    allowed = false;
+            }
+        }
+        return allowed;
+    });
+    return allowed;
+}
+
+} // namespace
+
+QString takeLikeParagraphs(const QString &html, LikeParagraphs &out)
+{
+    out.runs.clear();
+    if (html.contains(QChar(LikeMarker)) || !html.contains(QLatin1String("</p"), Qt::CaseInsensitive))
+        return html;
+    struct Paragraph {
+        qsizetype start = -1, tagEnd = -1, textEnd = -1, end = -1; // end: past its end tag
+    };
+    struct Current {
+        Paragraph first, second, last;
+        QStringView separator;
+        // The texts after the second; the last of them stays in the page.
+        std::vector<std::pair<qsizetype, qsizetype>> taken;
+        qsizetype beforeLastEnd = -1; // past the end tag of the one before the last
+        int length = 0;
+    } run;
+    std::vector<Edit> edits;
+    const auto finish = [&] {
+        if (run.length >= kFewLikeParagraphs) {
+            // What follows a paragraph may change its block (white space Qt keeps takes its
+            // bottom margin), so the last stays with Qt; the second, entered and left as those
+            // in the middle are, gives them its formats.
+            run.taken.pop_back();
+            edits.push_back({run.first.tagEnd, 0, QString(QChar(LikeMarker))});
+            edits.push_back({run.second.tagEnd, 0, QString(QChar(LikeMarker))});
+            edits.push_back({run.second.end, run.beforeLastEnd - run.second.end, QString()});
+            out.runs.push_back({html.sliced(run.first.tagEnd, run.first.textEnd - run.first.tagEnd),
+                                html.sliced(run.second.tagEnd, run.second.textEnd - run.second.tagEnd),
+                                std::move(run.taken)});
+        }
+        run = {};
+    };
+    Paragraph open; // a paragraph's start tag seen, its end tag not yet
+    scanTags(html, [&](const Tag &t) {
+        if (t.cutOff)
+            return false;
+        if (!t.closing && is(t.name, u"p")) {
+            open = {t.start, t.end, -1, -1};
+            return true;
+        }
+        if (t.closing && is(t.name, u"p") && open.start >= 0) {
+            Paragraph p = open;
+            open = {};
+            p.textEnd = t.start;
+            p.end = t.end;
+            const QStringView tag = QStringView(html).sliced(p.start, p.tagEnd - p.start);
+            if (!isPlainText(QStringView(html).sliced(p.tagEnd, p.textEnd - p.tagEnd))
+                || tag.contains(u"white-space", Qt::CaseInsensitive)) {
+                finish();
+                return true;
+            }
+            const bool alike = run.length > 0 && isBlank(QStringView(html).sliced(run.last.end, p.start - run.last.end))
+                && tag == QStringView(html).sliced(run.first.start, run.first.tagEnd - run.first.start);
+            const QStringView between = alike ? QStringView(html).sliced(run.last.end, p.start - run.last.end) : QStringView();
+            if (alike && run.length == 1) {
+                run.second = p;
+                run.separator = between;
+            } else if (alike && between == run.separator) {
+                run.taken.emplace_back(p.tagEnd, p.textEnd - p.tagEnd);
+            } else {
+                finish();
+                run.first = p;
+            }
+            run.beforeLastEnd = run.last.end;
+            run.last = p;
+            ++run.length;
+            return true;
+        }
+        // Any other tag ends the run; a start tag inside a paragraph makes it no plain one.
+        open = {};
+        finish();
+        return true;
+    });
+    finish();
+    if (out.runs.empty() || !sheetsAllowRuns(html)) {
+        out.runs.clear();
+        return html;
+    }
+    return applied(html, edits);
+}
+
+bool putLikeParagraphs(QTextDocument &doc, const QString &html, const LikeParagraphs &taken)
+{
+    std::vector<QTextBlock> marked;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (b.text().startsWith(QChar(LikeMarker)))
+            marked.push_back(b);
+    if (marked.size() != 2 * taken.runs.size())
+        return false;
+    const auto holds = [](const QTextBlock &b, const QString &text) {
+        const QString shown = b.text();
+        // One fragment: the marker has the text's format (no anchor name took it).
+        return shown.size() == text.size() + 1 && QStringView(shown).sliced(1) == text && b.begin().fragment().length() == shown.size();
+    };
+    for (size_t r = 0; r < taken.runs.size(); ++r)
+        if (!holds(marked[2 * r], taken.runs[r].first) || !holds(marked[2 * r + 1], taken.runs[r].second)
+            || marked[2 * r].next() != marked[2 * r + 1])
+            return false;
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    for (size_t r = 0; r < taken.runs.size(); ++r) {
+        for (const QTextBlock &b : {marked[2 * r], marked[2 * r + 1]}) {
+            cursor.setPosition(b.position());
+            cursor.deleteChar();
+        }
+        const QTextBlock second = marked[2 * r + 1];
+        const QTextBlockFormat blockFormat = second.blockFormat();
+        const QTextCharFormat blockChar = second.charFormat();
+        const QTextCharFormat text = second.begin().fragment().charFormat();
+        cursor.setPosition(second.position() + second.length() - 1);
+        for (const auto &[at, length] : taken.runs[r].taken) {
+            cursor.insertBlock(blockFormat, blockChar);
+            cursor.insertText(html.sliced(at, length), text);
+        }
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
 } // namespace kp::htmlinput

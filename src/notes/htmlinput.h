@@ -53,4 +53,27 @@ QString takePictures(const QString &html, std::vector<QString> &tags);
 // tags; the caller then imports the page as it was.
 bool placePictures(QTextDocument &doc, const std::vector<QString> &tags);
 
+// Qt's import holds a node of several hundred bytes for every element and text of a page, so a
+// page of many short paragraphs costs many times its size while Qt reads it. Runs of plain
+// paragraphs alike (the same start tag, text without markup, entities or extra white space,
+// the same white space between them) are cut to their first two and their last for Qt; the
+// texts of the others are kept as places in the page and put in after the second with its
+// formats.
+struct LikeParagraphs {
+    // The texts taken, as offsets and lengths in the page passed to takeLikeParagraphs (which
+    // must outlive putLikeParagraphs); each run's texts go between its second and its last.
+    struct Run {
+        QString first, second; // the two texts Qt reads, to check what it made of them
+        std::vector<std::pair<qsizetype, qsizetype>> taken;
+    };
+    std::vector<Run> runs;
+};
+// Returns the page without the taken paragraphs (the page itself when there are none; the
+// marker character that tags each run's first two is then in no page).
+QString takeLikeParagraphs(const QString &html, LikeParagraphs &out);
+// False (the document then in an unspecified state) when Qt's import did not make of the two
+// kept paragraphs of each run two blocks of their texts one after the other; the caller then
+// imports the page as it was.
+bool putLikeParagraphs(QTextDocument &doc, const QString &html, const LikeParagraphs &taken);
+
 } // namespace kp::htmlinput

@@ -252,6 +252,83 @@ QString refusal(const QByteArray &bytes, Format format)
 
 namespace {
 
+// The costs behind memoryEstimate, from the readers' benchmark (peak heap, Release build) with
+// room to spare: per byte of the file, and per thing Qt builds a node, block or cell for.
+constexpr qint64 kTextPerByte = 16;
+constexpr qint64 kRtfPerByte = 24;
+constexpr qint64 kHtmlPerByte = 40;
+constexpr qint64 kPerLine = 512;         // a text line or an RTF paragraph, cell or row
+constexpr qint64 kPerElement = 2560;     // an HTML element Qt's import holds as a node
+constexpr qint64 kPerLikeParagraph = 1024; // a plain paragraph of a run Qt never sees
+constexpr qint64 kPerTableRow = 8192;    // the grid cells of a row (up to 64)
+// Decoded pictures stay within their budget of four bytes a pixel.
+constexpr qint64 kPictures = 4 * notebody::PicturePixelBudget;
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+qint64 rtfEstimate(const QByteArray &bytes)
+{
+    qint64 breaks = 0;
+    bool pictures = false;
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\\' || !isAsciiLetter(bytes[i + 1]))
+            continue;
+        qsizetype end = i + 1;
+        while (end < bytes.size() && isAsciiLetter(bytes[end]))
+            ++end;
+        const QByteArrayView word(bytes.constData() + i + 1, end - i - 1);
+        if (word == "par" || word == "cell" || word == "row" || word == "sect" || word == "page" || word == "line")
+            ++breaks;
+        else if (word == "pict")
+            pictures = true;
+        i = end - 1;
+    }
+    return kRtfPerByte * bytes.size() + kPerLine * breaks + (pictures ? kPictures : 0);
+}
+
+qint64 htmlEstimate(const QByteArray &bytes)
+{
+    qint64 elements = 0, rows = 0;
+    bool pictures = false;
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '<' || !isAsciiLetter(bytes[i + 1]))
+            continue;
+        ++elements;
+        qsizetype end = i + 1;
+        while (end < bytes.size() && isAsciiLetter(bytes[end]))
+            ++end;
+        const QByteArray name = QByteArray(bytes.constData() + i + 1, end - i - 1).toLower();
+        rows += name == "tr";
+        pictures = pictures || name == "img";
+    }
+    qint64 alike = 0;
+    if (elements > 0) {
+        htmlinput::LikeParagraphs taken;
+        htmlinput::takeLikeParagraphs(decodeText(bytes), taken);
+        for (const auto &run : taken.runs)
+            alike += qint64(run.taken.size());
+    }
+    return kHtmlPerByte * bytes.size() + kPerElement * (elements - alike) + kPerLikeParagraph * alike
+        + kPerTableRow * rows + (pictures ? kPictures : 0);
+}
+
+} // namespace
+
+qint64 memoryEstimate(const QByteArray &bytes, Format format)
+{
+    switch (format) {
+    case Format::Rtf: return rtfEstimate(bytes);
+    case Format::Html: return htmlEstimate(bytes);
+    default: {
+        // The decoded text and the document's blocks.
+        const qint64 lines = bytes.count('\n') + bytes.count('\r') + 1;
+        return kTextPerByte * bytes.size() + kPerLine * lines;
+    }
+    }
+}
+
+namespace {
+
 // Qt's HTML import matches style rules against every ancestor of every element, so deep
 // nesting costs time by the square of its depth. Start tags of these elements beyond this
 // depth are dropped with their end tags; their content joins the element at the limit.
@@ -528,19 +605,30 @@ void readHtml(const QByteArray &bytes, const QString &folder, QTextDocument &doc
     // needs neither its folder later nor a GUI application to load them.
     QByteArray exported;
     {
-        // Gone before the note is built from it: the two documents are never held at once.
-        PictureDocument page(folder);
-        QFont font = doc.defaultFont();
-        font.setFamily(QStringLiteral("Times New Roman"));
-        page.setDefaultFont(font);
-        const QString html =
-            dropEmptyFontSizes(limitNesting(htmlinput::inlineClassRules(htmlinput::capRowSpans(decodeText(bytes)))));
-        std::vector<QString> pictures;
-        page.setHtml(htmlinput::takePictures(html, pictures));
-        if (!pictures.empty() && !htmlinput::placePictures(page, pictures))
-            page.setHtml(html);
-        page.inlinePictures();
-        exported = page.toHtml().toUtf8();
+        QString pageHtml;
+        {
+            // Gone before the note is built from it: the two documents are never held at once,
+            // nor the page (whose export gave each of its blocks a layout) and its export's bytes.
+            PictureDocument page(folder);
+            QFont font = doc.defaultFont();
+            font.setFamily(QStringLiteral("Times New Roman"));
+            page.setDefaultFont(font);
+            {
+                const QString html
+                    = dropEmptyFontSizes(
+                        limitNesting(htmlinput::inlineClassRules(htmlinput::capRowSpans(decodeText(bytes)))));
+                std::vector<QString> pictures;
+                const QString withoutPictures = htmlinput::takePictures(html, pictures);
+                htmlinput::LikeParagraphs alike;
+                page.setHtml(htmlinput::takeLikeParagraphs(withoutPictures, alike));
+                if ((!alike.runs.empty() && !htmlinput::putLikeParagraphs(page, withoutPictures, alike))
+                    || (!pictures.empty() && !htmlinput::placePictures(page, pictures)))
+                    page.setHtml(html);
+            }
+            page.inlinePictures();
+            pageHtml = page.toHtml();
+        }
+        exported = notebody::utf8(pageHtml);
     }
     notebody::load(exported, doc);
     encodeLinkTargets(doc);
@@ -553,6 +641,12 @@ QByteArray readNoteBytes(const QString &path, Format format)
     QByteArray bytes = userfile::read(path);
     if (const QString why = refusal(bytes, format); !why.isEmpty())
         throw Error(QStringLiteral("\"%1\" %2").arg(userfile::displayName(path), why));
+    if (const qint64 estimate = memoryEstimate(bytes, format); estimate > MemoryCeiling)
+        throw Error(QStringLiteral("\"%1\" is too large to open as a note: reading it would take about %2 MB of "
+                                   "memory, more than the %3 MB a note may take.")
+                        .arg(userfile::displayName(path))
+                        .arg((estimate + 1024 * 1024 - 1) / (1024 * 1024))
+                        .arg(MemoryCeiling / (1024 * 1024)));
     return bytes;
 }
 

@@ -47,6 +47,13 @@ QByteArray readBody(const QString &path);
 // byte and under 1 % of other control characters.
 QString refusal(const QByteArray &bytes, Format format);
 
+// The most heap reading a note file may take, the document, Qt's import and the stored body
+// together (see docs/performance.md): a file whose estimate passes it is refused unread.
+inline constexpr qint64 MemoryCeiling = 1024LL * 1024 * 1024;
+// About the most heap reading the bytes as the format takes, from their size and what they
+// hold (lines, paragraphs, cells, elements, pictures), counted without building anything.
+qint64 memoryEstimate(const QByteArray &bytes, Format format);
+
 // An HTML page, as readFile reads one. Pictures come from data: URLs and from regular files
 // inside folder (relative addresses without "..", links not leading out, each within the size
 // limit); every other picture stays a broken one with its address.

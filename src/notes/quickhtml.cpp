@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QTextBlock>
+
+#include <algorithm>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -339,8 +341,15 @@ bool prepare(const QString &source, Prepared &out)
 
     QHash<QString, int> styleIndex;
     std::vector<QStringView> elements{u"html", u"body"};
-    out.html.reserve(source.size() / 2);
-    qsizetype copied = 0;
+    // Where each taken paragraph is: its start tag, its content, its end tag's end; and
+    // whether it follows the one before as another of a run of like paragraphs.
+    struct Place {
+        qsizetype open, close, end, endTagEnd;
+        bool follows;
+    };
+    std::vector<Place> places;
+    QStringView runTag, runSeparator; // the run the last taken paragraph belongs to
+    int runLength = 0;
     qsizetype i = tagEnd(html, body);
     while (i >= 0 && i < html.size()) {
         const qsizetype open = html.indexOf(u'<', i);
@@ -374,14 +383,61 @@ bool prepare(const QString &source, Prepared &out)
         ContentParser parser(html, endTag, out, styleIndex);
         if (!parser.parse(close, runs, end) || runs.empty())
             continue;
-        out.html.append(html.sliced(copied, close - copied));
-        out.html.append(QChar(Marker));
-        copied = end;
+        // Paragraphs (not list items: Qt adds those to their list) of the same start tag with
+        // only the same white space between them, whose own white space only the style sheet
+        // sets (pre-wrap).
+        const QStringView startTag = html.sliced(open, close - open);
+        const bool repeatable = name == u"p" && !startTag.contains(u"white-space", Qt::CaseInsensitive);
+        const qsizetype previousEnd = places.empty() ? -1 : places.back().endTagEnd;
+        const QStringView between = previousEnd >= 0 ? html.sliced(previousEnd, open - previousEnd) : QStringView(u"<");
+        const bool onlySpace = std::all_of(between.begin(), between.end(), [](QChar c) {
+            return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+        });
+        bool follows = repeatable && runLength > 0 && onlySpace && startTag == runTag;
+        if (follows && runLength == 1)
+            runSeparator = between;
+        else if (follows)
+            follows = between == runSeparator;
+        if (follows) {
+            ++runLength;
+        } else {
+            runTag = repeatable ? startTag : QStringView();
+            runLength = 1;
+        }
+        places.push_back({open, close, end, end + endTag.size(), follows});
         out.paragraphs.push_back(std::move(runs));
         i = end; // the end tag comes next and closes the element
     }
     if (!elements.empty())
         return false;
+
+    // In a run of like paragraphs Qt reads the first two and the last: the second, entered
+    // and left as each in the middle is, gives them its formats (what comes after a
+    // paragraph may change its block, so the last stays Qt's).
+    out.repeated.assign(places.size(), 0);
+    for (size_t first = 0; first < places.size();) {
+        size_t last = first;
+        while (last + 1 < places.size() && places[last + 1].follows)
+            ++last;
+        for (size_t p = first + 2; p < last; ++p)
+            out.repeated[p] = 1;
+        first = last + 1;
+    }
+    qsizetype copied = 0;
+    for (size_t p = 0; p < places.size(); ++p) {
+        const Place &at = places[p];
+        if (out.repeated[p]) {
+            // Taken out whole, with the white space before it.
+            const qsizetype previousEnd = places[p - 1].endTagEnd;
+            if (copied < previousEnd)
+                out.html.append(html.sliced(copied, previousEnd - copied));
+            copied = at.endTagEnd;
+            continue;
+        }
+        out.html.append(html.sliced(copied, at.close - copied));
+        out.html.append(QChar(Marker));
+        copied = at.end;
+    }
     out.html.append(html.sliced(copied));
     return true;
 }
@@ -396,20 +452,41 @@ bool load(const Prepared &prepared, QTextDocument &doc)
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
         if (block.length() == 2 && block.text() == marker)
             blocks.push_back(block);
-    if (blocks.size() != prepared.paragraphs.size())
+    const size_t inHtml = size_t(std::count(prepared.repeated.begin(), prepared.repeated.end(), 0));
+    if (blocks.size() != inHtml || prepared.repeated.size() != prepared.paragraphs.size())
         return false;
+    // A run's first two paragraphs must have come out as two blocks one after the other: then
+    // nothing between them (white space Qt keeps) stood between the ones taken out either.
+    for (size_t p = 0, m = 0; p < prepared.paragraphs.size(); ++p) {
+        if (!prepared.repeated[p]) {
+            ++m;
+            continue;
+        }
+        if (!prepared.repeated[p - 1] && (p < 2 || prepared.repeated[p - 2] || blocks[m - 2].next() != blocks[m - 1]))
+            return false;
+    }
 
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
-    for (size_t p = 0; p < blocks.size(); ++p) {
-        const int position = blocks[p].position();
-        cursor.setPosition(position);
-        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-        // The marker stands where leading text would: it has the paragraph element's format.
-        const QTextCharFormat leading = cursor.charFormat();
-        QTextCharFormat inner = leading;
-        inner.clearProperty(QTextFormat::BackgroundBrush);
-        cursor.removeSelectedText();
+    QTextCharFormat leading, inner, blockChar;
+    QTextBlockFormat blockFormat;
+    for (size_t p = 0, m = 0; p < prepared.paragraphs.size(); ++p) {
+        if (prepared.repeated[p]) {
+            // As Qt's import appends a paragraph's block: the cursor is at the previous one's end.
+            cursor.insertBlock(blockFormat, blockChar);
+        } else {
+            const QTextBlock block = blocks[m++];
+            const int position = block.position();
+            cursor.setPosition(position);
+            cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+            // The marker stands where leading text would: it has the paragraph element's format.
+            leading = cursor.charFormat();
+            inner = leading;
+            inner.clearProperty(QTextFormat::BackgroundBrush);
+            blockFormat = block.blockFormat();
+            blockChar = block.charFormat();
+            cursor.removeSelectedText();
+        }
         for (const Run &run : prepared.paragraphs[p]) {
             if (run.style == LeadingText) {
                 cursor.insertText(run.text, leading);

@@ -25,6 +25,11 @@ struct Run {
 struct Prepared {
     QString html; // the HTML with each taken paragraph's content replaced by one marker
     std::vector<std::vector<Run>> paragraphs; // the taken contents, in document order
+    // Per paragraph: 1 when the whole paragraph was taken out of the HTML. It repeats the one
+    // before it: of a run of paragraphs with the same start tag, separated alike, Qt reads the
+    // first two and the last, and those between become blocks of the second's formats, so Qt
+    // never holds a node per paragraph of a long text.
+    std::vector<unsigned char> repeated;
     std::vector<QTextCharFormat> styles; // what each distinct span style sets
 };
 

@@ -377,36 +377,42 @@ TEST_F(IniFileTest, TextsThatWouldBreakTheFileAreRefused)
     EXPECT_EQ(ini.serialize(), original);
 }
 
-TEST_F(IniFileTest, UnreadableOrDamagedFileIsLeftAloneUntilAValueIsSet)
+TEST_F(IniFileTest, UnreadableOrDamagedFileIsNeverWrittenAndKeepsValuesInMemory)
 {
-    // A folder in the file's place cannot be read, and cannot be replaced either.
+    const QString g = QStringLiteral("General"), o = QStringLiteral("Options");
+    // A folder in the file's place cannot be read.
     ASSERT_TRUE(QDir().mkpath(iniPath()));
     IniFile folder(iniPath());
     EXPECT_FALSE(folder.loadError().isEmpty());
+    EXPECT_FALSE(folder.savesChanges());
     EXPECT_TRUE(folder.sections().isEmpty());
-    EXPECT_THROW(folder.writeBool(QStringLiteral("General"), QStringLiteral("Autosort"), true), kp::Error);
+    folder.writeBool(g, QStringLiteral("Autosort"), false);
+    EXPECT_FALSE(folder.readBool(g, QStringLiteral("Autosort"), true)) << "kept in memory";
     EXPECT_TRUE(QFileInfo(iniPath()).isDir());
     ASSERT_TRUE(QDir(iniPath()).removeRecursively());
 
     // Binary garbage: NUL bytes.
     static const char raw[] = "[General]\nLanguage=Deutsch\n\0\x01\x02\xff[Options]\nTipNumber=4\n";
     const QByteArray garbage(raw, sizeof(raw) - 1);
-    {
-        IniFile damaged = load(garbage);
-        EXPECT_FALSE(damaged.loadError().isEmpty());
-        EXPECT_TRUE(damaged.loadError().contains(QDir::toNativeSeparators(iniPath())));
-        EXPECT_TRUE(damaged.sections().isEmpty());
-        EXPECT_EQ(damaged.readString(QStringLiteral("General"), QStringLiteral("Language"), QStringLiteral("d")),
-                  QStringLiteral("d"));
-        EXPECT_EQ(damaged.readInteger(QStringLiteral("Options"), QStringLiteral("TipNumber")), 0);
-        damaged.removeKey(QStringLiteral("General"), QStringLiteral("Language"));
-    }
-    EXPECT_EQ(readBytes(iniPath()), garbage); // reading and dropping the object kept every byte
+    IniFile damaged = load(garbage);
+    EXPECT_FALSE(damaged.loadError().isEmpty());
+    EXPECT_TRUE(damaged.loadError().contains(QDir::toNativeSeparators(iniPath())));
+    EXPECT_TRUE(damaged.sections().isEmpty());
+    EXPECT_EQ(damaged.readString(g, QStringLiteral("Language"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(damaged.readInteger(o, QStringLiteral("TipNumber")), 0);
+    damaged.writeInteger(o, QStringLiteral("TipNumber"), 5);
+    damaged.writeString(g, QStringLiteral("Language"), QStringLiteral("English"));
+    damaged.removeKey(g, QStringLiteral("Language"));
+    EXPECT_EQ(damaged.readInteger(o, QStringLiteral("TipNumber")), 5);
+    EXPECT_FALSE(damaged.contains(g, QStringLiteral("Language")));
+    EXPECT_EQ(damaged.serialize(), "[Options]\nTipNumber=5\n[General]\n");
+    EXPECT_EQ(readBytes(iniPath()), garbage) << "every byte kept";
 
-    IniFile damaged(iniPath());
-    damaged.writeInteger(QStringLiteral("Options"), QStringLiteral("TipNumber"), 5);
-    EXPECT_EQ(readBytes(iniPath()), "[Options]\nTipNumber=5\n");
-    EXPECT_TRUE(IniFile(iniPath()).loadError().isEmpty());
+    // Even once the damaged file is gone, this object never writes: the user may be putting
+    // a mended file in its place.
+    QFile::remove(iniPath());
+    damaged.writeInteger(o, QStringLiteral("TipNumber"), 6);
+    EXPECT_FALSE(QFile::exists(iniPath()));
 }
 
 TEST_F(IniFileTest, Windows1252AndUtf8LinesAreDecodedAndGuessedOnesKeptUntilChanged)

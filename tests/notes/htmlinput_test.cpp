@@ -180,3 +180,93 @@ TEST(HtmlInput, StackedRowAndColumnSpansKeepTheTableNarrow)
 }
 
 } // namespace
+
+namespace {
+
+// A page through the cut for like paragraphs, or through Qt alone when the cut is refused;
+// taken says whether runs were cut and put back.
+QString importedAlike(const QString &page, bool &taken)
+{
+    QTextDocument doc;
+    htmlinput::LikeParagraphs alike;
+    doc.setHtml(htmlinput::takeLikeParagraphs(page, alike));
+    taken = !alike.runs.empty() && htmlinput::putLikeParagraphs(doc, page, alike);
+    if (!taken)
+        doc.setHtml(page);
+    return doc.toHtml();
+}
+
+QString repeated(const QString &paragraph, int count, const QString &separator = QStringLiteral("\n"))
+{
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += QString(paragraph).replace(QLatin1String("%"), QString::number(i)) + separator;
+    return out;
+}
+
+TEST(HtmlInput, LikeParagraphsAreImportedAsQtImportsThem)
+{
+    const QString plain = repeated(QStringLiteral("<p>line % of text</p>"), 20);
+    enum Taken { No, Yes, Either };
+    const struct {
+        const char *what;
+        QString page;
+        Taken taken;
+    } cases[] = {
+        {"plain", QStringLiteral("<html><body>") + plain + QStringLiteral("</body></html>"), Yes},
+        {"after a heading, before a list", QStringLiteral("<h1>T</h1>") + plain + QStringLiteral("<ul><li>x</li></ul>"), Yes},
+        {"styled and aligned", repeated(QStringLiteral("<p align=center style=\"color:#123456; margin:3px\">a % b</p>"), 12), Yes},
+        {"two runs and a different one between",
+         plain + QStringLiteral("<p class=\"x\">other</p>") + repeated(QStringLiteral("<P>w%</P>"), 9), Yes},
+        {"spaces between", repeated(QStringLiteral("<p>w%</p>"), 12, QStringLiteral(" ")), Either},
+        {"in a table cell and a div",
+         QStringLiteral("<table><tr><td>") + plain + QStringLiteral("</td></tr></table><div style=\"font-size:20pt\">") + plain
+             + QStringLiteral("</div>"),
+         Yes},
+        {"element rules", QStringLiteral("<style>p { color: red } .c { font-weight: bold }</style>") + plain, Yes},
+        {"separators differ", repeated(QStringLiteral("<p>a%</p>"), 10) + repeated(QStringLiteral("<p>a%</p>"), 10, QString()), Yes},
+        // White space Qt keeps between the paragraphs.
+        {"white space kept", QStringLiteral("<pre>") + plain + QStringLiteral("</pre>"), Either},
+        {"white space kept by the body", QStringLiteral("<body style=\"white-space:pre-wrap\">") + plain, Either},
+        {"lines kept by the body", QStringLiteral("<body style=\"white-space:pre-line\">") + plain, Either},
+        // Left to Qt, or checked and then left to it.
+        {"spaces that do not break", QStringLiteral("<body style=\"white-space:nowrap\">") + plain, No},
+        {"a rule for the next sibling", QStringLiteral("<style>p + p { color: red }</style>") + plain, No},
+        {"a pseudo-class", QStringLiteral("<style>p:first-child { color: red }</style>") + plain, No},
+        {"an anchor name before the first", QStringLiteral("<a name=\"top\"></a>") + plain, No},
+        {"entities and markup", repeated(QStringLiteral("<p>a &amp; <b>%</b></p>"), 12), No},
+        {"spaces at the ends and inside", repeated(QStringLiteral("<p> a  % </p>"), 12), No},
+        {"unclosed paragraphs", repeated(QStringLiteral("<p>a%"), 12), No},
+        {"few", repeated(QStringLiteral("<p>a%</p>"), 7), No},
+        {"a marker of our own", QString(QChar(0xE002)) + plain, No},
+    };
+    for (const auto &c : cases) {
+        bool taken = false;
+        EXPECT_EQ(importedAlike(c.page, taken), imported(c.page)) << c.what;
+        if (c.taken != Either) {
+            EXPECT_EQ(taken, c.taken == Yes) << c.what;
+        }
+    }
+}
+
+// The file reader takes the same path: a page of many plain paragraphs gives the note Qt's
+// import gives, paragraph for paragraph.
+TEST(HtmlInput, APageOfPlainParagraphsReadsAsBefore)
+{
+    const QByteArray page = ("<html><body><h2>Title</h2>" + repeated(QStringLiteral("<p>word % word</p>"), 300) + "</body></html>").toUtf8();
+    notefiles::NoteDocument read;
+    notefiles::readHtml(page, QStringLiteral("/nonexistent"), read);
+    // As the reader sets the page up, all through Qt's import.
+    QTextDocument qt;
+    QFont font = read.defaultFont();
+    font.setFamily(QStringLiteral("Times New Roman"));
+    qt.setDefaultFont(font);
+    qt.setHtml(QString::fromUtf8(page));
+    QTextDocument reference;
+    notebody::loadThroughQtImport(qt.toHtml().toUtf8(), reference);
+    EXPECT_EQ(read.blockCount(), 301);
+    EXPECT_EQ(read.toPlainText(), qt.toPlainText());
+    EXPECT_EQ(notebody::store(read), notebody::store(reference));
+}
+
+} // namespace

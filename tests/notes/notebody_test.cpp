@@ -44,6 +44,24 @@ TEST(NoteBody, DetectsTheFormatByItsFirstBytes)
 
 // Text without formatting is stored as the text, and loads as the same document; what plain
 // text would not bring back as it was stays in our format.
+// Bodies are encoded as toUtf8 encodes them, in a buffer of their own size; pairs and lone
+// surrogates alike, wherever the encoder's pieces end.
+TEST(NoteBody, Utf8IsToUtf8WithoutTheSpareRoom)
+{
+    const QString pieces[] = {
+        QStringLiteral("plain"), QStringLiteral("é"), QStringLiteral("日本"), QStringLiteral("\U0001F600"),
+        QString(QChar(0xD800)), QString(QChar(0xDC00)), QStringLiteral("\n"),
+    };
+    for (int piece = 0; piece < 7; ++piece) {
+        for (const qsizetype before : {0, 4094, 4095, 4096, 9000}) {
+            const QString text = QString(before, QLatin1Char('a')) + pieces[piece] + QStringLiteral("z") + pieces[(piece + 3) % 7];
+            const QByteArray bytes = kp::notebody::utf8(text);
+            EXPECT_EQ(bytes, text.toUtf8()) << piece << " " << before;
+            EXPECT_LE(bytes.capacity(), bytes.size() + 1) << piece << " " << before;
+        }
+    }
+}
+
 TEST(NoteBody, UnformattedTextIsStoredAsText)
 {
     const struct {

@@ -205,6 +205,43 @@ TEST_F(NoteFiles, FilesThatAreNoNoteAreRefused)
     }
 }
 
+// A file whose reading would take more than the memory a note may take is refused before
+// anything is built, with the file's name; the document stays. A file of the same size that
+// costs little per byte is read.
+TEST_F(NoteFiles, FilesTooLargeToHoldAreRefusedUnread)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool refused;
+    } cases[] = {
+        {"lines.txt", QByteArray(2'200'000, '\n'), true},
+        {"words.txt", QByteArray(2'200'000, 'w'), false},
+        {"paragraphs.rtf", "{\\rtf1 " + QByteArray("\\par ").repeated(2'100'000) + "}", true},
+        {"elements.html", "<html><body>" + QByteArray("<b>x</b>").repeated(450'000) + "</body></html>", true},
+        {"table.html", "<table>" + QByteArray("<tr><td>x").repeated(110'000) + "</table>", true},
+    };
+    for (const auto &c : cases) {
+        writeAll(file(c.name), c.bytes);
+        const Format format = openFormat(file(c.name));
+        EXPECT_EQ(memoryEstimate(c.bytes, format) > MemoryCeiling, c.refused) << c.name;
+        if (!c.refused)
+            continue;
+        QTextDocument doc;
+        doc.setPlainText(QStringLiteral("kept"));
+        const QString message = test::errorOf([&] { readFile(file(c.name), doc); });
+        EXPECT_TRUE(message.contains(QStringLiteral("is too large to open as a note")) && message.contains(QString::fromUtf8(c.name)))
+            << c.name << ": " << message.toStdString();
+        EXPECT_EQ(doc.toPlainText(), QStringLiteral("kept")) << c.name;
+        EXPECT_EQ(test::errorOf([&] { readBody(file(c.name)); }), message) << c.name;
+    }
+    // Plain paragraphs alike cost Qt's import next to nothing: a page of half a million is
+    // within the ceiling, though as many elements of other kinds are not.
+    const QByteArray alike = "<html><body>" + QByteArray("<p>word word</p>\n").repeated(500'000) + "</body></html>";
+    EXPECT_LE(memoryEstimate(alike, Format::Html), MemoryCeiling);
+    EXPECT_GT(memoryEstimate(QByteArray(alike).replace("<p>", "<p><b>").replace("</p>", "</b></p>"), Format::Html), MemoryCeiling);
+}
+
 bool inlined(const QTextDocument &doc, int picture)
 {
     int seen = 0;

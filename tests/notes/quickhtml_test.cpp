@@ -17,6 +17,8 @@
 #include <QTextTable>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace kp::test;
@@ -208,6 +210,103 @@ TEST(QuickHtml, RandomDocumentsLoadAsQtImportLoadsThem)
         // Every document takes the quick path for some of its paragraphs.
         EXPECT_GT(expectSameAsQtImport(body, qPrintable(QStringLiteral("seed %1").arg(seed))), 3) << seed;
     }
+}
+
+// Runs of paragraphs alike (a long plain text, a list of lines of one style), in the body, in
+// table cells and beside list items, each paragraph with its own runs of text.
+void runsDocument(QTextDocument &doc, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QTextCursor c(&doc);
+    auto paragraphs = [&](QTextCursor &at, int count) {
+        for (int p = 0; p < count; ++p) {
+            QTextBlockFormat bf;
+            if (rng.bounded(5) == 0)
+                bf.setAlignment(Qt::AlignHCenter);
+            if (rng.bounded(12) == 0)
+                bf.setNonBreakableLines(true); // white-space: pre in its tag
+            if (rng.bounded(12) == 0)
+                bf.setTopMargin(6);
+            const int alike = 1 + int(rng.bounded(6));
+            const QTextCharFormat blockChar = randomCharFormat(rng);
+            for (int k = 0; k < alike; ++k) {
+                at.insertBlock(bf, blockChar);
+                const int runs = rng.bounded(10) == 0 ? 0 : 1 + int(rng.bounded(3));
+                for (int r = 0; r < runs; ++r)
+                    at.insertText(randomText(rng), rng.bounded(2) ? QTextCharFormat() : randomCharFormat(rng));
+            }
+        }
+    };
+    paragraphs(c, 10);
+    QTextTable *table = c.insertTable(2, 2);
+    for (int cell = 0; cell < 4; ++cell) {
+        QTextCursor at = table->cellAt(cell / 2, cell % 2).firstCursorPosition();
+        paragraphs(at, 2);
+    }
+    c.movePosition(QTextCursor::End);
+    c.insertList(QTextListFormat::ListDisc);
+    c.insertText(QStringLiteral("item"));
+    c.insertBlock(QTextBlockFormat());
+    paragraphs(c, 8);
+}
+
+// How many paragraphs the quick path took out of the HTML altogether.
+int repeatedParagraphs(const QByteArray &body)
+{
+    kp::quickhtml::Prepared prepared;
+    if (!kp::quickhtml::prepare(QString::fromUtf8(body), prepared))
+        return 0;
+    return int(std::count(prepared.repeated.begin(), prepared.repeated.end(), 1));
+}
+
+TEST(QuickHtml, RunsOfLikeParagraphsLoadAsQtImportLoadsThem)
+{
+    int repeated = 0;
+    for (quint32 seed = 1; seed <= 60; ++seed) {
+        QTextDocument doc;
+        runsDocument(doc, seed);
+        const QByteArray body = kp::notebody::store(doc);
+        EXPECT_GT(expectSameAsQtImport(body, qPrintable(QStringLiteral("seed %1").arg(seed))), 3) << seed;
+        repeated += repeatedParagraphs(body);
+    }
+    EXPECT_GT(repeated, 200) << "the runs are taken out of the HTML";
+
+    // A plain text of many lines: Qt sees two of its paragraphs.
+    QTextDocument lines;
+    QTextCursor c(&lines);
+    QTextBlockFormat spaced;
+    spaced.setBottomMargin(4);
+    for (int i = 0; i < 500; ++i) {
+        if (i > 0)
+            c.insertBlock(spaced);
+        c.insertText(QStringLiteral("line %1").arg(i));
+    }
+    const QByteArray body = kp::notebody::store(lines);
+    EXPECT_EQ(expectSameAsQtImport(body, "lines"), 500);
+    EXPECT_EQ(repeatedParagraphs(body), 496) << "all but the first two and the last";
+}
+
+TEST(QuickHtml, RunsWhoseWhiteSpaceQtKeepsAreLeftToIt)
+{
+    const QByteArray head = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
+                            "<html><head><meta name=\"qrichtext\" content=\"1\" /><meta charset=\"utf-8\" />"
+                            "<style type=\"text/css\">\np, li { white-space: pre-wrap; }\n</style></head>";
+    const QByteArray p = "<p style=\" margin-top:0px; margin-bottom:0px;\">";
+    struct Case {
+        const char *what;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"body keeps white space", head + "<body style=\" white-space:pre;\">\n" + p + "a</p>\n" + p + "b</p>\n" + p + "c</p>\n" + p + "d</p></body></html>"},
+        {"body wraps white space", head + "<body style=\" white-space:pre-wrap;\">" + p + "a</p>  " + p + "b</p>  " + p + "c</p>  " + p + "d</p></body></html>"},
+        {"separators differ", head + "<body>" + p + "a</p>\n" + p + "b</p> " + p + "c</p>\n" + p + "d</p></body></html>"},
+        {"paragraphs of their own white space", head + "<body><p style=\" white-space:normal;\"> a </p>\n<p style=\" white-space:normal;\"> b </p>\n<p style=\" white-space:normal;\"> c </p></body></html>"},
+        {"paragraphs in a pre", head + "<body><pre>" + p + "a</p>\n" + p + "b</p>\n" + p + "c</p>\n" + p + "d</p></pre></body></html>"},
+        {"in a list item", head + "<body><ul><li>" + p + "a</p>\n" + p + "b</p>\n" + p + "c</p></li></ul></body></html>"},
+        {"spaces only", head + "<body>" + p + " </p>\n" + p + " </p>\n" + p + " </p>\n" + p + "x</p></body></html>"},
+    };
+    for (const Case &c : cases)
+        expectSameAsQtImport(c.body, c.what);
 }
 
 TEST(QuickHtml, RichDocumentAndRtfFixturesLoadAsQtImportLoadsThem)

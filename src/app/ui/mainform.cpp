@@ -97,7 +97,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     // 3. Times show without seconds: our time formats are always QLocale::ShortFormat.
     // 4. Paths and the settings file.
     m_ini = std::make_unique<IniFile>(paths::settingsFile());
-    // An unreadable file gives the defaults; it is left alone until a setting changes.
+    // An unreadable file gives the defaults, said once here; it is never written (changed
+    // settings last for this run).
     if (const QString warning = settingsLoadWarning(*m_ini); !warning.isEmpty())
         Prompts::current().message(m_texts.warning(), warning, MessageIcon::Warning, Ok);
     // 5. Settings.
@@ -644,16 +645,13 @@ void TMainForm::applyStartupLanguage()
 {
     if (m_settings.language.isEmpty()) {
         // The desktop's language stands in for the installer's choice; the setting keeps what
-        // it gives, an empty value included. An unreadable file is not replaced for this.
+        // it gives, an empty value included.
         m_settings.language = language::fromDesktopLocale(
             QLocale::system(), language::available(paths::languagesFolder()));
-        if (!settingsFileStillDamaged(*m_ini)) {
-            try {
-                m_ini->writeString(QStringLiteral("General"), QStringLiteral("Language"),
-                                   m_settings.language);
-            } catch (const Error &e) {
-                Prompts::current().message(m_texts.error(), e.message(), MessageIcon::Error, Ok);
-            }
+        try {
+            m_ini->writeString(QStringLiteral("General"), QStringLiteral("Language"), m_settings.language);
+        } catch (const Error &e) {
+            Prompts::current().message(m_texts.error(), e.message(), MessageIcon::Error, Ok);
         }
     }
     // English is the designed language: never loaded from a file at start-up.

@@ -13,7 +13,6 @@
 #include "core/oledate.h"
 #include "core/prompts.h"
 #include "core/userfile.h"
-#include "core/settings.h"
 #include "core/ui/guard.h"
 #include "notes/ui/noteeditorpanel.h"
 #include "storage/datamodule.h"
@@ -994,8 +993,7 @@ void TContactsForm::writeRow(const std::function<void(engine::Table &)> &set, co
 
 void TContactsForm::FormDestroy()
 {
-    // An unreadable settings file stays as it was until the user changes a setting.
-    if (!m_settings || settingsFileStillDamaged(*m_settings))
+    if (!m_settings)
         return;
     const QString section = QStringLiteral("ContactsForm"), key = QStringLiteral("ActivePage");
     const QString value = contacts::settingForTab(contacts::CardTab(PageControl->currentIndex()));
