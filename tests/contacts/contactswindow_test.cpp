@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -118,7 +120,7 @@ TEST_F(ContactsWindow, EveryTabStopOfTheCardShowsTheFocus)
     TContactsForm *c = card();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    for (int tab = 0; tab < 3; ++tab) {
+    const auto walk = [&](int tab) {
         c->PageControl->setCurrentIndex(tab);
         QWidget *page = c->PageControl->widget(tab);
         QWidget *first = nullptr;
@@ -128,7 +130,15 @@ TEST_F(ContactsWindow, EveryTabStopOfTheCardShowsTheFocus)
         ASSERT_NE(first, nullptr);
         first->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(stopsWithoutVisibleFocus(page), QStringList()) << tab;
-    }
+    };
+    for (int tab = 0; tab < 3; ++tab)
+        walk(tab);
+    // With a birthday the date box takes part too, and so does the stop after it.
+    c->PageControl->setCurrentIndex(0);
+    if (!c->BirthdayDBCheckBox->isChecked())
+        QTest::mouseClick(c->BirthdayDBCheckBox, Qt::LeftButton);
+    ASSERT_TRUE(c->BirthdayDateTimePicker->isEnabled());
+    walk(0);
 }
 
 TEST_F(ContactsWindow, RussianListsKeepTheStoredChoice)
