@@ -380,44 +380,9 @@ QByteArray store(const QTextDocument &doc)
 
 QByteArray utf8(QStringView text)
 {
-    const auto pairAt = [&text](qsizetype i) {
-        return QChar::isHighSurrogate(text[i].unicode()) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
-    };
-    qsizetype size = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80 || QChar::isSurrogate(c)) {
-            size += pairAt(i) ? 4 : 1; // a lone surrogate becomes '?', as toUtf8 writes it
-            i += pairAt(i) ? 1 : 0;
-        } else {
-            size += c < 0x800 ? 2 : 3;
-        }
-    }
-    QByteArray out(size, Qt::Uninitialized);
-    char *o = out.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80) {
-            *o++ = char(c);
-        } else if (c < 0x800) {
-            *o++ = char(0xC0 | (c >> 6));
-            *o++ = char(0x80 | (c & 0x3F));
-        } else if (pairAt(i)) {
-            const char32_t u = QChar::surrogateToUcs4(c, text[i + 1].unicode());
-            *o++ = char(0xF0 | (u >> 18));
-            *o++ = char(0x80 | ((u >> 12) & 0x3F));
-            *o++ = char(0x80 | ((u >> 6) & 0x3F));
-            *o++ = char(0x80 | (u & 0x3F));
-            ++i;
-        } else if (QChar::isSurrogate(c)) {
-            *o++ = '?';
-        } else {
-            *o++ = char(0xE0 | (c >> 12));
-            *o++ = char(0x80 | ((c >> 6) & 0x3F));
-            *o++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    QByteArray bytes = text.toUtf8();
+    bytes.squeeze();
+    return bytes;
 }
 
 QString imageName(const QByteArray &encoded, const QByteArray &mimeType)

@@ -64,8 +64,8 @@ void resetPictureBudget(QTextDocument &doc);
 QImage decodePicture(QTextDocument &doc, const QByteArray &bytes, const char *format = nullptr,
                      bool *placeholder = nullptr);
 
-// The text in UTF-8, as QString::toUtf8 gives it, in a buffer of its own size: toUtf8 keeps
-// room for three bytes a character, which a stored body would hold for as long as it lives.
+// The text in UTF-8 in a buffer of its own size: toUtf8 keeps room for three bytes a
+// character, which a stored body would hold for as long as it lives.
 QByteArray utf8(QStringView text);
 
 // An image encoded as PNG; empty when it cannot be.
