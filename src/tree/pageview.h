@@ -49,6 +49,15 @@ public:
     // stored only once the transaction that posted them committed: a failed commit keeps them
     // pending and on screen, and the next store puts them into the row again.
     virtual void flushToRow() {}
+
+    // A search found text in the shown row's column: put the caret on the match (select length
+    // characters from position; for a note body, find text from the caret) and focus the field.
+    // False when the page shows that column in no field.
+    virtual bool showMatch(const QString & /*column*/, int /*position*/, int /*length*/,
+                           const QString & /*text*/)
+    {
+        return false;
+    }
 };
 
 } // namespace kp
