@@ -4,6 +4,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS korvelpad korvelpad-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS korvelpad-web LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/korvelpad")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/data/" DESTINATION "${CMAKE_INSTALL_DATADIR}/korvelpad")
 
 set(kp_desktop "${CMAKE_SOURCE_DIR}/desktop")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Korvel Pad builds and runs with (only those missing).
+# Installs the Debian 12 packages Korvel Pad builds and runs with (only those missing; the
+# bookmark page's web engine among them).
 # With --test, also what only the test suite needs (LibreOffice reads the RTF we write; poppler
 # reads back the PDF pages we write; the desktop's tools check the installed files and the
 # Debian package; clang and libFuzzer build the fuzz harnesses; one run of the organizer's
@@ -8,7 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev libsodium-dev
-  qt6-multimedia-dev
+  qt6-multimedia-dev qt6-webengine-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
 )

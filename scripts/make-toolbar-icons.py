@@ -142,6 +142,18 @@ ICONS = {
     "document-save-as": f'<rect x="1.5" y="1.5" width="11" height="11" rx="1" fill="{BLUE}" stroke="#23467f"/>'
                         f'<rect x="4" y="1.5" width="6" height="4" fill="{PAPER}"/>'
                         f'<path d="M9 15 L10 12 L14.5 7.5 L16 9 L11.5 13.5 Z" fill="{YELLOW}" stroke="#7a5a2a" stroke-width="0.6"/>',
+    "go-previous": f'<path d="M1.5 8 L7.5 2 V5.5 H14.5 V10.5 H7.5 V14 Z" fill="{BLUE}" stroke="#23467f" stroke-width="0.8"/>',
+    "go-next": f'<path d="M14.5 8 L8.5 2 V5.5 H1.5 V10.5 H8.5 V14 Z" fill="{BLUE}" stroke="#23467f" stroke-width="0.8"/>',
+    "process-stop": f'<path d="M5 1.5 H11 L14.5 5 V11 L11 14.5 H5 L1.5 11 V5 Z" fill="{RED}" stroke="#7a1a14"/>'
+                    f'<path d="M5.5 5.5 L10.5 10.5 M10.5 5.5 L5.5 10.5" stroke="{PAPER}" stroke-width="1.8"/>',
+    "view-refresh": f'<path d="M13 8 A5 5 0 1 1 10.5 3.7" fill="none" stroke="{GREEN}" stroke-width="2"/>'
+                    f'<path d="M8.5 1 L13.5 3 L10 7 Z" fill="{GREEN}"/>',
+    "go-home": f'<path d="M1.5 8 L8 2 L14.5 8" fill="none" stroke="{INK}" stroke-width="1.5"/>'
+               f'<path d="M3.5 7.5 V14.5 H12.5 V7.5 L8 3.5 Z" fill="{YELLOW}" stroke="#a07a10"/>'
+               f'<rect x="6.5" y="10" width="3" height="4.5" fill="#a07a10"/>',
+    "internet-web-browser": f'<circle cx="8" cy="8" r="6.5" fill="#dce9fb" stroke="{BLUE}" stroke-width="1.2"/>'
+                            f'<ellipse cx="8" cy="8" rx="2.8" ry="6.5" fill="none" stroke="{BLUE}" stroke-width="0.9"/>'
+                            f'<path d="M1.5 8 H14.5 M2.5 5 H13.5 M2.5 11 H13.5" stroke="{BLUE}" stroke-width="0.9"/>',
 }
 
 

@@ -11,6 +11,7 @@
 #include "app/ui/programtools.h"
 #include "tree/ui/toolwindows.h"
 #include "app/ui/termination.h"
+#include "bookmarks/ui/browser.h"
 #include "core/scopedinstall.h"
 #include "core/stoprequest.h"
 #include "storage/datamodule.h"
@@ -37,6 +38,7 @@ int main(int argc, char **argv)
     if (const kp::StartArguments early = kp::parseStartArguments(rawArguments(argc, argv));
         early.action == kp::StartArguments::Action::Help || early.action == kp::StartArguments::Action::Version)
         return kp::reportStartArguments(early);
+    kp::bookmarks::prepareProcessForWebView();
     kp::Application app(argc, argv);
     // A request to stop is honoured from here on, whatever window start-up shows then: before
     // the main window exists its loops just end, and each step below looks at the request.

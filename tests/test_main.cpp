@@ -7,6 +7,7 @@
 #include "app/ui/application.h"
 #include "app/ui/programpages.h"
 #include "app/ui/programtools.h"
+#include "bookmarks/ui/browser.h"
 #include "tree/ui/toolwindows.h"
 #include "tree/pages.h"
 
@@ -34,10 +35,13 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    kp::bookmarks::prepareProcessForWebView(); // the web page's own test starts the engine
     TestApplication app(argc, argv);
     // The program's kinds of page, as its main registers them.
     kp::registerProgramPages(kp::PageRegistry::standard());
     kp::registerProgramTools(kp::ToolRegistry::standard());
+    // No test starts the web engine unless it asks for it: the bookmark page then has no browser.
+    kp::bookmarks::installWebViewFactory([](QWidget *) { return nullptr; });
     kp::ScriptedPrompts prompts;
     const kp::ScopedInstall<kp::Prompts> installed(&prompts);
     ::testing::InitGoogleTest(&argc, argv);

@@ -19,7 +19,6 @@ int writeExample(TDM &dm, int folder, int position)
 
 PageType pageType()
 {
-    // Adding bookmarks is not offered in this version; their items show and can be edited.
     return {.kind = PageKind::Bookmarks,
             .name = QStringLiteral("bookmark"),
             .table = [](TDM &dm) -> engine::Table & { return dm.LinksTable; },
@@ -29,7 +28,7 @@ PageType pageType()
             .viewAction = QStringLiteral("BookmarkManagerAction"),
             .viewCaption = QStringLiteral("Bookmark Manager"),
             .formName = QStringLiteral("LinksForm"),
-            .offered = false,
+            .toolbarShortcuts = true,
             .example = writeExample};
 }
 

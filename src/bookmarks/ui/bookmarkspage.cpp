@@ -1,15 +1,14 @@
 #include "bookmarks/ui/bookmarkspage.h"
 
 #include "bookmarks/bookmarkpage.h"
-#include "tree/ui/emptypage.h"
+#include "bookmarks/ui/linksform.h"
 
 namespace kp::bookmarks::ui {
 
 PageType pageType()
 {
     PageType page = bookmarks::pageType();
-    // Until the browser page is built its items show an empty page that still stands on their row.
-    page.makeView = [name = page.formName](const PageContext &c) -> PageView * { return new EmptyPage(name, c.parent); };
+    page.makeView = [](const PageContext &c) -> PageView * { return new TLinksForm(c.parent); };
     return page;
 }
 

@@ -17,7 +17,7 @@ struct Entry {
     const char *iconName; // freedesktop icon naming; our fallback drawing has the same name
 };
 
-// The note page's toolbars, the attachment toolbar of the properties window.
+// The note page's toolbars, the attachment toolbar of the properties window, the bookmark page.
 constexpr Entry table[] = {
     {"OpenAction", "document-open"},
     {"SaveAction", "document-save"},
@@ -63,6 +63,15 @@ constexpr Entry table[] = {
     {"AddAttachmentAction", "list-add"},
     {"DeleteAttachmentAction", "list-remove"},
     {"SaveAttachmentAction", "document-save-as"},
+    // The bookmark page's browser.
+    {"BackAction", "go-previous"},
+    {"ForwardAction", "go-next"},
+    {"StopAction", "process-stop"},
+    {"RefreshAction", "view-refresh"},
+    {"IESaveAction", "document-save"},
+    {"IEPrintAction", "document-print"},
+    {"HomeAction", "go-home"},
+    {"ShellAction", "internet-web-browser"},
 };
 
 const char *iconNameFor(const QString &actionName)

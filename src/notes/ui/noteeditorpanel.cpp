@@ -621,7 +621,13 @@ void TNoteEditorPanel::setShortcutsActive(bool active)
 {
     m_shortcutsActive = active;
     for (auto it = m_shortcuts.cbegin(); it != m_shortcuts.cend(); ++it)
-        it.key()->setShortcut(active ? it.value() : QKeySequence());
+        it.key()->setShortcut(active && !m_shortcutsInEditor ? it.value() : QKeySequence());
+}
+
+void TNoteEditorPanel::keepShortcutsInEditor()
+{
+    m_shortcutsInEditor = true;
+    setShortcutsActive(m_shortcutsActive);
 }
 
 void TNoteEditorPanel::documentChanged()

@@ -64,6 +64,9 @@ public:
     void setAttached(bool attached) { m_attached = attached; }
     // The toolbars react to shortcut keys only while their page is the current one.
     void setShortcutsActive(bool active);
+    // The commands' keys work only while the editor has the focus (a page whose own toolbar
+    // takes the same keys elsewhere in the window).
+    void keepShortcutsInEditor();
     // Puts the editor's changes into the row (in the editing state) when the row lacks them.
     // Only the row last loaded is written: the table may stand on another one meanwhile.
     // They count as stored once the post of that row is committed (Connection::whenCommitted).
@@ -176,6 +179,7 @@ private:
     bool m_popupTables = true;
     QAction *m_popupTableSeparator = nullptr;
     bool m_shortcutsActive = true;
+    bool m_shortcutsInEditor = false;
     QHash<QString, QAction *> m_actions;
     QHash<QAction *, QKeySequence> m_shortcuts;
     QString m_findText;
