@@ -5,7 +5,9 @@
 #include "bookmarks/ui/browser.h"
 #include "bookmarks/ui/linksform.h"
 #include "storage/datamodule.h"
+#include "tree/ui/itemtreeview.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +84,13 @@ TEST_F(WebPage, ABookmarkOfALocalFileShowsThatPage)
     ASSERT_TRUE(QTest::qWaitFor([&text] { return !text.isEmpty(); }, 30000));
     EXPECT_TRUE(text.contains(QStringLiteral("Hello from a local page"))) << text.toStdString();
     EXPECT_EQ(links->StatusPanel->text(), QUrl::fromLocalFile(file).toDisplayString());
+    // The loaded page takes no focus from the tree, and Tab still reaches the address first.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->treeView()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), links->LinkDBEdit)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
