@@ -148,7 +148,7 @@ TEST_F(MainFormTest, FirstShowOpensTheActiveDatabaseAndLoadsItsTree)
     EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Work"));
     EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("Recycle Bin"));
     EXPECT_FALSE(form->treeView()->isExpanded(model->index(0, 0))) << "an empty file shows its root shut";
-    EXPECT_FALSE(form->addItemAction(PageKind::Bookmarks)->isVisible());
+    EXPECT_TRUE(form->addItemAction(PageKind::Bookmarks)->isVisible()); // bookmarks have their page
     EXPECT_FALSE(form->ExportMenu->menuAction()->isVisible());
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
