@@ -32,8 +32,10 @@ std::optional<Program> firstOf(std::initializer_list<const char *> names, const 
 // The Exec value of a desktop entry's [Desktop Entry] group, empty when there is none.
 QString execLine(const QString &file)
 {
+    // A desktop entry is a small regular file; anything else (a pipe, a huge file) is not one.
+    if (!QFileInfo(file).isFile())
+        return {};
     QFile f(file);
-    // A desktop entry is a few lines; anything far larger is not one.
     if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024)
         return {};
     bool inEntry = false;
@@ -83,7 +85,7 @@ std::optional<Program> dialer(const Environment &env, const QString &desktopEntr
         return std::nullopt;
     for (const QString &folder : env.dataFolders) {
         const QString file = folder + QStringLiteral("/applications/") + desktopEntry;
-        if (!QFile::exists(file))
+        if (!QFileInfo::exists(file))
             continue;
         QStringList words = QProcess::splitCommand(execLine(file));
         if (words.isEmpty())

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kp;
 using namespace kp::test;
 
@@ -90,6 +92,8 @@ TEST(DesktopTools, TheDialerIsTheTelHandlersProgramWithoutItsFieldCodes)
     bin.addEntry(QStringLiteral("absolute.desktop"), ("[Desktop Entry]\nExec=" + calls + " %u\n").toUtf8());
     bin.addEntry(QStringLiteral("gone.desktop"), "[Desktop Entry]\nExec=no-such-dialer %u\n");
     bin.addEntry(QStringLiteral("noexec.desktop"), "[Desktop Entry]\nName=Nothing\n");
+    // A pipe under an entry's name is never opened (that would wait for a writer).
+    ASSERT_EQ(mkfifo(QFile::encodeName(bin.folder() + QStringLiteral("/share/applications/pipe.desktop")).constData(), 0600), 0);
     const struct {
         const char *entry;
         std::optional<tools::Program> dialer;
@@ -99,6 +103,7 @@ TEST(DesktopTools, TheDialerIsTheTelHandlersProgramWithoutItsFieldCodes)
         {"gone.desktop", std::nullopt},
         {"noexec.desktop", std::nullopt},
         {"missing.desktop", std::nullopt},
+        {"pipe.desktop", std::nullopt},
         {"", std::nullopt},
         {"../applications/calls.desktop", std::nullopt},
         {"calls", std::nullopt},
@@ -237,8 +242,8 @@ TEST(Manual, EveryLinkResolvesInsideTheManual)
 {
     const QDir help(paths::dataFolderFor(QStringLiteral(KP_BIN_DIR)) + QStringLiteral("/Help"));
     ASSERT_TRUE(help.exists(QStringLiteral("index.html")));
-    const QRegularExpression idAttr(QStringLiteral(R"(\bid="([^"]+)")"));
-    const QRegularExpression linkAttr(QStringLiteral(R"(\b(?:href|src)\s*=\s*["']?([^"'\s>]*))"),
+    const QRegularExpression idAttr(QStringLiteral(R"re(\bid="([^"]+)")re"));
+    const QRegularExpression linkAttr(QStringLiteral(R"re(\b(?:href|src)\s*=\s*["']?([^"'\s>]*))re"),
                                       QRegularExpression::CaseInsensitiveOption);
     QHash<QString, QSet<QString>> anchors;
     QHash<QString, QString> texts;
@@ -265,8 +270,9 @@ TEST(Manual, EveryLinkResolvesInsideTheManual)
             const QString file = url.path().isEmpty() ? it.key() : url.path();
             ASSERT_TRUE(help.exists(file) && !file.contains(QLatin1String(".."))) << "no such file";
             reached.insert(file);
-            if (url.hasFragment())
+            if (url.hasFragment()) {
                 EXPECT_TRUE(anchors.value(file).contains(url.fragment())) << "no such anchor";
+            }
         }
     }
     // Every page is reachable, and the one style sheet has nothing from elsewhere either.
