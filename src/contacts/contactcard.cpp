@@ -82,6 +82,15 @@ QUrl webUrl(const QString &text)
     return url.scheme().isEmpty() ? QUrl::fromUserInput(text) : url;
 }
 
+QUrl contactUrl(const QString &column, const QString &text)
+{
+    if (column.endsWith(QLatin1String("Email")))
+        return QUrl(QStringLiteral("mailto:") + text, QUrl::TolerantMode);
+    if (column.endsWith(QLatin1String("Web")))
+        return webUrl(text);
+    return QUrl(QStringLiteral("tel:") + text, QUrl::TolerantMode);
+}
+
 CardTab tabFromSetting(const QString &value)
 {
     if (value == QLatin1String("Personal") || value == QLatin1String("View"))

@@ -31,6 +31,10 @@ QUrl mailUrl(const QString &text);
 // A web address with a scheme is opened as it stands; one without ("www.example.org") as the
 // desktop reads a typed address.
 QUrl webUrl(const QString &text);
+// What a contact field's button (after its empty check) and its quick command open for the
+// field's text: "...Email" columns write, "...Web" columns browse, the phones dial. An empty
+// text still gives "tel:" and "mailto:"; an empty web address opens nothing.
+QUrl contactUrl(const QString &column, const QString &text);
 
 // The card's tabs, in order.
 enum class CardTab { General = 0, Home = 1, Work = 2, Note = 3 };

@@ -1,6 +1,7 @@
 #include "contacts/desktop.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 
 namespace kp::contacts {
 namespace {
@@ -8,6 +9,10 @@ namespace {
 class SystemDesktop : public Desktop {
 public:
     bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+    bool startProgram(const QString &program, const QStringList &arguments) override
+    {
+        return QProcess::startDetached(program, arguments);
+    }
 };
 
 Desktop *installedDesktop = nullptr;

@@ -359,6 +359,80 @@ TEST_F(ContactCard, ButtonsOpenTheFieldsTextAsTyped)
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
+// The quick commands of the "Contact" menu: the box's text as it is now, stored or not, and
+// unlike the buttons an empty box is asked for too.
+TEST_F(ContactCard, QuickCommandsOpenWhatTheBoxShowsNowEvenEmpty)
+{
+    const struct {
+        const char *column;
+        const char *action;
+        const char *typed;
+        const char *opened;
+    } cases[] = {
+        {"PersonalPhone", "QuickPersonalPhoneAction", " 555 0199 ", "tel: 555 0199 "},
+        {"PersonalMobile", "QuickPersonalMobileAction", "+49 170 1", "tel:+49 170 1"},
+        {"PersonalEmail", "QuickPersonalEmailAction", "ann.new@example.org", "mailto:ann.new@example.org"},
+        {"PersonalWeb", "QuickPersonalWebAction", "ann.example.org/a", "http://ann.example.org/a"},
+        {"BusinessPhone", "QuickBusinessPhoneAction", "(030) 12-34", "tel:(030) 12-34"},
+        {"BusinessMobile", "QuickBusinessMobileAction", "0171", "tel:0171"},
+        {"BusinessEmail", "QuickBusinessEmailAction", "lee+work@example.org?subject=Hi", "mailto:lee+work@example.org?subject=Hi"},
+        {"BusinessWeb", "QuickBusinessWebAction", "https://lee.example.org/new", "https://lee.example.org/new"},
+    };
+    const QList<QMenu *> menus = card->makeMenus(card.get());
+    ASSERT_EQ(menus.size(), 1);
+    QStringList inMenu;
+    for (const QAction *a : menus.first()->actions())
+        if (!a->isSeparator())
+            inMenu << a->objectName();
+    QStringList expected;
+    for (const auto &c : cases)
+        expected << QLatin1String(c.action);
+    EXPECT_EQ(inMenu, expected);
+
+    const QString storedWeb = stored(501, QStringLiteral("BusinessWeb")).toString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        QAction *quick = card->findChild<QAction *>(QLatin1String(c.action));
+        ASSERT_NE(quick, nullptr);
+        EXPECT_EQ(quick, card->quickAction(QLatin1String(c.column)));
+        ASSERT_TRUE(quick->isEnabled());
+        // Typed on the "Home" or "Work" tab, the General tab's twin not in focus, nothing stored.
+        QLineEdit *box = edit(c.column);
+        box->clear();
+        type(box, QString::fromUtf8(c.typed));
+        desktop.opened.clear();
+        quick->trigger();
+        ASSERT_EQ(desktop.opened.size(), 1);
+        EXPECT_EQ(QUrl::fromPercentEncoding(desktop.opened.first().toEncoded()), QString::fromUtf8(c.opened));
+        // The same request as the field's button.
+        card->contactAction(QLatin1String(c.column))->trigger();
+        ASSERT_EQ(desktop.opened.size(), 2);
+        EXPECT_EQ(desktop.opened[1], desktop.opened[0]);
+
+        box->clear();
+        desktop.opened.clear();
+        quick->trigger();
+        ASSERT_EQ(desktop.opened.size(), 1) << "an empty box is asked for too";
+        const QString column = QLatin1String(c.column);
+        EXPECT_EQ(desktop.opened.first().toString(), column.endsWith(QLatin1String("Email")) ? QStringLiteral("mailto:")
+                                                     : column.endsWith(QLatin1String("Web"))  ? QString()
+                                                                                               : QStringLiteral("tel:"));
+    }
+    EXPECT_EQ(stored(501, QStringLiteral("BusinessWeb")).toString(), storedWeb) << "nothing was stored by asking";
+
+    // Away from the card the commands are off and ask for nothing.
+    select(QStringLiteral("Plan"));
+    desktop.opened.clear();
+    for (const auto &c : cases) {
+        QAction *quick = card->quickAction(QLatin1String(c.column));
+        EXPECT_FALSE(quick->isEnabled()) << c.column;
+        card->QuickActionExecute(QLatin1String(c.column));
+    }
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    qDeleteAll(menus);
+}
+
 TEST_F(ContactCard, TheActiveTabIsRememberedExceptTheNoteTab)
 {
     const std::pair<int, int> cases[] = {{1, 1}, {2, 2}, {3, 0}, {0, 0}};

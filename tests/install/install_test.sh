@@ -14,6 +14,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/korvelpad bin/korvelpad-cli \
     share/korvelpad/Tips.txt share/korvelpad/ding.wav share/korvelpad/Languages/German.lng \
+    share/korvelpad/Help/index.html share/korvelpad/Help/style.css \
     share/applications/korvelpad.desktop share/metainfo/org.example.korvelpad.metainfo.xml \
     share/mime/packages/korvelpad.xml share/icons/hicolor/scalable/apps/korvelpad.svg \
     share/man/man1/korvelpad-cli.1.gz share/man/man1/korvelpad.1.gz \
@@ -30,6 +31,7 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 # The data files are the program's own, not stale copies.
 cmp -s "$prefix/share/korvelpad/Tips.txt" "$(dirname "$0")/../../data/Tips.txt" || fail "Tips.txt differs from the source"
+diff -r "$prefix/share/korvelpad/Help" "$(dirname "$0")/../../data/Help" >/dev/null || fail "the manual differs from the source"
 
 desktop-file-validate "$prefix/share/applications/korvelpad.desktop" || fail "desktop entry"
 grep -qx 'Exec=korvelpad %f' "$prefix/share/applications/korvelpad.desktop" || fail "Exec does not pass the file"

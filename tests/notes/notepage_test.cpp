@@ -671,6 +671,42 @@ TEST_F(NotePage, DictionaryIsSilentWithoutOneAndReplacesTheWordWithOne)
     Dictionary::install(nullptr);
 }
 
+// The dictionary is a desktop program found on the path; it is shown the word and hands none
+// back, so the note keeps its word.
+TEST(DictionaryProgram, TheFirstKnownOneOnThePathIsShownTheWord)
+{
+    QTemporaryDir bin;
+    const auto add = [&](const char *name) {
+        const QString path = bin.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        return path;
+    };
+    EXPECT_EQ(ProgramDictionary::find({bin.path()}), nullptr);
+    EXPECT_EQ(ProgramDictionary::find({}), nullptr);
+    const QString gnome = add("gnome-dictionary");
+    auto found = ProgramDictionary::find({bin.path()});
+    ASSERT_NE(found, nullptr);
+    const struct {
+        const char *word;
+        QStringList command;
+    } gnomeCases[] = {
+        {"house", {gnome, QStringLiteral("--look-up=house")}},
+        {"--help", {gnome, QStringLiteral("--look-up=help")}},
+        {"", {gnome}},
+    };
+    for (const auto &c : gnomeCases)
+        EXPECT_EQ(found->command(QString::fromUtf8(c.word)), c.command) << c.word;
+    const QString golden = add("goldendict");
+    found = ProgramDictionary::find({bin.path()});
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->command(QStringLiteral("two") + QChar(QChar::ParagraphSeparator) + QStringLiteral("lines")),
+              (QStringList{golden, QStringLiteral("two lines")}));
+    EXPECT_EQ(found->command(QStringLiteral("-x")), (QStringList{golden, QStringLiteral("x")}));
+}
+
 TEST_F(NotePage, BackgroundIsStoredAtOnce)
 {
     prompts.onDialog = [this](const QString &name) {

@@ -4,6 +4,7 @@
 
 #include "app/language.h"
 #include "app/themes.h"
+#include "app/tools.h"
 #include "app/ui/languageapplier.h"
 #include "app/ui/termination.h"
 #include "app/ui/tipform.h"
@@ -24,12 +25,12 @@
 #include "organizer/ui/organizer.h"
 #include "contacts/ui/birthdaycheck.h"
 #include "contacts/ui/birthdayform.h"
+#include "contacts/desktop.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -57,7 +58,6 @@ namespace {
 constexpr int SplitterWidth = 3;
 constexpr int TreeToolBarHeight = 34;
 constexpr int OneMinute = 60 * 1000;
-const char HomePage[] = "https://korvelpad.example.org/";
 
 // Gives freed memory back to the system, as trimming the working set does elsewhere.
 void trimWorkingSet()
@@ -406,13 +406,49 @@ void TMainForm::buildActions()
 
     ExitAction->setEnabled(true);
     connectGuarded(ExitAction, &QAction::triggered, this, &TMainForm::exitProgram);
+    // The home page setting is read as the command runs.
     HomePageAction->setEnabled(true);
     connectGuarded(HomePageAction, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePage))); });
+            [this] { contacts::Desktop::current().openUrl(tools::homePage(*m_ini)); });
+    // The manual is ours, in the data folder; without it the command is off (nothing to say).
     const QString help = paths::dataFolder() + QStringLiteral("/Help/index.html");
     HelpContentsAction->setEnabled(QFileInfo::exists(help));
     connectGuarded(HelpContentsAction, &QAction::triggered, this,
-            [help] { QDesktopServices::openUrl(QUrl::fromLocalFile(help)); });
+            [help] { contacts::Desktop::current().openUrl(QUrl::fromLocalFile(help)); });
+    buildDesktopTools();
+}
+
+void TMainForm::buildDesktopTools()
+{
+    // Each entry shows once its stand-in is found; the look-up waits for the menu's first
+    // showing, so start-up does not pay for it. A program that fails to start says nothing.
+    m_desktopTools = new tools::DesktopTools(tools::Environment::system(), this);
+    using Found = const std::optional<tools::Program> &(tools::DesktopTools::*)() const;
+    const struct {
+        QAction *&action;
+        const char *name;
+        QString caption;
+        Found found;
+    } desktopTools[] = {
+        {CalcAction, "CalcAction", QStringLiteral("Calculator"), &tools::DesktopTools::calculator},
+        {ExplorerAction, "ExplorerAction", QStringLiteral("Explore"), &tools::DesktopTools::fileManager},
+        {DialerAction, "DialerAction", QStringLiteral("Phone Dialer"), &tools::DesktopTools::dialer},
+    };
+    for (const auto &t : desktopTools) {
+        t.action = new QAction(t.caption, this);
+        t.action->setObjectName(QString::fromLatin1(t.name));
+        t.action->setStatusTip(t.caption);
+        t.action->setVisible(false);
+        connectGuarded(t.action, &QAction::triggered, this, [this, found = t.found] {
+            if (const std::optional<tools::Program> &p = (m_desktopTools->*found)())
+                contacts::Desktop::current().startProgram(p->program, p->arguments);
+        });
+    }
+    connect(m_desktopTools, &tools::DesktopTools::changed, this, [this] {
+        CalcAction->setVisible(m_desktopTools->calculator().has_value());
+        ExplorerAction->setVisible(m_desktopTools->fileManager().has_value());
+        DialerAction->setVisible(m_desktopTools->dialer().has_value());
+    });
 }
 
 void TMainForm::buildMenus()
@@ -478,6 +514,11 @@ void TMainForm::buildMenus()
         if (tool.action == QLatin1String("CalendarAction")) {
             ToolsMenu->addSeparator();
             ToolsMenu->addAction(SearchAction);
+            // The desktop's tools; a separator with none shown after it collapses away.
+            ToolsMenu->addSeparator();
+            for (QAction *a : {CalcAction, ExplorerAction, DialerAction})
+                ToolsMenu->addAction(a);
+            connect(ToolsMenu, &QMenu::aboutToShow, m_desktopTools, &tools::DesktopTools::look);
         }
     }
     ToolsMenu->addSeparator();

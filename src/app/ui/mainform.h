@@ -38,6 +38,7 @@ class AlarmAnnouncer;
 class BirthdayCheck;
 class ItemTreeModel;
 class Organizer;
+namespace tools { class DesktopTools; }
 class TAlarmsForm;
 class TBirthdayForm;
 class TDM;
@@ -227,6 +228,12 @@ public:
           *ExportMenu = nullptr, *TreeMenu = nullptr, *ViewMenu = nullptr, *ToolsMenu = nullptr,
           *HelpMenu = nullptr, *TreePopupMenu = nullptr, *TrayMenu = nullptr;
     QAction *ExportSeparator = nullptr;
+    // The desktop's own tools, offered only where the desktop has them (app/tools.h).
+    QAction *CalcAction = nullptr, *ExplorerAction = nullptr, *DialerAction = nullptr;
+
+private:
+    void buildDesktopTools();
+    tools::DesktopTools *m_desktopTools = nullptr;
 };
 
 } // namespace kp

@@ -190,6 +190,7 @@ TContactsForm::TContactsForm(IniFile *settings, QWidget *parent) : QWidget(paren
     setAutoFillBackground(true);
 
     buildToolbar();
+    buildQuickActions();
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     auto *layout = new QVBoxLayout(this);
@@ -766,6 +767,7 @@ QStringList TContactsForm::boundColumns() const
 }
 
 QAction *TContactsForm::contactAction(const QString &column) const { return m_contactActions.value(column); }
+QAction *TContactsForm::quickAction(const QString &column) const { return m_quickActions.value(column); }
 
 engine::Table *TContactsForm::row() const
 {
@@ -880,6 +882,8 @@ void TContactsForm::applyEditable()
     for (QAction *a : {PreviewReportAction, PrintReportAction})
         a->setEnabled(m_available);
     for (QAction *a : std::as_const(m_contactActions))
+        a->setEnabled(m_available);
+    for (QAction *a : std::as_const(QuickActions))
         a->setEnabled(m_available);
 }
 
@@ -1107,14 +1111,47 @@ void TContactsForm::ContactActionExecute(const QString &column)
     const QString text = fieldText(column);
     if (text.isEmpty())
         return;
-    QUrl url;
-    if (column.endsWith(QLatin1String("Email")))
-        url = contacts::mailUrl(text);
-    else if (column.endsWith(QLatin1String("Web")))
-        url = contacts::webUrl(text);
-    else
-        url = contacts::phoneUrl(text);
-    contacts::Desktop::current().openUrl(url); // a failure is not reported
+    contacts::Desktop::current().openUrl(contacts::contactUrl(column, text)); // a failure is not reported
+}
+
+void TContactsForm::QuickActionExecute(const QString &column)
+{
+    // What the box shows, stored or not; unlike the button, an empty box is asked for too.
+    if (m_available)
+        contacts::Desktop::current().openUrl(contacts::contactUrl(column, fieldText(column)));
+}
+
+void TContactsForm::buildQuickActions()
+{
+    const std::pair<const char *, const char *> named[] = {
+        {"PersonalPhone", "Personal Phone"}, {"PersonalMobile", "Personal Mobile"},
+        {"PersonalEmail", "Personal E-mail"}, {"PersonalWeb", "Personal Web"},
+        {"BusinessPhone", "Business Phone"}, {"BusinessMobile", "Business Mobile"},
+        {"BusinessEmail", "Business Email"}, {"BusinessWeb", "Business Web"}};
+    for (const auto &[column, caption] : named) {
+        const QString c = QLatin1String(column);
+        auto *a = new QAction(QLatin1String(caption), this);
+        a->setObjectName(QStringLiteral("Quick") + c + QStringLiteral("Action"));
+        a->setEnabled(false);
+        connect(a, &QAction::triggered, this, [this, c] { handle([&] { QuickActionExecute(c); }); });
+        m_quickActions.insert(c, a);
+        QuickActions.append(a);
+    }
+}
+
+QList<QMenu *> TContactsForm::makeMenus(QWidget *window)
+{
+    auto *menu = new QMenu(QStringLiteral("&Contact"), window);
+    menu->setObjectName(QStringLiteral("ContactMenu"));
+    menu->menuAction()->setObjectName(QStringLiteral("ContactMenuItem"));
+    for (int i = 0; i < QuickActions.size(); ++i) {
+        if (i == 4)
+            menu->addSeparator(); // the "Home" tab's, then the "Work" tab's
+        if (const QAction *button = contactAction(m_quickActions.key(QuickActions[i])))
+            QuickActions[i]->setIcon(button->icon());
+        menu->addAction(QuickActions[i]);
+    }
+    return {menu};
 }
 
 // ---------------------------------------------------------------- photo

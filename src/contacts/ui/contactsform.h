@@ -68,6 +68,8 @@ public:
     void loadFromRow(const TItemRecord &record) override;
     void showPage() override;
     void hidePage() override;
+    // The "Contact" menu of the menu bar, shown with the card: the eight quick commands.
+    QList<QMenu *> makeMenus(QWidget *window) override;
     void setShortcutsActive(bool active) override;
     void titleChanged(const QString &text) override;
     void flushToRow() override;
@@ -86,6 +88,8 @@ public:
     void BirthdayDateTimePickerChange();
     // A contact button: the field behind it, by column.
     void ContactActionExecute(const QString &column);
+    // A quick command: the same request as the field's button, for the box's text as it is now.
+    void QuickActionExecute(const QString &column);
     void AddPhotoActionExecute();
     void DeletePhotoActionExecute();
     void ViewPhotoActionExecute();
@@ -131,6 +135,10 @@ public:
             *PreviewReportAction = nullptr, *PrintReportAction = nullptr;
     // The eight contact buttons' actions by column (PersonalPhone, ..., BusinessWeb).
     QAction *contactAction(const QString &column) const;
+    // The quick commands (QuickPersonalPhoneAction, ...), in menu order, and one by column;
+    // enabled while the card is shown.
+    QList<QAction *> QuickActions;
+    QAction *quickAction(const QString &column) const;
 
 signals:
     void previewReportRequested();
@@ -168,6 +176,7 @@ private:
     };
 
     void buildToolbar();
+    void buildQuickActions();
     void buildGeneralTab();
     void buildSideTab(const SideTab &tab, QWidget *&sheet, QComboBox *(&typeBoxes)[4]);
     void addFields(QGroupBox *box, QFormLayout *form, const std::vector<Field> &list);
@@ -207,6 +216,7 @@ private:
     std::vector<Bound> m_bound;
     std::vector<TypeBox> m_typeBoxes;
     QHash<QString, QAction *> m_contactActions;
+    QHash<QString, QAction *> m_quickActions;
     QList<QWidget *> m_leftColumns, m_rightColumns, m_bottoms;
     QList<QScrollArea *> m_scrollAreas;
     QImage m_photo;
