@@ -1,6 +1,7 @@
 #include "app/ui/mainform.h"
 
 #include "core/ui/guard.h"
+#include "core/ui/toolicons.h"
 
 #include "app/language.h"
 #include "app/themes.h"
@@ -372,7 +373,6 @@ void TMainForm::buildActions()
     make(SetPasswordAction, "SetPasswordAction", QStringLiteral("Set Password"));
     make(PropertiesAction, "PropertiesAction", QStringLiteral("Document Properties"));
     make(EmptyRecycleBinAction, "EmptyRecycleBinAction", QStringLiteral("Empty Recycle Bin"));
-    make(SearchAction, "SearchAction", QStringLiteral("Search"));
     make(HelpContentsAction, "HelpContentsAction", QStringLiteral("Contents"));
     make(HomePageAction, "HomePageAction", QStringLiteral("Visit Hompage"));
     // Each tool window brings its command.
@@ -382,6 +382,8 @@ void TMainForm::buildActions()
         a->setShortcut(tool.shortcut);
         if (tool.imageIndex >= 0)
             a->setIcon(images::icon(tool.imageIndex));
+        else if (tool.toolbarIcon)
+            a->setIcon(toolicons::icon(tool.action));
         a->setEnabled(true);
         connectGuarded(a, &QAction::triggered, this, [this, name = tool.action] {
             for (const ToolWindowType &t : m_toolTypes)
@@ -391,7 +393,6 @@ void TMainForm::buildActions()
     }
 
     AutosortAction->setCheckable(true);
-    SearchAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     RenameAction->setShortcut(QKeySequence(Qt::Key_F2));
     // Insert adds an item of the first kind offered until another kind is added.
     for (const PageType &page : PageRegistry::standard().pages())
@@ -402,7 +403,6 @@ void TMainForm::buildActions()
 
     AddFolderAction->setIcon(images::icon(image::Folder));
     DeleteAction->setIcon(images::icon(image::RecycleBin));
-    SearchAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
 
     ExitAction->setEnabled(true);
     connectGuarded(ExitAction, &QAction::triggered, this, &TMainForm::exitProgram);
@@ -468,17 +468,12 @@ void TMainForm::buildMenus()
     menu(HelpMenu, "HelpMenu", QStringLiteral("&Help"));
     HelpMenu->addAction(HelpContentsAction);
     HelpMenu->addAction(HomePageAction);
-    // The tool windows' commands, in registration order, into the menus they name. The search
-    // command (not a tool window yet) follows the calendar's.
+    // The tool windows' commands, in registration order, into the menus they name.
     for (const ToolWindowType &tool : m_toolTypes) {
         QMenu *in = tool.menu == HelpMenu->objectName() ? HelpMenu : ToolsMenu;
         if (tool.separatorBefore)
             in->addSeparator();
         in->addAction(m_tools.at(tool.action).action);
-        if (tool.action == QLatin1String("CalendarAction")) {
-            ToolsMenu->addSeparator();
-            ToolsMenu->addAction(SearchAction);
-        }
     }
     ToolsMenu->addSeparator();
     menu(m_languageMenu, "LanguageSubmenuItem", QStringLiteral("Language"), ToolsMenu);
@@ -525,10 +520,11 @@ void TMainForm::buildLayout()
     m_treeToolBar->addAction(DeleteAction);
     m_treeToolBar->addSeparator();
     for (const ToolWindowType &tool : m_toolTypes)
-        if (tool.imageIndex >= 0)
+        if (tool.imageIndex >= 0 || tool.toolbarIcon) {
+            if (tool.separatorBefore)
+                m_treeToolBar->addSeparator();
             m_treeToolBar->addAction(m_tools.at(tool.action).action);
-    m_treeToolBar->addSeparator();
-    m_treeToolBar->addAction(SearchAction);
+        }
     leftLayout->addWidget(m_treeToolBar);
 
     m_treeView = new TItemTreeView(left);
@@ -737,7 +733,8 @@ QWidget *TMainForm::toolWindow(const QString &action)
         for (const ToolWindowType &t : m_toolTypes)
             if (t.action == action && t.make)
                 it->second.window = t.make({.owner = this, .program = *this, .dm = *m_dm,
-                                            .session = *m_session, .workspace = *m_workspace});
+                                            .session = *m_session, .workspace = *m_workspace,
+                                            .command = it->second.action, .tree = m_treeView});
     }
     return it->second.window;
 }
@@ -748,7 +745,7 @@ void TMainForm::runTool(const ToolWindowType &type)
     if (!window || !m_dm)
         return;
     const ToolContext context{.owner = this, .program = *this, .dm = *m_dm, .session = *m_session,
-                              .workspace = *m_workspace};
+                              .workspace = *m_workspace, .command = toolAction(type.action), .tree = m_treeView};
     if (type.show) {
         type.show(window, context);
         return;

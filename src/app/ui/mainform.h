@@ -221,7 +221,7 @@ public:
             *RenameAction = nullptr, *CollapseAllAction = nullptr, *ExpandAllAction = nullptr,
             *AutosortAction = nullptr, *MoveUpAction = nullptr, *MoveDownAction = nullptr,
             *SetPasswordAction = nullptr, *PropertiesAction = nullptr,
-            *EmptyRecycleBinAction = nullptr, *SearchAction = nullptr,
+            *EmptyRecycleBinAction = nullptr,
             *HelpContentsAction = nullptr, *HomePageAction = nullptr;
     QMenu *FileMenu = nullptr, *ImportMenu = nullptr, *ImportBookmarksMenu = nullptr,
           *ExportMenu = nullptr, *TreeMenu = nullptr, *ViewMenu = nullptr, *ToolsMenu = nullptr,

@@ -17,7 +17,7 @@ struct Entry {
     const char *iconName; // freedesktop icon naming; our fallback drawing has the same name
 };
 
-// The note page's toolbars, the attachment toolbar of the properties window.
+// The note page's toolbars, the attachment toolbar of the properties window, the tree's toolbar.
 constexpr Entry table[] = {
     {"OpenAction", "document-open"},
     {"SaveAction", "document-save"},
@@ -63,6 +63,7 @@ constexpr Entry table[] = {
     {"AddAttachmentAction", "list-add"},
     {"DeleteAttachmentAction", "list-remove"},
     {"SaveAttachmentAction", "document-save-as"},
+    {"FindAction", "edit-find"},
 };
 
 const char *iconNameFor(const QString &actionName)
