@@ -23,6 +23,7 @@
 #include "organizer/ui/alarmsform.h"
 #include "organizer/ui/announcer.h"
 #include "organizer/ui/organizer.h"
+#include "search/index.h"
 #include "contacts/ui/birthdaycheck.h"
 #include "contacts/ui/birthdayform.h"
 
@@ -201,6 +202,7 @@ TMainForm::~TMainForm()
     m_birthdayCheck.reset();
     m_organizer.reset();
     m_workspace.reset();
+    m_searchIndex.reset();
     m_session.reset();
 }
 
@@ -208,6 +210,7 @@ void TMainForm::setDataModule(TDM &dm)
 {
     m_dm = &dm;
     m_session = std::make_unique<DatabaseSession>(dm, m_texts);
+    m_searchIndex = std::make_unique<search::index::IndexKeeper>(*m_session);
     // The session's subscribers, in the order its stages run them: the alarm list is rebuilt
     // before the birthday window shows (the timer may tick meanwhile), the tree loads last.
     m_organizer = std::make_unique<Organizer>(dm, *m_session, this);

@@ -38,6 +38,9 @@ class AlarmAnnouncer;
 class BirthdayCheck;
 class ItemTreeModel;
 class Organizer;
+namespace search::index {
+class IndexKeeper;
+}
 class TAlarmsForm;
 class TBirthdayForm;
 class TDM;
@@ -183,6 +186,9 @@ private:
     TDM *m_dm = nullptr;
     // Declared so that they go in this order: what subscribes to the session before it.
     std::unique_ptr<DatabaseSession> m_session;
+    // Keeps the search index of every file opened for writing; subscribes first, before
+    // anything that writes.
+    std::unique_ptr<search::index::IndexKeeper> m_searchIndex;
     std::unique_ptr<TreeWorkspace> m_workspace;
     std::unique_ptr<Organizer> m_organizer;
     std::unique_ptr<BirthdayCheck> m_birthdayCheck;
