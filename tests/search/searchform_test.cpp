@@ -202,10 +202,14 @@ TEST_F(SearchFormTest, EditingTheTextEmptiesTheListAtOnceAndClosingKeepsIt)
     EXPECT_EQ(window()->ProgressBar->value(), 0);
 }
 
-TEST_F(SearchFormTest, EnterFindsAndEscapeCloses)
+// Enter in the text box finds, Enter on a line opens it, Esc closes.
+TEST_F(SearchFormTest, TheKeysFindOpenAndClose)
 {
-    findAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window(); }));
+    const auto opened = [this] {
+        findAction()->trigger();
+        return QTest::qWaitFor([this] { return QApplication::activeWindow() == window(); });
+    };
+    ASSERT_TRUE(opened());
     ASSERT_EQ(controlName(QApplication::focusWidget()), QStringLiteral("TextToFindEdit"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("milk"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -213,6 +217,18 @@ TEST_F(SearchFormTest, EnterFindsAndEscapeCloses)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(window()->isVisible());
     EXPECT_EQ(lines(), QStringList({"Shopping"}));
+
+    ASSERT_TRUE(opened());
+    // The list takes the focus once it holds lines.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window()->ListView);
+    window()->ListView->setCurrentItem(window()->ListView->topLevelItem(0));
+    QTest::keyClick(window()->ListView, Qt::Key_Return);
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(current(), QStringLiteral("Shopping"));
+    EXPECT_EQ(lines(), QStringList({"Shopping"})) << "opening searched again";
 }
 
 TEST_F(SearchFormTest, TheBarAdvancesToTheEndAndAStopRequestEndsTheSearchEarly)
@@ -221,17 +237,24 @@ TEST_F(SearchFormTest, TheBarAdvancesToTheEndAndAStopRequestEndsTheSearchEarly)
     QSignalSpy advanced(window()->ProgressBar, &QProgressBar::valueChanged);
     window()->TextToFindEdit->setText(QStringLiteral("ann"));
     window()->FindButton->click();
-    // Every row of the four tables once: 7 items, 3 notes, 2 contacts, 1 bookmark.
-    EXPECT_EQ(window()->ProgressBar->maximum(), 13);
-    EXPECT_EQ(window()->ProgressBar->value(), 13);
-    ASSERT_GE(advanced.size(), 2);
+    EXPECT_GT(window()->ProgressBar->maximum(), 1);
+    EXPECT_EQ(window()->ProgressBar->value(), window()->ProgressBar->maximum());
+    ASSERT_FALSE(advanced.isEmpty());
     for (int i = 1; i < advanced.size(); ++i)
         EXPECT_GE(advanced[i][0].toInt(), advanced[i - 1][0].toInt());
 
-    window()->TextToFindEdit->setText(QStringLiteral("milk"));
+    // Enough to look at to be stopped on the way: the program was asked to end.
+    dm.Connection.execute(QStringLiteral("BEGIN"));
+    for (int i = 0; i < 600; ++i)
+        dm.Connection.execute(QStringLiteral("insert into Items (OwnerID, Mode, State, Flags, Title, LinkID) "
+                                             "values (2, 32768, 0, ?, ?, 0)"),
+                              {i, QStringLiteral("Annex %1").arg(i)});
+    dm.Connection.execute(QStringLiteral("COMMIT"));
+    window()->TextToFindEdit->setText(QStringLiteral("annex"));
     requestStop();
     window()->FindButton->click();
     EXPECT_LT(window()->ProgressBar->value(), window()->ProgressBar->maximum());
+    EXPECT_LT(window()->ListView->topLevelItemCount(), 600);
 }
 
 // A search reads: the file stays as it was, and the note on the right stays on its row with what

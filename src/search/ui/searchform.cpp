@@ -84,6 +84,8 @@ TSearchForm::TSearchForm(TDM &dm, DatabaseSession &session, TreeWorkspace &works
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView->setIconSize(QSize(16, 16));
     ListView->header()->setStretchLastSection(false);
+    // An empty list would show no sign of the focus (a list shows it on its current line).
+    ListView->setFocusPolicy(Qt::NoFocus);
     ListView->installEventFilter(this);
 
     auto *grid = new QGridLayout(this);
@@ -152,7 +154,10 @@ void TSearchForm::clearResults()
 {
     m_results.clear();
     m_searched.clear();
+    if (ListView->hasFocus())
+        TextToFindEdit->setFocus();
     ListView->clear();
+    ListView->setFocusPolicy(Qt::NoFocus);
     ProgressBar->setRange(0, 1);
     ProgressBar->setValue(0);
 }
@@ -191,6 +196,8 @@ void TSearchForm::FindButtonClick()
         lines << line;
     }
     ListView->addTopLevelItems(lines);
+    if (!lines.isEmpty())
+        ListView->setFocusPolicy(Qt::StrongFocus);
 }
 
 void TSearchForm::ListViewDblClick()
