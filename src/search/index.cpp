@@ -263,8 +263,23 @@ void IndexKeeper::opened(TDM &dm, bool writable)
     attach(connection);
     if (isCurrent(connection))
         return;
+    // Whoever shows the progress is told the end, however the rebuild ends.
+    qint64 rows = 0;
+    const auto told = [this, &rows](qint64 done, qint64 total) {
+        rows = total;
+        return !progress || progress(done, total);
+    };
+    struct End {
+        const Progress &progress;
+        const qint64 &rows;
+        ~End()
+        {
+            if (progress && rows > 0)
+                progress(rows, rows);
+        }
+    } end{progress, rows};
     try {
-        rebuild(connection, progress);
+        rebuild(connection, told);
     } catch (const std::exception &e) {
         // The file stays usable: a search reads the tables while the index is not current.
         qWarning("The search index of %s was not rebuilt: %s", qUtf8Printable(connection.dataSource()),
