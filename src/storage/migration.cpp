@@ -45,6 +45,11 @@ void createSearchIndexTables(engine::Connection &connection)
     // Plain SQL, not the Jet dialect: these tables are ours and never reached through it.
     // Generation 0 in MSysSearchState says the index was never built.
     static const char *const statements[] = {
+        // Whatever a file holds under these names (a file stamped by hand) makes way for an
+        // index never built, which opening then builds.
+        "DROP TABLE IF EXISTS MSysSearchTrigrams",
+        "DROP TABLE IF EXISTS MSysSearchText",
+        "DROP TABLE IF EXISTS MSysSearchState",
         "CREATE TABLE MSysSearchText (ID INTEGER PRIMARY KEY, Source INTEGER NOT NULL, "
         "Row INTEGER NOT NULL, Col INTEGER NOT NULL, Text TEXT NOT NULL)",
         "CREATE UNIQUE INDEX MSysSearchTextKey ON MSysSearchText (Source, Row, Col)",
