@@ -81,6 +81,8 @@ void exec(sqlite3 *db, const char *sql) { sqlite3_exec(db, sql, nullptr, nullptr
 const Made &database(int n, bool indexed)
 {
     static QTemporaryDir dir;
+    // KP_BENCH_KEEP set: the databases stay, for a look with other tools.
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("KP_BENCH_KEEP"));
     static std::map<std::pair<int, bool>, Made> made;
     if (const auto it = made.find({n, indexed}); it != made.end())
         return it->second;

@@ -60,6 +60,12 @@ void createSearchIndexTables(engine::Connection &connection)
         // Source -1 holds the generation of the index; the others their row counts.
         "CREATE TABLE MSysSearchState (Source INTEGER PRIMARY KEY, Value INTEGER NOT NULL)",
         "INSERT INTO MSysSearchState (Source, Value) VALUES (-1, 0)",
+        // The row counts compared at every opening come from these small indexes instead of
+        // a walk over every page of the tables (the notes' bodies fill most of the file).
+        "CREATE INDEX IF NOT EXISTS MSysSearchRows_Items ON Items (OwnerID)",
+        "CREATE INDEX IF NOT EXISTS MSysSearchRows_Notes ON Notes (OwnerID)",
+        "CREATE INDEX IF NOT EXISTS MSysSearchRows_Contacts ON Contacts (OwnerID)",
+        "CREATE INDEX IF NOT EXISTS MSysSearchRows_Links ON Links (OwnerID)",
     };
     for (const char *statement : statements)
         engine::Statement::run(connection.handle(), QString::fromLatin1(statement),
