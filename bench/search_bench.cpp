@@ -147,10 +147,10 @@ const Made &database(int n, bool indexed)
     exec(db, "COMMIT");
     if (indexed) {
         search::index::rebuild(c);
-        engine::Statement text(db, QStringLiteral("SELECT total(length(CAST(Text AS BLOB))) FROM MSysSearchText "
-                                                  "WHERE Source = 1"),
-                               QString());
-        m.notesTextBytes = text.step() ? text.integer(0) : 0;
+        engine::Statement notes(db, QStringLiteral("SELECT total(length(CAST(Text AS BLOB))) FROM MSysSearchText "
+                                                   "WHERE Source = 1"),
+                                QString());
+        m.notesTextBytes = notes.step() ? notes.integer(0) : 0;
         engine::Statement size(db, QStringLiteral("SELECT total(pgsize) FROM dbstat WHERE name LIKE 'MSys%'"), QString());
         m.indexBytes = size.step() ? size.integer(0) : 0;
     }
