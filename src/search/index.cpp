@@ -175,10 +175,14 @@ void attach(engine::Connection &connection)
             const QString column = quoted(entry.columns.at(c).column);
             changed.append(QStringLiteral("old.%1 IS NOT new.%1").arg(column));
         }
+        // Rows an index out of step may still hold for a reused ID go first: a new row of the
+        // user's never fails on the index.
+        const QString replaceRows =
+            QStringLiteral("DELETE FROM MSysSearchText WHERE Source = %1 AND Row = new.ID;").arg(source) + insert;
         run(connection, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1_added AFTER INSERT ON main.%2 BEGIN "
                                        "%3 UPDATE MSysSearchState SET Value = Value + 1 "
                                        "WHERE Source = %4; END")
-                            .arg(name, table, insert)
+                            .arg(name, table, replaceRows)
                             .arg(source));
         run(connection, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1_removed AFTER DELETE ON main.%2 BEGIN "
                                        "%3 UPDATE MSysSearchState SET Value = Value - 1 "
@@ -187,7 +191,7 @@ void attach(engine::Connection &connection)
                             .arg(source));
         run(connection, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1_changed AFTER UPDATE ON main.%2 "
                                        "WHEN %3 BEGIN %4 %5 END")
-                            .arg(name, table, changed.join(QStringLiteral(" OR ")), removeRows, insert));
+                            .arg(name, table, changed.join(QStringLiteral(" OR ")), removeRows, replaceRows));
     }
 }
 
@@ -263,8 +267,23 @@ void IndexKeeper::opened(TDM &dm, bool writable)
     attach(connection);
     if (isCurrent(connection))
         return;
+    // Whoever shows the progress is told the end, however the rebuild ends.
+    qint64 rows = 0;
+    const auto told = [this, &rows](qint64 done, qint64 total) {
+        rows = total;
+        return !progress || progress(done, total);
+    };
+    struct End {
+        const Progress &progress;
+        const qint64 &rows;
+        ~End()
+        {
+            if (progress && rows > 0)
+                progress(rows, rows);
+        }
+    } end{progress, rows};
     try {
-        rebuild(connection, progress);
+        rebuild(connection, told);
     } catch (const std::exception &e) {
         // The file stays usable: a search reads the tables while the index is not current.
         qWarning("The search index of %s was not rebuilt: %s", qUtf8Printable(connection.dataSource()),

@@ -95,8 +95,10 @@ void collect(engine::Connection &connection, const Needle &needle, bool notes,
     QString sql;
     QVariant value;
     if (!query.isEmpty()) {
+        // CROSS JOIN keeps the trigram index outside: looking it up once per row of a source
+        // (which the index on Source would invite) costs seconds.
         sql = QStringLiteral("SELECT t.Source, t.Row, t.Col, t.Text FROM MSysSearchTrigrams "
-                             "JOIN MSysSearchText AS t ON t.ID = MSysSearchTrigrams.rowid "
+                             "CROSS JOIN MSysSearchText AS t ON t.ID = MSysSearchTrigrams.rowid "
                              "WHERE MSysSearchTrigrams MATCH ?1 AND ")
             + which;
         value = query;

@@ -45,6 +45,11 @@ void createSearchIndexTables(engine::Connection &connection)
     // Plain SQL, not the Jet dialect: these tables are ours and never reached through it.
     // Generation 0 in MSysSearchState says the index was never built.
     static const char *const statements[] = {
+        // Whatever a file holds under these names (a file stamped by hand) makes way for an
+        // index never built, which opening then builds.
+        "DROP TABLE IF EXISTS MSysSearchTrigrams",
+        "DROP TABLE IF EXISTS MSysSearchText",
+        "DROP TABLE IF EXISTS MSysSearchState",
         "CREATE TABLE MSysSearchText (ID INTEGER PRIMARY KEY, Source INTEGER NOT NULL, "
         "Row INTEGER NOT NULL, Col INTEGER NOT NULL, Text TEXT NOT NULL)",
         "CREATE UNIQUE INDEX MSysSearchTextKey ON MSysSearchText (Source, Row, Col)",
@@ -55,6 +60,12 @@ void createSearchIndexTables(engine::Connection &connection)
         // Source -1 holds the generation of the index; the others their row counts.
         "CREATE TABLE MSysSearchState (Source INTEGER PRIMARY KEY, Value INTEGER NOT NULL)",
         "INSERT INTO MSysSearchState (Source, Value) VALUES (-1, 0)",
+        // The row counts compared at every opening come from these small indexes instead of
+        // a walk over every page of the tables (the notes' bodies fill most of the file).
+        "CREATE INDEX IF NOT EXISTS MSysSearchRows_Items ON Items (OwnerID)",
+        "CREATE INDEX IF NOT EXISTS MSysSearchRows_Notes ON Notes (OwnerID)",
+        "CREATE INDEX IF NOT EXISTS MSysSearchRows_Contacts ON Contacts (OwnerID)",
+        "CREATE INDEX IF NOT EXISTS MSysSearchRows_Links ON Links (OwnerID)",
     };
     for (const char *statement : statements)
         engine::Statement::run(connection.handle(), QString::fromLatin1(statement),

@@ -38,7 +38,8 @@ inline constexpr int oldestReadableVersion = 1;
 
 // The search index's tables, empty and marked as never built. The text of each searchable
 // field (one row per non-empty field) and the trigram index over it; every name starts with
-// MSys, so none of them is a user table.
+// MSys, so none of them is a user table. Also an index on OwnerID of each searched table, which
+// makes counting its rows cheap.
 void createSearchIndexTables(engine::Connection &connection);
 
 // A file whose layout is newer than currentVersion.

@@ -39,6 +39,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QSystemTrayIcon>
@@ -48,6 +49,8 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -211,6 +214,20 @@ void TMainForm::setDataModule(TDM &dm)
     m_dm = &dm;
     m_session = std::make_unique<DatabaseSession>(dm, m_texts);
     m_searchIndex = std::make_unique<search::index::IndexKeeper>(*m_session);
+    // Rebuilding the search index of a large file takes a while: a bar shows it going.
+    m_searchIndex->progress = [this, bar = std::shared_ptr<QProgressDialog>()](qint64 done, qint64 total) mutable {
+        if (done >= total) {
+            bar.reset();
+            return true;
+        }
+        if (!bar) {
+            bar = std::make_shared<QProgressDialog>(QString(), QString(), 0, 100, this);
+            bar->setWindowTitle(m_programCaption);
+            bar->setWindowModality(Qt::ApplicationModal);
+        }
+        bar->setValue(int(done * 100 / std::max<qint64>(total, 1)));
+        return true;
+    };
     // The session's subscribers, in the order its stages run them: the alarm list is rebuilt
     // before the birthday window shows (the timer may tick meanwhile), the tree loads last.
     m_organizer = std::make_unique<Organizer>(dm, *m_session, this);
