@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays"
+    local commands="create tree agenda due export-note import-note report birthdays search"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -34,6 +34,7 @@ _korvelpad_cli()
         import-note) options+=" --db --parent" ;;
         report) options+=" --db" ;;
         birthdays) options+=" --db --at" ;;
+        search) options+=" --db" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

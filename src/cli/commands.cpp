@@ -3,6 +3,7 @@
 #include "cli/headless.h"
 #include "cli/notecommands.h"
 #include "cli/organizercommands.h"
+#include "cli/searchcommand.h"
 
 #include "core/errors.h"
 #include "core/paths.h"
@@ -78,6 +79,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     addOrganizerCommands(list);
     addNoteCommands(list);
     addContactCommands(list);
+    addSearchCommand(list);
     return list;
 }
 

@@ -4,6 +4,7 @@
 #include "core/inifile.h"
 #include "core/interfacetexts.h"
 #include "core/prompts.h"
+#include "search/index.h"
 #include "storage/datamodule.h"
 #include "storage/session.h"
 #include "tree/workspace.h"
@@ -47,6 +48,8 @@ public:
     InterfaceTexts texts;
     TreeWorkspace workspace{dm, texts};
     DatabaseSession session{dm, texts};
+    // Before anything that writes when a file opens: every write keeps the search index.
+    search::index::IndexKeeper searchIndex{session};
     StreamPrompts prompts;
 
 private:

@@ -58,6 +58,7 @@ void TDM::CreateDatabase(const QString &path)
         TempConnection.execute(schema::createTableStatement(table));
     for (const QString &table : schema::tableNames())
         TempConnection.execute(schema::primaryIndexStatement(table));
+    schema::createSearchIndexTables(TempConnection);
     TempConnection.setUserVersion(schema::currentVersion);
     TempConnection.close();
 }

@@ -23,12 +23,24 @@ using LayoutStep = void (*)(TDM &, const UpgradeHook &);
 // Version 0 is the original program's older layout (no Plans table); its conversion is the
 // upgrade hook's work, and the step fails when the hook leaves the file without Plans.
 void convertOlderLayout(TDM &dm, const UpgradeHook &upgradeOlderLayout);
+// Version 1 to 2: the search index's tables (empty; the search fills them when it finds them
+// so, see search/index.h).
+void addSearchIndex(TDM &dm, const UpgradeHook &);
 
 // This program's steps, in order. Tables the program adds for itself (MSys*) come as later
 // steps: appending one raises the version.
-inline constexpr LayoutStep layoutSteps[] = {&convertOlderLayout};
+inline constexpr LayoutStep layoutSteps[] = {&convertOlderLayout, &addSearchIndex};
 // The layout this program reads and writes: the version after its last step.
 inline constexpr int currentVersion = int(std::size(layoutSteps));
+// The oldest layout that can be read as it is: later steps add only tables of our own, which
+// reading does without, so a read-only opening need not upgrade it.
+inline constexpr int oldestReadableVersion = 1;
+
+// The search index's tables, empty and marked as never built. The text of each searchable
+// field (one row per non-empty field) and the trigram index over it; every name starts with
+// MSys, so none of them is a user table. Also an index on OwnerID of each searched table, which
+// makes counting its rows cheap.
+void createSearchIndexTables(engine::Connection &connection);
 
 // A file whose layout is newer than currentVersion.
 class NewerFileError : public engine::FileRefused {

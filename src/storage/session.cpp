@@ -216,7 +216,7 @@ void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
         return true;
     };
     const auto refuseOlderLayoutReadOnly = [&] {
-        if (access != engine::Access::ReadOnly || version >= schema::currentVersion)
+        if (access != engine::Access::ReadOnly || version >= schema::oldestReadableVersion)
             return false;
         QString text = QStringLiteral("\"%1\" has an older layout, which is brought up to date only when "
                                       "the file is opened for changes. Opened read-only, it is left as it is.")

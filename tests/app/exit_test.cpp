@@ -122,6 +122,7 @@ TEST_F(ExitTest, EveryWindowClosesAndTheLoopEndsWhateverIsOpenAtExit)
 {
     const Opening openings[] = {
         {"AlarmsForm", [this] { form->toolAction(QStringLiteral("CalendarAction"))->trigger(); }},
+        {"SearchForm", [this] { form->toolAction(QStringLiteral("FindAction"))->trigger(); }},
         {"ShowAlarmsForm",
          [this] {
              organizer::Announcement a;

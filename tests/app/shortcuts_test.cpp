@@ -68,8 +68,8 @@ struct KeyOwners {
             add(s->keys());
         return all;
     }
-    // Each command with a key counts as enabled, as each is at some time (Search once there is
-    // a search): a clash must not wait for that moment to show.
+    // Each command with a key counts as enabled, as each is at some time (Search while a
+    // database is open): a clash must not wait for that moment to show.
     void enableAll() const
     {
         for (QAction *a : actions)
@@ -252,13 +252,13 @@ TEST_F(Shortcuts, EveryKeyReachesOneCommandWhereverTheFocusIs)
     std::vector<View> views = {
         {"folder",
          [&] { selectItem(QStringLiteral("Folder")); },
-         {{"Ctrl+F", tree, "SearchAction"},
+         {{"Ctrl+F", tree, "FindAction"},
           {"F2", tree, "RenameAction"},
           {"Del", tree, "DeleteAction"},
           {"Ins", tree, "AddNoteAction"}}},
         {"note",
          [&] { selectItem(QStringLiteral("Note")); },
-         {{"Ctrl+F", tree, "SearchAction"},
+         {{"Ctrl+F", tree, "FindAction"},
           {"Ctrl+F", noteEditor, "taken by the focus"},
           {"Ctrl+B", tree, "rvActionFontBold"},
           {"Del", tree, "DeleteAction"}}},
@@ -269,7 +269,7 @@ TEST_F(Shortcuts, EveryKeyReachesOneCommandWhereverTheFocusIs)
                              selectItem(QStringLiteral("Ann Lee"));
                              card()->PageControl->setCurrentIndex(tab);
                          },
-                         {{"Ctrl+F", tree, "SearchAction"}, {"F2", tree, "RenameAction"}}});
+                         {{"Ctrl+F", tree, "FindAction"}, {"F2", tree, "RenameAction"}}});
         // The card's note tab: its editor's Find wins inside it.
         if (tab == noteTab())
             views.back().expected.push_back({"Ctrl+F", cardEditor, "taken by the focus"});
@@ -292,9 +292,9 @@ TEST_F(Shortcuts, EveryKeyReachesOneCommandWhereverTheFocusIs)
 
 TEST_F(Shortcuts, CtrlFFindsInsideTheNoteEditorAndSearchesOutsideIt)
 {
-    QAction *search = form->findChild<QAction *>(QStringLiteral("SearchAction"));
+    QAction *search = form->findChild<QAction *>(QStringLiteral("FindAction"));
     ASSERT_NE(search, nullptr);
-    search->setEnabled(true); // as it is once there is a search
+    search->setEnabled(true); // as it is while a database is open
     QSignalSpy searched(search, &QAction::triggered);
     struct Case {
         const char *name;

@@ -104,6 +104,7 @@ std::vector<FirstField> WindowsTest::dialogs()
         {"AboutForm", "OKButton", trigger(form->toolAction(QStringLiteral("AboutAction")))},
         {"OptionsForm", "StartupWithWindowsCheckBox", trigger(form->toolAction(QStringLiteral("OptionsAction")))},
         {"TipForm", "OKButton", trigger(form->toolAction(QStringLiteral("TipOfTheDayAction")))},
+        {"SearchForm", "TextToFindEdit", trigger(form->toolAction(QStringLiteral("FindAction")))},
         {"PropertiesForm", "TitleEdit", trigger(form->PropertiesAction)},
         {"PropertiesForm", "PasswordEdit", trigger(form->SetPasswordAction)},
         {"PasswordForm", "PasswordEdit", [this] { form->passwordForm()->ask(); }},
@@ -203,6 +204,9 @@ std::vector<TabOrder> WindowsTest::tabOrders()
              trigger(form->toolAction(QStringLiteral("OptionsAction")))},
             {"TipForm", stops({"OKButton", "WebBrowser", "ShowTipsOnStartupCheckBox", "NextTipButton"}),
              trigger(form->toolAction(QStringLiteral("TipOfTheDayAction")))},
+            // The list of results is passed by while it is empty.
+            {"SearchForm", stops({"TextToFindEdit", "FindButton", "CloseButton"}),
+             trigger(form->toolAction(QStringLiteral("FindAction")))},
             // The comment box is several lines, yet Tab leaves it.
             {"PropertiesForm", stops({"TitleEdit", "CommentDBMemo", "OKButton", "PageControl"}),
              [this] {

@@ -104,6 +104,13 @@ TEST_F(UsageCli, EveryCommandAnswersItsGoodAndBadUsages)
         {{QStringLiteral("import-note"), file("n.txt"), QStringLiteral("--parent"), QStringLiteral("x"), dbArg, db}, 2, {}, QStringLiteral("Not an item ID: x")},
         {{QStringLiteral("import-note"), file("n.txt"), QStringLiteral("--parent"), QStringLiteral("77"), dbArg, db}, 1, {}, QStringLiteral("No item with ID 77")},
         {{QStringLiteral("import-note"), file("none.txt"), dbArg, db}, 1, {}, QStringLiteral("none.txt")},
+        // search
+        {{QStringLiteral("search"), QStringLiteral("line"), dbArg, db}, 0, QStringLiteral("n\tNotes\tMemo\t0\n"), {}},
+        {{QStringLiteral("search"), QStringLiteral("absent"), dbArg, db}, 0, {}, {}},
+        {{QStringLiteral("search"), dbArg, db}, 2, {}, QStringLiteral("missing arguments")},
+        {{QStringLiteral("search"), QString(), dbArg, db}, 2, {}, QStringLiteral("the text to find is empty")},
+        {{QStringLiteral("search"), QStringLiteral("a"), QStringLiteral("b"), dbArg, db}, 2, {}, QStringLiteral("unexpected argument: b")},
+        {{QStringLiteral("search"), QStringLiteral("a"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
     };
     for (const Case &c : cases)
         check(c, runCli(c.args), QStringLiteral("korvelpad-cli"));

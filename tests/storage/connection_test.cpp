@@ -2,6 +2,7 @@
 // nothing to the file or beside it.
 #include "storage/datamodule.h"
 #include "storage/engine.h"
+#include "storage/migration.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -222,7 +223,7 @@ TEST_F(ConnectionTest, ACheckThatRefusesTheFileRunsBeforeTheJournalModeIsWritten
         const QString message = errorOf([&] {
             c.open(access, [&](Connection &opened) {
                 ++checked;
-                EXPECT_EQ(opened.userVersion(), 1); // the file can be read by the check
+                EXPECT_EQ(opened.userVersion(), schema::currentVersion); // the file can be read by the check
                 throw EngineError(QStringLiteral("refused by the check"));
             });
         });

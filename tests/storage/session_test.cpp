@@ -454,7 +454,7 @@ TEST_F(SessionTest, AFileOfTodaysLayoutWithoutAVersionIsStampedAndOtherwiseUncha
     session.CloseDatabase();
     EXPECT_FALSE(hooks.calls.contains(QStringLiteral("upgrade")));
     EXPECT_TRUE(prompts.messages.isEmpty());
-    EXPECT_EQ(userVersionOf(path), 1);
+    EXPECT_EQ(userVersionOf(path), schema::currentVersion);
     EXPECT_EQ(dump(path), content);
 
     const FileState stamped = fileState(path);
@@ -508,7 +508,7 @@ TEST_F(SessionTest, AnOlderFileIsMigratedWhenItsSubscribersConvertItAndOnlyOnce)
     EXPECT_EQ(hooks.calls, QStringList({"upgrade", "opened"}));
     EXPECT_TRUE(prompts.messages.isEmpty());
     session.CloseDatabase();
-    EXPECT_EQ(userVersionOf(path), 1);
+    EXPECT_EQ(userVersionOf(path), schema::currentVersion);
 
     hooks.calls.clear();
     session.OpenDatabase(QStringLiteral("old.mdb"));
@@ -623,6 +623,7 @@ TEST_F(SessionTest, MigrationStepsRunInOrderFromTheFilesVersionAllOrNone)
     TDM local;
     local.Connection.setConnectionString(connectionStringFor(home.userFolder() + QStringLiteral("sample.mdb")));
     local.Connection.open();
+    local.Connection.setUserVersion(1); // a file of the first layout of today's tables
     QStringList ran;
     const auto step = [&ran](int from, bool fails = false) {
         return schema::MigrationStep{from, [&ran, from, fails](TDM &dm) {

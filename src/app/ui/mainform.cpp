@@ -1,6 +1,7 @@
 #include "app/ui/mainform.h"
 
 #include "core/ui/guard.h"
+#include "core/ui/toolicons.h"
 
 #include "app/language.h"
 #include "app/themes.h"
@@ -23,6 +24,7 @@
 #include "organizer/ui/alarmsform.h"
 #include "organizer/ui/announcer.h"
 #include "organizer/ui/organizer.h"
+#include "search/index.h"
 #include "contacts/ui/birthdaycheck.h"
 #include "contacts/ui/birthdayform.h"
 #include "contacts/desktop.h"
@@ -38,6 +40,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QSystemTrayIcon>
@@ -47,6 +50,8 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -200,6 +205,7 @@ TMainForm::~TMainForm()
     m_birthdayCheck.reset();
     m_organizer.reset();
     m_workspace.reset();
+    m_searchIndex.reset();
     m_session.reset();
 }
 
@@ -207,6 +213,21 @@ void TMainForm::setDataModule(TDM &dm)
 {
     m_dm = &dm;
     m_session = std::make_unique<DatabaseSession>(dm, m_texts);
+    m_searchIndex = std::make_unique<search::index::IndexKeeper>(*m_session);
+    // Rebuilding the search index of a large file takes a while: a bar shows it going.
+    m_searchIndex->progress = [this, bar = std::shared_ptr<QProgressDialog>()](qint64 done, qint64 total) mutable {
+        if (done >= total) {
+            bar.reset();
+            return true;
+        }
+        if (!bar) {
+            bar = std::make_shared<QProgressDialog>(QString(), QString(), 0, 100, this);
+            bar->setWindowTitle(m_programCaption);
+            bar->setWindowModality(Qt::ApplicationModal);
+        }
+        bar->setValue(int(done * 100 / std::max<qint64>(total, 1)));
+        return true;
+    };
     // The session's subscribers, in the order its stages run them: the alarm list is rebuilt
     // before the birthday window shows (the timer may tick meanwhile), the tree loads last.
     m_organizer = std::make_unique<Organizer>(dm, *m_session, this);
@@ -372,7 +393,6 @@ void TMainForm::buildActions()
     make(SetPasswordAction, "SetPasswordAction", QStringLiteral("Set Password"));
     make(PropertiesAction, "PropertiesAction", QStringLiteral("Document Properties"));
     make(EmptyRecycleBinAction, "EmptyRecycleBinAction", QStringLiteral("Empty Recycle Bin"));
-    make(SearchAction, "SearchAction", QStringLiteral("Search"));
     make(HelpContentsAction, "HelpContentsAction", QStringLiteral("Contents"));
     make(HomePageAction, "HomePageAction", QStringLiteral("Visit Hompage"));
     // Each tool window brings its command.
@@ -382,6 +402,8 @@ void TMainForm::buildActions()
         a->setShortcut(tool.shortcut);
         if (tool.imageIndex >= 0)
             a->setIcon(images::icon(tool.imageIndex));
+        else if (tool.toolbarIcon)
+            a->setIcon(toolicons::icon(tool.action));
         a->setEnabled(true);
         connectGuarded(a, &QAction::triggered, this, [this, name = tool.action] {
             for (const ToolWindowType &t : m_toolTypes)
@@ -391,7 +413,6 @@ void TMainForm::buildActions()
     }
 
     AutosortAction->setCheckable(true);
-    SearchAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     RenameAction->setShortcut(QKeySequence(Qt::Key_F2));
     // Insert adds an item of the first kind offered until another kind is added.
     for (const PageType &page : PageRegistry::standard().pages())
@@ -402,7 +423,6 @@ void TMainForm::buildActions()
 
     AddFolderAction->setIcon(images::icon(image::Folder));
     DeleteAction->setIcon(images::icon(image::RecycleBin));
-    SearchAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
 
     ExitAction->setEnabled(true);
     connectGuarded(ExitAction, &QAction::triggered, this, &TMainForm::exitProgram);
@@ -504,23 +524,18 @@ void TMainForm::buildMenus()
     menu(HelpMenu, "HelpMenu", QStringLiteral("&Help"));
     HelpMenu->addAction(HelpContentsAction);
     HelpMenu->addAction(HomePageAction);
-    // The tool windows' commands, in registration order, into the menus they name. The search
-    // command (not a tool window yet) follows the calendar's.
+    // The tool windows' commands, in registration order, into the menus they name.
     for (const ToolWindowType &tool : m_toolTypes) {
         QMenu *in = tool.menu == HelpMenu->objectName() ? HelpMenu : ToolsMenu;
         if (tool.separatorBefore)
             in->addSeparator();
         in->addAction(m_tools.at(tool.action).action);
-        if (tool.action == QLatin1String("CalendarAction")) {
-            ToolsMenu->addSeparator();
-            ToolsMenu->addAction(SearchAction);
-            // The desktop's tools; a separator with none shown after it collapses away.
-            ToolsMenu->addSeparator();
-            for (QAction *a : {CalcAction, ExplorerAction, DialerAction})
-                ToolsMenu->addAction(a);
-            connect(ToolsMenu, &QMenu::aboutToShow, m_desktopTools, &tools::DesktopTools::look);
-        }
     }
+    // The desktop's tools; a separator with none shown after it collapses away.
+    ToolsMenu->addSeparator();
+    for (QAction *a : {CalcAction, ExplorerAction, DialerAction})
+        ToolsMenu->addAction(a);
+    connect(ToolsMenu, &QMenu::aboutToShow, m_desktopTools, &tools::DesktopTools::look);
     ToolsMenu->addSeparator();
     menu(m_languageMenu, "LanguageSubmenuItem", QStringLiteral("Language"), ToolsMenu);
 
@@ -566,10 +581,11 @@ void TMainForm::buildLayout()
     m_treeToolBar->addAction(DeleteAction);
     m_treeToolBar->addSeparator();
     for (const ToolWindowType &tool : m_toolTypes)
-        if (tool.imageIndex >= 0)
+        if (tool.imageIndex >= 0 || tool.toolbarIcon) {
+            if (tool.separatorBefore)
+                m_treeToolBar->addSeparator();
             m_treeToolBar->addAction(m_tools.at(tool.action).action);
-    m_treeToolBar->addSeparator();
-    m_treeToolBar->addAction(SearchAction);
+        }
     leftLayout->addWidget(m_treeToolBar);
 
     m_treeView = new TItemTreeView(left);
@@ -778,7 +794,8 @@ QWidget *TMainForm::toolWindow(const QString &action)
         for (const ToolWindowType &t : m_toolTypes)
             if (t.action == action && t.make)
                 it->second.window = t.make({.owner = this, .program = *this, .dm = *m_dm,
-                                            .session = *m_session, .workspace = *m_workspace});
+                                            .session = *m_session, .workspace = *m_workspace,
+                                            .command = it->second.action, .tree = m_treeView});
     }
     return it->second.window;
 }
@@ -789,7 +806,7 @@ void TMainForm::runTool(const ToolWindowType &type)
     if (!window || !m_dm)
         return;
     const ToolContext context{.owner = this, .program = *this, .dm = *m_dm, .session = *m_session,
-                              .workspace = *m_workspace};
+                              .workspace = *m_workspace, .command = toolAction(type.action), .tree = m_treeView};
     if (type.show) {
         type.show(window, context);
         return;

@@ -39,6 +39,9 @@ class BirthdayCheck;
 class ItemTreeModel;
 class Organizer;
 namespace tools { class DesktopTools; }
+namespace search::index {
+class IndexKeeper;
+}
 class TAlarmsForm;
 class TBirthdayForm;
 class TDM;
@@ -184,6 +187,9 @@ private:
     TDM *m_dm = nullptr;
     // Declared so that they go in this order: what subscribes to the session before it.
     std::unique_ptr<DatabaseSession> m_session;
+    // Keeps the search index of every file opened for writing; subscribes first, before
+    // anything that writes.
+    std::unique_ptr<search::index::IndexKeeper> m_searchIndex;
     std::unique_ptr<TreeWorkspace> m_workspace;
     std::unique_ptr<Organizer> m_organizer;
     std::unique_ptr<BirthdayCheck> m_birthdayCheck;
@@ -222,7 +228,7 @@ public:
             *RenameAction = nullptr, *CollapseAllAction = nullptr, *ExpandAllAction = nullptr,
             *AutosortAction = nullptr, *MoveUpAction = nullptr, *MoveDownAction = nullptr,
             *SetPasswordAction = nullptr, *PropertiesAction = nullptr,
-            *EmptyRecycleBinAction = nullptr, *SearchAction = nullptr,
+            *EmptyRecycleBinAction = nullptr,
             *HelpContentsAction = nullptr, *HomePageAction = nullptr;
     QMenu *FileMenu = nullptr, *ImportMenu = nullptr, *ImportBookmarksMenu = nullptr,
           *ExportMenu = nullptr, *TreeMenu = nullptr, *ViewMenu = nullptr, *ToolsMenu = nullptr,

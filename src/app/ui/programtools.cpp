@@ -4,12 +4,27 @@
 #include "app/ui/optionsform.h"
 #include "app/ui/tipform.h"
 #include "core/programservices.h"
+#include "search/ui/searchform.h"
 #include "tree/ui/toolwindows.h"
 
 namespace kp {
 
 void registerProgramTools(ToolRegistry &registry)
 {
+    registry.add({.action = QStringLiteral("FindAction"),
+                  .caption = QStringLiteral("Search"),
+                  .hint = QStringLiteral("Find"),
+                  .menu = QStringLiteral("ToolsMenu"),
+                  .separatorBefore = true,
+                  .shortcut = QKeySequence(QStringLiteral("Ctrl+F")),
+                  .toolbarIcon = true,
+                  .make = [](const ToolContext &c) -> QWidget * {
+                      auto *form = new TSearchForm(c.dm, c.session, c.workspace, c.program.texts(), c.owner);
+                      form->setCommand(c.command);
+                      form->setTree(c.tree);
+                      return form;
+                  },
+                  .show = [](QWidget *w, const ToolContext &) { static_cast<TSearchForm *>(w)->showWindow(); }});
     registry.add({.action = QStringLiteral("OptionsAction"),
                   .caption = QStringLiteral("Options..."),
                   .hint = QStringLiteral("Options"),

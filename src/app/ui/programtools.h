@@ -1,5 +1,5 @@
 #pragma once
-// The program's own tool windows (Options, the tip of the day, About), in menu order.
+// The program's own tool windows (search, Options, the tip of the day, About), in menu order.
 namespace kp {
 
 class ToolRegistry;

@@ -40,10 +40,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kp {
 
@@ -735,6 +738,38 @@ QString TContactsForm::storedText(const Bound &b) const
     case Kind::Check: return t.boolean(b.column) ? QStringLiteral("1") : QStringLiteral("0");
     }
     return {};
+}
+
+bool TContactsForm::showMatch(const QString &column, int position, int length, const QString &)
+{
+    const auto it = std::find_if(m_bound.begin(), m_bound.end(),
+                                 [&](const Bound &b) { return b.column == column && !b.twin; });
+    if (it == m_bound.end() || it->kind == Kind::Check || !m_dm)
+        return false;
+    for (int i = 0; i < PageControl->count(); ++i)
+        if (PageControl->widget(i)->isAncestorOf(it->box))
+            PageControl->setCurrentIndex(i);
+    // The match is counted in the stored value; a box of several lines shows its line breaks
+    // as single characters.
+    const engine::Table &t = m_dm->ContactsTable;
+    const QString stored = it->kind == Kind::Line ? QString()
+                           : it->kind == Kind::Lines ? t.text(column)
+                           : t.isNull(column) ? QString()
+                                              : decodeText(t.blob(column));
+    const QLatin1String crlf("\r\n");
+    const int start = std::max(0, position - int(stored.left(position).count(crlf)));
+    const int size = std::max(0, length - int(stored.mid(position, length).count(crlf)));
+    it->box->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(it->box)) {
+        edit->setSelection(start, size);
+    } else if (auto *lines = qobject_cast<QPlainTextEdit *>(it->box)) {
+        QTextCursor c(lines->document());
+        const int end = lines->document()->characterCount() - 1;
+        c.setPosition(std::min(start, end));
+        c.setPosition(std::min(start + size, end), QTextCursor::KeepAnchor);
+        lines->setTextCursor(c);
+    }
+    return true;
 }
 
 QString TContactsForm::fieldText(const QString &column) const

@@ -73,6 +73,9 @@ public:
     void setShortcutsActive(bool active) override;
     void titleChanged(const QString &text) override;
     void flushToRow() override;
+    // A search found text in a column: its tab comes forward and its box selects the match
+    // (position and length in the stored value). False for a column no box of a tab shows.
+    bool showMatch(const QString &column, int position, int length, const QString &text) override;
 
     // Writes the tab shown into the settings (at program end).
     void FormDestroy();

@@ -17,7 +17,8 @@ struct Entry {
     const char *iconName; // freedesktop icon naming; our fallback drawing has the same name
 };
 
-// The note page's toolbars, the attachment toolbar of the properties window, the bookmark page.
+// The note page's toolbars, the attachment toolbar of the properties window, the tree's toolbar,
+// the bookmark page.
 constexpr Entry table[] = {
     {"OpenAction", "document-open"},
     {"SaveAction", "document-save"},
@@ -72,6 +73,7 @@ constexpr Entry table[] = {
     {"IEPrintAction", "document-print"},
     {"HomeAction", "go-home"},
     {"ShellAction", "internet-web-browser"},
+    {"FindAction", "edit-find"},
 };
 
 const char *iconNameFor(const QString &actionName)

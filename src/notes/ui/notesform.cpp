@@ -185,6 +185,18 @@ void TNotesForm::hidePage()
 
 void TNotesForm::titleChanged(const QString &text) { NoteFileName = text + QStringLiteral(".rtf"); }
 
+bool TNotesForm::showMatch(const QString &column, int, int, const QString &text)
+{
+    if (column != QLatin1String("Memo"))
+        return false;
+    // Formatting is never matched: the document's text is searched, as Find does it.
+    const QTextCursor found = findreplace::findNext(*DBRichViewEdit->document(), text, DBRichViewEdit->textCursor(), {});
+    if (!found.isNull())
+        DBRichViewEdit->setTextCursor(found);
+    DBRichViewEdit->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void TNotesForm::SaveActionExecute()
 {
     QString path;

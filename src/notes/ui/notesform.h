@@ -34,6 +34,8 @@ public:
     void setShortcutsActive(bool active) override { TNoteEditorPanel::setShortcutsActive(active); }
     void titleChanged(const QString &text) override;
     void flushToRow() override { TNoteEditorPanel::flushToRow(); }
+    // A search found text in the body: the editor finds it from the caret, ignoring case.
+    bool showMatch(const QString &column, int position, int length, const QString &text) override;
 
     void SaveActionExecute() override;
     // The save's second half: the chosen path and the dialog's file type (1-based).

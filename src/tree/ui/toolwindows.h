@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QWidget;
 
 namespace kp {
@@ -25,6 +26,8 @@ struct ToolContext {
     TDM &dm;
     DatabaseSession &session;
     TreeWorkspace &workspace;
+    QAction *command = nullptr; // the command that shows it (a window may offer it only at times)
+    QWidget *tree = nullptr;    // the item tree's view, for a window that hands it the focus
 };
 
 struct ToolWindowType {
@@ -35,6 +38,7 @@ struct ToolWindowType {
     bool separatorBefore = false; // a separator before it in that menu
     QKeySequence shortcut = {};
     int imageIndex = -1;      // its icon (images.h), also on the tree's toolbar when >= 0
+    bool toolbarIcon = false; // else its icon by its action's name (toolicons.h), also on the tree's toolbar
     // Makes the window, once, when the data module is handed to the main window (so that a
     // language applied later reaches it too).
     std::function<QWidget *(const ToolContext &)> make;
