@@ -614,13 +614,13 @@ TEST_F(IniFileTest, ChangesLandAmongTheLinesCopiedAsTheyWere)
              ini.writeString(a, QStringLiteral("w"), QStringLiteral("4"));
          },
          "[A]\nx=1\n; note\nw=4\n\n[B]\nz=3\n"},
-        {"a key added in place of a removed last key, before the blank line",
-         "[A]\nx=1\ny=2\n\n[B]\n",
+        {"a key added after the last key left, before the blank lines around a removed one",
+         "[A]\nx=1\n\ny=2\n\n[B]\n",
          [&](IniFile &ini) {
              ini.removeKey(a, QStringLiteral("Y"));
              ini.writeString(a, QStringLiteral("w"), QStringLiteral("4"));
          },
-         "[A]\nx=1\nw=4\n\n[B]\n"},
+         "[A]\nx=1\nw=4\n\n\n[B]\n"},
         {"every key removed, then one added",
          "[A]\nx=1\nx=2\n\n[B]\nz=3\n",
          [&](IniFile &ini) {
