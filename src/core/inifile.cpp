@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -319,16 +320,31 @@ void IniFile::parse()
         if (header || key) {
             const Record record{quint32(at), header, false, false, ascii, 0};
             m_records.push_back(record);
-            if (header) {
-                const auto number = quint32(m_sections.size());
+            if (header)
                 m_sections.push_back(quint32(m_records.size() - 1));
-                const quint32 hash = nameHash(record);
-                const auto same = [&](quint32 other) { return sameName(m_records[m_sections[other]], record); };
-                if (m_sectionIndex.find(hash, same) < 0) // the first one wins
-                    m_sectionIndex.insert(hash, number);
-            }
         }
         at = end + 1;
+    }
+
+    // Each name goes to a random place in a table larger than the processor's caches: its
+    // slot is fetched a few names ahead, so that the waits for memory overlap.
+    constexpr size_t ahead = 8;
+    const size_t count = m_sections.size();
+    std::array<quint32, ahead> hashes{};
+    const auto fetch = [&](size_t section) {
+        hashes[section % ahead] = nameHash(m_records[m_sections[section]]);
+        m_sectionIndex.prefetch(hashes[section % ahead]);
+    };
+    for (size_t section = 0; section < std::min(ahead, count); ++section)
+        fetch(section);
+    for (size_t section = 0; section < count; ++section) {
+        const quint32 hash = hashes[section % ahead];
+        if (section + ahead < count)
+            fetch(section + ahead);
+        const Record &record = m_records[m_sections[section]];
+        const auto same = [&](quint32 other) { return sameName(m_records[m_sections[other]], record); };
+        if (m_sectionIndex.find(hash, same) < 0) // the first one wins
+            m_sectionIndex.insert(hash, quint32(section));
     }
     for (qsizetype s = 0; s < qsizetype(m_sections.size()); ++s)
         reindex(s);

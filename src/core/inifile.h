@@ -69,8 +69,9 @@ private:
         QString key;
         QString value;
     };
-    // Open addressing over the hashes of case-folded names; each slot holds a record's number
-    // (+1, 0 for none). A lookup compares names only where the hashes agree.
+    // Open addressing over the hashes of case-folded names; each slot holds a number (+1, 0 for
+    // none): a section's, or a key's record counted from its header. A lookup compares names
+    // only where the hashes agree.
     class NameTable {
     public:
         void reserve(qsizetype count);
@@ -80,6 +81,11 @@ private:
         quint32 number(qsizetype slot) const { return m_slots[size_t(slot)].number - 1; }
         void assign(qsizetype slot, quint32 number) { m_slots[size_t(slot)].number = number + 1; }
         void insert(quint32 hash, quint32 number);
+        void prefetch(quint32 hash) const
+        {
+            if (!m_slots.empty())
+                __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+        }
 
     private:
         struct Slot {
