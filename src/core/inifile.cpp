@@ -8,6 +8,11 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
 namespace kp {
 namespace {
 
@@ -90,6 +95,127 @@ bool looksLikeText(QByteArrayView bytes)
     return controls == 0 || controls * 100 < bytes.size();
 }
 
+// QString::trimmed's white space, for the ASCII lines read on their bytes.
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+QByteArrayView trimmedAscii(QByteArrayView bytes)
+{
+    qsizetype from = 0, to = bytes.size();
+    while (from < to && isAsciiSpace(bytes[from]))
+        ++from;
+    while (to > from && isAsciiSpace(bytes[to - 1]))
+        --to;
+    return bytes.sliced(from, to - from);
+}
+
+char asciiFolded(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// A hash of a case-folded name, the same whether the name is read from a line's ASCII bytes
+// or from a string: both give the folded text's UTF-16 units.
+class FoldedHash {
+public:
+    FoldedHash() : m_h(0xcbf29ce484222325ULL ^ quint64(QHashSeed::globalSeed())) {}
+    void add(char16_t unit) { m_h = (m_h ^ unit) * 0x100000001b3ULL; }
+    quint32 result() const
+    {
+        quint64 h = m_h; // spread every unit into the low bits, which pick the slot
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return quint32(h);
+    }
+
+private:
+    quint64 m_h;
+};
+
+quint32 hashFolded(const QString &folded)
+{
+    FoldedHash h;
+    for (const QChar c : folded)
+        h.add(c.unicode());
+    return h.result();
+}
+
+quint32 hashAscii(QByteArrayView name)
+{
+    FoldedHash h;
+    for (const char c : name)
+        h.add(char16_t(asciiFolded(c)));
+    return h.result();
+}
+
+bool sameAscii(QByteArrayView name, const QString &folded)
+{
+    if (name.size() != folded.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (char16_t(asciiFolded(name[i])) != folded[i].unicode())
+            return false;
+    return true;
+}
+
+// What a line of a section is, read from its decoded text.
+struct LineParts {
+    bool header = false;
+    bool key = false;
+    QString name; // the section's name or the key
+    QString value;
+};
+
+LineParts partsOf(const QString &raw, bool inSection)
+{
+    LineParts parts;
+    const QString trimmed = raw.trimmed();
+    if (trimmed.startsWith(QLatin1Char('['))) {
+        const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+        if (close > 0) {
+            parts.header = true;
+            parts.name = trimmed.mid(1, close - 1).trimmed();
+            return parts;
+        }
+    }
+    // A line with an equals sign is a key unless it is a comment or its key is empty.
+    const qsizetype eq = raw.indexOf(QLatin1Char('='));
+    if (inSection && eq >= 0 && !trimmed.startsWith(QLatin1Char(';'))) {
+        parts.name = raw.left(eq).trimmed();
+        parts.key = !parts.name.isEmpty();
+        if (parts.key)
+            parts.value = raw.mid(eq + 1).trimmed();
+    }
+    return parts;
+}
+
+// The same for an ASCII line, on its bytes.
+bool asciiHeader(QByteArrayView line, QByteArrayView *name = nullptr)
+{
+    const QByteArrayView trimmed = trimmedAscii(line);
+    if (!trimmed.startsWith('['))
+        return false;
+    const qsizetype close = trimmed.indexOf(']');
+    if (close < 0)
+        return false;
+    if (name)
+        *name = trimmedAscii(trimmed.sliced(1, close - 1));
+    return true;
+}
+
+bool asciiKey(QByteArrayView line, QByteArrayView *key = nullptr, QByteArrayView *value = nullptr)
+{
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0 || trimmedAscii(line).startsWith(';'))
+        return false;
+    const QByteArrayView name = trimmedAscii(line.first(eq));
+    if (key)
+        *key = name;
+    if (value)
+        *value = trimmedAscii(line.sliced(eq + 1));
+    return !name.isEmpty();
+}
+
+// The largest file whose places fit the records.
+constexpr qint64 kLargestFile = std::numeric_limits<quint32>::max();
+
 } // namespace
 
 QString decodeText(const QByteArray &bytes)
@@ -108,11 +234,17 @@ QString decodeText(const QByteArray &bytes)
 IniFile::IniFile(const QString &path)
     : m_path(path)
 {
-    m_sections.append(Section{}); // the lines before the first header
-
     const QFileInfo info(path);
     if (!info.exists())
         return;
+    const auto tooLarge = [&] {
+        m_loadError = QStringLiteral("The file \"%1\" is too large to be a settings file.")
+                          .arg(QDir::toNativeSeparators(path));
+    };
+    if (info.isFile() && info.size() > kLargestFile) {
+        tooLarge();
+        return;
+    }
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
         m_loadError = QStringLiteral("Cannot read the file \"%1\": %2")
@@ -121,10 +253,14 @@ IniFile::IniFile(const QString &path)
                                             : file.errorString());
         return;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         m_loadError = QStringLiteral("Cannot read the file \"%1\": %2")
                           .arg(QDir::toNativeSeparators(path), file.errorString());
+        return;
+    }
+    if (bytes.size() > kLargestFile) { // it grew while it was read
+        tooLarge();
         return;
     }
     if (!looksLikeText(bytes)) {
@@ -132,129 +268,342 @@ IniFile::IniFile(const QString &path)
                           .arg(QDir::toNativeSeparators(path));
         return;
     }
-    parse(bytes);
+    m_text = std::move(bytes);
+    parse();
 }
 
-void IniFile::parse(const QByteArray &bytes)
+void IniFile::parse()
 {
-    QByteArrayView rest(bytes);
-    if (rest.startsWith("\xEF\xBB\xBF"))
-        rest = rest.sliced(3);
-    // Room for every section at once: growing the list by doubling would leave up to as much
-    // again unused in a file of a million sections.
-    qsizetype headers = rest.startsWith('[') ? 1 : 0;
-    for (qsizetype at = rest.indexOf("\n["); at >= 0; at = rest.indexOf("\n[", at + 2))
-        ++headers;
-    m_sections.reserve(m_sections.size() + headers);
-    while (!rest.isEmpty()) { // the final line break ends the last line, it adds none
-        const qsizetype end = rest.indexOf('\n');
-        QByteArrayView lineBytes = end < 0 ? rest : rest.first(end);
-        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
-        if (lineBytes.endsWith('\r'))
-            lineBytes.chop(1);
-        bool guessed = false;
-        const QString raw = decodeLine(lineBytes, guessed);
-        const QString trimmed = raw.trimmed();
+    const char *data = m_text.constData();
+    const qsizetype size = m_text.size();
+    m_begin = m_text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const auto lineAt = [&](qsizetype at) {
+        const void *nl = std::memchr(data + at, '\n', size_t(size - at));
+        return nl ? static_cast<const char *>(nl) - data : size;
+    };
 
-        if (trimmed.startsWith(QLatin1Char('['))) {
-            const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
-            if (close > 0) {
-                Section section{trimmed.mid(1, close - 1).trimmed(), raw, {}, {}, {}};
-                if (guessed)
-                    section.headerBytes = lineBytes.toByteArray();
-                else if (raw.size() == section.name.size() + 2 && raw == plainHeader(section.name))
-                    section.header.clear(); // the usual spelling is made again when written
-                const QString name = folded(section.name);
-                if (!m_sectionIndex.contains(name)) // the first one wins
-                    m_sectionIndex.insert(name, m_sections.size());
-                m_sections.append(std::move(section));
-                continue;
-            }
-        }
-
-        Line line;
-        const qsizetype eq = raw.indexOf(QLatin1Char('='));
-        // Lines before the first header belong to no section: they are only carried along.
-        const bool inSection = m_sections.size() > 1;
-        if (inSection && eq >= 0 && !trimmed.startsWith(QLatin1Char(';'))) {
-            line.key = raw.left(eq).trimmed();
-            line.value = raw.mid(eq + 1).trimmed();
-        }
-        // For key lines the original text is kept too, so lines nobody changes are written
-        // back exactly as they were; it is cleared when the value changes.
-        // A blank line keeps no text, nor does "key=value" spelled as it would be written.
-        if (!trimmed.isEmpty() && (line.key.isEmpty() || raw.size() != line.key.size() + line.value.size() + 1
-                                   || raw != plainLine(line.key, line.value)))
-            line.raw = raw;
-        if (guessed)
-            line.bytes = lineBytes.toByteArray();
-        m_sections.last().lines.append(std::move(line));
+    // Room for every record at once, counted roughly first: growing the lists by doubling
+    // would leave up to as much again unused.
+    qsizetype headers = 0, keys = 0;
+    for (qsizetype at = m_begin; at < size;) {
+        const qsizetype end = lineAt(at);
+        qsizetype first = at;
+        while (first < end && isAsciiSpace(data[first]))
+            ++first;
+        if (first < end && data[first] == '[')
+            ++headers;
+        else if (first < end && data[first] != ';' && std::memchr(data + first, '=', size_t(end - first)))
+            ++keys;
+        at = end + 1;
     }
-    for (Section &section : m_sections)
-        reindex(section);
-}
+    m_records.reserve(size_t(headers + keys));
+    m_sections.reserve(size_t(headers));
+    m_sectionIndex.reserve(headers);
 
-IniFile::Section *IniFile::findSection(const QString &name)
-{
-    // The first section of that name wins, as on Windows; index 0 holds headerless lines.
-    const auto it = m_sectionIndex.constFind(folded(name));
-    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[it.value()];
-}
-
-const IniFile::Section *IniFile::findSection(const QString &name) const
-{
-    return const_cast<IniFile *>(this)->findSection(name);
-}
-
-const IniFile::Line *IniFile::findLine(const QString &section, const QString &key) const
-{
-    const Section *s = findSection(section);
-    if (!s)
-        return nullptr;
-    const qsizetype at = keyLine(*s, key);
-    return at < 0 ? nullptr : &s->lines[at];
-}
-
-qsizetype IniFile::keyLine(const Section &section, const QString &key)
-{
-    if (!section.keyIndex.isEmpty()) {
-        const auto it = section.keyIndex.constFind(folded(key));
-        return it == section.keyIndex.constEnd() ? -1 : it.value();
+    for (qsizetype at = m_begin; at < size;) { // the final line break ends the last line, it adds none
+        const qsizetype end = lineAt(at);
+        QByteArrayView line(data + at, end - at);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const bool inSection = !m_sections.empty(); // lines before the first header are only carried along
+        const bool ascii = isAscii(line);
+        bool header = false, key = false;
+        if (ascii) {
+            header = asciiHeader(line);
+            key = !header && inSection && asciiKey(line);
+        } else {
+            bool guessed = false;
+            const LineParts parts = partsOf(decodeLine(line, guessed), inSection);
+            header = parts.header;
+            key = parts.key;
+        }
+        if (header || key) {
+            const Record record{quint32(at), header, false, false, ascii, 0};
+            m_records.push_back(record);
+            if (header)
+                m_sections.push_back(quint32(m_records.size() - 1));
+        }
+        at = end + 1;
     }
-    if (section.lines.size() > kIndexedLines)
-        return -1; // indexed, and no key at all
-    for (qsizetype i = 0; i < section.lines.size(); ++i) // the first one wins
-        if (!section.lines[i].key.isEmpty() && section.lines[i].key.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
+
+    // Each name goes to a random place in a table larger than the processor's caches: its
+    // slot is fetched a few names ahead, so that the waits for memory overlap.
+    constexpr size_t ahead = 8;
+    const size_t count = m_sections.size();
+    std::array<quint32, ahead> hashes{};
+    const auto fetch = [&](size_t section) {
+        hashes[section % ahead] = nameHash(m_records[m_sections[section]]);
+        m_sectionIndex.prefetch(hashes[section % ahead]);
+    };
+    for (size_t section = 0; section < std::min(ahead, count); ++section)
+        fetch(section);
+    for (size_t section = 0; section < count; ++section) {
+        const quint32 hash = hashes[section % ahead];
+        if (section + ahead < count)
+            fetch(section + ahead);
+        const Record &record = m_records[m_sections[section]];
+        const auto same = [&](quint32 other) { return sameName(m_records[m_sections[other]], record); };
+        if (m_sectionIndex.find(hash, same) < 0) // the first one wins
+            m_sectionIndex.insert(hash, quint32(section));
+    }
+    for (qsizetype s = 0; s < qsizetype(m_sections.size()); ++s)
+        reindex(s);
+}
+
+void IniFile::NameTable::reserve(qsizetype count)
+{
+    size_t size = 8;
+    while (size < size_t(count) * 2) // at most half full, so probes stay short
+        size *= 2;
+    if (size <= m_slots.size())
+        return;
+    std::vector<Slot> grown(size);
+    for (const Slot &slot : m_slots) {
+        if (slot.number == 0)
+            continue;
+        size_t i = slot.hash & (size - 1);
+        while (grown[i].number != 0)
+            i = (i + 1) & (size - 1);
+        grown[i] = slot;
+    }
+    m_slots = std::move(grown);
+}
+
+template <typename Same>
+qsizetype IniFile::NameTable::find(quint32 hash, Same same) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (slot.number == 0)
+            return -1;
+        if (slot.hash == hash && same(slot.number - 1))
+            return qsizetype(i);
+    }
+}
+
+void IniFile::NameTable::insert(quint32 hash, quint32 number)
+{
+    reserve(m_count + 1);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (m_slots[i].number != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{hash, number + 1};
+    ++m_count;
+}
+
+QByteArrayView IniFile::lineBytes(const Record &record) const
+{
+    if (record.added)
+        return {};
+    const qsizetype end = lineEnd(record);
+    QByteArrayView line(m_text.constData() + record.at, end - record.at);
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+qsizetype IniFile::lineEnd(const Record &record) const
+{
+    if (record.added)
+        return record.at;
+    const qsizetype end = QByteArrayView(m_text).indexOf('\n', record.at);
+    return end < 0 ? m_text.size() : end + 1;
+}
+
+QByteArrayView IniFile::asciiName(const Record &record) const
+{
+    // Only for records read from an ASCII line: the name is found without reading the value.
+    const char *line = m_text.constData() + record.at;
+    if (record.header) {
+        const char *close = static_cast<const char *>(std::memchr(line, ']', size_t(m_text.size() - record.at)));
+        QByteArrayView name;
+        asciiHeader(QByteArrayView(line, close + 1), &name);
+        return name;
+    }
+    const char *eq = static_cast<const char *>(std::memchr(line, '=', size_t(m_text.size() - record.at)));
+    return trimmedAscii(QByteArrayView(line, eq));
+}
+
+QString IniFile::nameOf(const Record &record) const
+{
+    if (record.edit)
+        return m_edits[record.edit - 1].key;
+    if (record.ascii)
+        return QString::fromLatin1(asciiName(record));
+    bool guessed = false;
+    return partsOf(decodeLine(lineBytes(record), guessed), true).name;
+}
+
+QString IniFile::valueOf(const Record &record) const
+{
+    if (record.edit)
+        return m_edits[record.edit - 1].value;
+    if (record.ascii) {
+        QByteArrayView value;
+        asciiKey(lineBytes(record), nullptr, &value);
+        return QString::fromLatin1(value);
+    }
+    bool guessed = false;
+    return partsOf(decodeLine(lineBytes(record), guessed), true).value;
+}
+
+quint32 IniFile::nameHash(const Record &record) const
+{
+    if (record.ascii && !record.edit)
+        return hashAscii(asciiName(record));
+    return hashFolded(folded(nameOf(record)));
+}
+
+bool IniFile::sameName(const Record &record, const QString &foldedName) const
+{
+    if (record.ascii && !record.edit)
+        return sameAscii(asciiName(record), foldedName);
+    return folded(nameOf(record)) == foldedName;
+}
+
+bool IniFile::sameName(const Record &a, const Record &b) const
+{
+    if (a.ascii && !a.edit && b.ascii && !b.edit)
+        return asciiName(a).compare(asciiName(b), Qt::CaseInsensitive) == 0;
+    return sameName(a, folded(nameOf(b)));
+}
+
+qsizetype IniFile::findSection(const QString &name) const
+{
+    // The first section of that name wins, as on Windows.
+    const QString key = folded(name);
+    const qsizetype slot = m_sectionIndex.find(
+        hashFolded(key), [&](quint32 section) { return sameName(m_records[m_sections[section]], key); });
+    return slot < 0 ? -1 : qsizetype(m_sectionIndex.number(slot));
+}
+
+qsizetype IniFile::sectionEnd(qsizetype section) const
+{
+    return size_t(section + 1) < m_sections.size() ? qsizetype(m_sections[size_t(section + 1)])
+                                                   : qsizetype(m_records.size());
+}
+
+qsizetype IniFile::keyRecord(qsizetype section, const QString &key) const
+{
+    const QString name = folded(key);
+    const qsizetype header = m_sections[size_t(section)];
+    if (const auto table = m_keyIndex.find(section); table != m_keyIndex.end()) {
+        const qsizetype slot = table->second.find(hashFolded(name), [&](quint32 offset) {
+            return sameName(m_records[size_t(header + offset)], name);
+        });
+        return slot < 0 ? -1 : header + qsizetype(table->second.number(slot));
+    }
+    for (qsizetype r = header + 1; r < sectionEnd(section); ++r) // the first one wins
+        if (!m_records[size_t(r)].removed && sameName(m_records[size_t(r)], name))
+            return r;
     return -1;
 }
 
-void IniFile::reindex(Section &section)
+void IniFile::reindex(qsizetype section)
 {
-    section.keyIndex.clear();
-    // A few lines are searched one by one: an index for each of a million small sections
+    m_keyIndex.erase(section);
+    // A few keys are searched one by one: an index for each of a million small sections
     // would take many times the file's size.
-    if (section.lines.size() <= kIndexedLines)
+    const qsizetype header = m_sections[size_t(section)];
+    const qsizetype end = sectionEnd(section);
+    const auto live = std::count_if(m_records.begin() + header + 1, m_records.begin() + end,
+                                    [](const Record &r) { return !r.removed; });
+    if (live <= kIndexedKeys)
         return;
-    for (qsizetype i = section.lines.size() - 1; i >= 0; --i) // the first one wins
-        if (!section.lines[i].key.isEmpty())
-            section.keyIndex.insert(folded(section.lines[i].key), i);
+    NameTable table;
+    table.reserve(live);
+    for (qsizetype r = header + 1; r < end; ++r) {
+        const Record &record = m_records[size_t(r)];
+        if (record.removed)
+            continue;
+        const quint32 hash = nameHash(record);
+        const auto same = [&](quint32 offset) { return sameName(m_records[size_t(header + offset)], record); };
+        if (table.find(hash, same) < 0) // the first one wins
+            table.insert(hash, quint32(r - header));
+    }
+    m_keyIndex.emplace(section, std::move(table));
+}
+
+bool IniFile::isBlank(qsizetype from, qsizetype to) const
+{
+    const QByteArrayView line(m_text.constData() + from, to - from);
+    if (isAscii(line))
+        return trimmedAscii(line).isEmpty();
+    bool guessed = false;
+    return decodeLine(line, guessed).trimmed().isEmpty();
+}
+
+qsizetype IniFile::newLinePlace(qsizetype section, quint32 &at) const
+{
+    // After the section's last non-blank line, so a blank line before the next header stays.
+    // The end of the last line that is not blank among the file's lines in [from, to), or -1.
+    const auto lastFilled = [this](qsizetype from, qsizetype to) -> qsizetype {
+        const char *data = m_text.constData();
+        for (qsizetype end = to; end > from;) {
+            const qsizetype content = data[end - 1] == '\n' ? end - 1 : end;
+            qsizetype start = content;
+            while (start > from && data[start - 1] != '\n')
+                --start;
+            if (!isBlank(start, content))
+                return end;
+            end = start;
+        }
+        return -1;
+    };
+    const qsizetype header = m_sections[size_t(section)];
+    const qsizetype end = sectionEnd(section);
+    qsizetype limit = size_t(end) < m_records.size() ? qsizetype(m_records[size_t(end)].at) : m_text.size();
+    for (qsizetype r = end - 1; r > header; --r) {
+        const Record &record = m_records[size_t(r)];
+        const qsizetype after = lineEnd(record);
+        if (const qsizetype filled = lastFilled(after, limit); filled >= 0) {
+            at = quint32(filled);
+            return r + 1;
+        }
+        if (!record.removed) {
+            at = quint32(after);
+            return r + 1;
+        }
+        limit = record.at; // a removed line is not written: look before it
+    }
+    const qsizetype after = lineEnd(m_records[size_t(header)]);
+    const qsizetype filled = lastFilled(after, limit);
+    at = quint32(filled >= 0 ? filled : after);
+    return header + 1;
+}
+
+quint32 IniFile::addEdit(Edit edit)
+{
+    constexpr size_t most = (size_t(1) << 28) - 1;
+    if (m_edits.size() >= most)
+        throw Error(QStringLiteral("Too many changes to the file \"%1\" at once.")
+                        .arg(QDir::toNativeSeparators(m_path)));
+    m_edits.push_back(std::move(edit));
+    return quint32(m_edits.size());
 }
 
 bool IniFile::containsSection(const QString &section) const
 {
-    return findSection(section) != nullptr;
+    return findSection(section) >= 0;
 }
 
 bool IniFile::contains(const QString &section, const QString &key) const
 {
-    return findLine(section, key) != nullptr;
+    const qsizetype s = findSection(section);
+    return s >= 0 && keyRecord(s, key) >= 0;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
-    const Line *line = findLine(section, key);
-    return line ? line->value : def;
+    const qsizetype s = findSection(section);
+    const qsizetype r = s < 0 ? -1 : keyRecord(s, key);
+    return r < 0 ? def : valueOf(m_records[size_t(r)]);
 }
 
 qint64 IniFile::readInteger(const QString &section, const QString &key, qint64 def) const
@@ -281,38 +630,77 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (hasLineBreak(value))
         throw Error(QStringLiteral("The value of \"%1\" cannot contain a line break.").arg(key));
 
-    const QVector<Section> before = m_sections;
-    const QHash<QString, qsizetype> sectionsBefore = m_sectionIndex;
-    Section *s = findSection(section);
-    if (!s) {
-        m_sectionIndex.insert(folded(section.trimmed()), m_sections.size());
-        m_sections.append(Section{section.trimmed(), {}, {}, {}, {}});
-        s = &m_sections.last();
-    }
-    if (const qsizetype found = keyLine(*s, key); found >= 0) {
-        Line &line = s->lines[found];
-        // The same value leaves the line as it was, bytes and spacing included: a line decoded
-        // by guessing is never rewritten unless its value really changes.
-        if (line.value != value) {
-            line.value = value;
-            line.raw.clear();
-            line.bytes.clear();
-        }
-    } else {
-        // After the section's last non-blank line, so a blank line before the next header stays.
-        // Only blank lines follow there, so no key's index moves.
-        qsizetype at = s->lines.size();
-        while (at > 0 && s->lines[at - 1].key.isEmpty() && s->lines[at - 1].raw.trimmed().isEmpty())
-            --at;
-        s->lines.insert(at, Line{key.trimmed(), value, {}, {}});
-        reindex(*s);
-    }
+    // What is needed to undo the change when the file cannot be written.
+    const size_t editsBefore = m_edits.size();
+    qsizetype s = findSection(section);
+    const bool newSection = s < 0;
+    qsizetype changed = -1, inserted = -1;
+    quint32 editBefore = 0;
+    QString valueBefore;
     try {
+        if (newSection) {
+            const quint32 edit = addEdit(Edit{section.trimmed(), {}});
+            m_records.push_back(Record{quint32(m_text.size()), true, true, false, false, edit});
+            s = qsizetype(m_sections.size());
+            m_sections.push_back(quint32(m_records.size() - 1));
+        }
+        if (const qsizetype found = keyRecord(s, key); found >= 0) {
+            Record &record = m_records[size_t(found)];
+            // The same value leaves the line as it was, bytes and spacing included: a line
+            // decoded by guessing is never rewritten unless its value really changes.
+            if (valueOf(record) != value) {
+                changed = found;
+                editBefore = record.edit;
+                if (record.edit) {
+                    valueBefore = m_edits[record.edit - 1].value;
+                    m_edits[record.edit - 1].value = value;
+                } else {
+                    record.edit = addEdit(Edit{nameOf(record), value});
+                }
+            }
+        } else {
+            quint32 at = 0;
+            const qsizetype place = newLinePlace(s, at);
+            const quint32 edit = addEdit(Edit{key.trimmed(), value});
+            m_records.insert(m_records.begin() + place, Record{at, false, true, false, false, edit});
+            inserted = place;
+            for (size_t later = size_t(s) + 1; later < m_sections.size(); ++later)
+                ++m_sections[later];
+            reindex(s);
+        }
         save();
     } catch (...) {
-        m_sections = before; // memory keeps matching the file
-        m_sectionIndex = sectionsBefore;
+        // Memory keeps matching the file.
+        if (changed >= 0) {
+            Record &record = m_records[size_t(changed)];
+            if (editBefore)
+                m_edits[editBefore - 1].value = valueBefore;
+            record.edit = editBefore;
+        }
+        if (inserted >= 0) {
+            m_records.erase(m_records.begin() + inserted);
+            for (size_t later = size_t(s) + 1; later < m_sections.size(); ++later)
+                --m_sections[later];
+        }
+        if (newSection && s >= 0) {
+            m_keyIndex.erase(s);
+            m_sections.pop_back();
+            m_records.pop_back();
+        } else if (inserted >= 0) {
+            reindex(s);
+        }
+        m_edits.resize(editsBefore);
         throw;
+    }
+    if (newSection) { // a name spelled with spaces around it takes over the index
+        const QString name = folded(section.trimmed());
+        const quint32 hash = hashFolded(name);
+        const qsizetype slot = m_sectionIndex.find(
+            hash, [&](quint32 other) { return sameName(m_records[m_sections[other]], name); });
+        if (slot >= 0)
+            m_sectionIndex.assign(slot, quint32(s));
+        else
+            m_sectionIndex.insert(hash, quint32(s));
     }
 }
 
@@ -328,20 +716,25 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 void IniFile::removeKey(const QString &section, const QString &key)
 {
-    Section *s = findSection(section);
-    if (!s)
-        return;
-    if (keyLine(*s, key) < 0)
+    const qsizetype s = findSection(section);
+    if (s < 0 || keyRecord(s, key) < 0)
         return; // nothing changed, so nothing is written
-    const QVector<Line> before = s->lines;
     const QString name = folded(key);
-    s->lines.removeIf([&](const Line &line) { return !line.key.isEmpty() && folded(line.key) == name; });
-    reindex(*s);
+    std::vector<qsizetype> removed;
+    for (qsizetype r = m_sections[size_t(s)] + 1; r < sectionEnd(s); ++r) {
+        Record &record = m_records[size_t(r)];
+        if (!record.removed && sameName(record, name)) {
+            record.removed = true;
+            removed.push_back(r);
+        }
+    }
+    reindex(s);
     try {
         save();
     } catch (...) {
-        s->lines = before;
-        reindex(*s);
+        for (const qsizetype r : removed)
+            m_records[size_t(r)].removed = false;
+        reindex(s);
         throw;
     }
 }
@@ -349,9 +742,10 @@ void IniFile::removeKey(const QString &section, const QString &key)
 QStringList IniFile::sections() const
 {
     QStringList names;
-    for (qsizetype i = 1; i < m_sections.size(); ++i) {
-        if (m_sectionIndex.value(folded(m_sections[i].name)) == i) // the first of a name
-            names.append(m_sections[i].name);
+    for (qsizetype s = 0; s < qsizetype(m_sections.size()); ++s) {
+        const QString name = nameOf(m_records[m_sections[size_t(s)]]);
+        if (findSection(name) == s) // the first of a name
+            names.append(name);
     }
     return names;
 }
@@ -359,36 +753,58 @@ QStringList IniFile::sections() const
 QStringList IniFile::keys(const QString &section) const
 {
     QStringList names;
-    if (const Section *s = findSection(section)) {
-        for (qsizetype i = 0; i < s->lines.size(); ++i) {
-            const Line &line = s->lines[i];
-            if (!line.key.isEmpty() && keyLine(*s, line.key) == i) // the first of a name
-                names.append(line.key);
-        }
+    const qsizetype s = findSection(section);
+    if (s < 0)
+        return names;
+    for (qsizetype r = m_sections[size_t(s)] + 1; r < sectionEnd(s); ++r) {
+        const Record &record = m_records[size_t(r)];
+        if (record.removed)
+            continue;
+        const QString name = nameOf(record);
+        if (keyRecord(s, name) == r) // the first of a name
+            names.append(name);
     }
     return names;
+}
+
+void IniFile::appendLines(QByteArray &out, qsizetype from, qsizetype to) const
+{
+    // Every line ends in a bare line feed, the last one too.
+    const char *data = m_text.constData();
+    while (from < to) {
+        const void *nl = std::memchr(data + from, '\n', size_t(to - from));
+        const qsizetype end = nl ? static_cast<const char *>(nl) - data : to;
+        qsizetype content = end;
+        if (content > from && data[content - 1] == '\r')
+            --content;
+        out.append(data + from, content - from);
+        out += '\n';
+        from = end + 1;
+    }
 }
 
 QByteArray IniFile::serialize() const
 {
     QByteArray bytes;
-    for (qsizetype i = 0; i < m_sections.size(); ++i) {
-        const Section &s = m_sections[i];
-        if (i > 0)
-            bytes += (!s.headerBytes.isEmpty() ? s.headerBytes
-                      : s.header.isEmpty()     ? plainHeader(s.name).toUtf8()
-                                               : s.header.toUtf8())
-                + '\n';
-        for (const Line &line : s.lines) {
-            if (!line.bytes.isEmpty())
-                bytes += line.bytes; // unchanged, and not UTF-8: as it was
-            else if (line.key.isEmpty() || !line.raw.isEmpty())
-                bytes += line.raw.toUtf8();
-            else
-                bytes += plainLine(line.key, line.value).toUtf8();
+    bytes.reserve(m_text.size() - m_begin + 64);
+    qsizetype done = m_begin;
+    for (const Record &record : m_records) {
+        if (record.at > done) {
+            appendLines(bytes, done, record.at);
+            done = record.at;
+        }
+        if (!record.removed) {
+            if (record.edit) {
+                const Edit &edit = m_edits[record.edit - 1];
+                bytes += (record.header ? plainHeader(edit.key) : plainLine(edit.key, edit.value)).toUtf8();
+            } else {
+                bytes += lineBytes(record); // as it was, whatever its encoding
+            }
             bytes += '\n';
         }
+        done = std::max(done, lineEnd(record));
     }
+    appendLines(bytes, done, m_text.size());
     return bytes;
 }
 

@@ -4,12 +4,15 @@
 // file and a rename, so a crash never leaves a half-written file.
 // Each line is decoded on its own: UTF-8 when it is valid, otherwise Windows-1252; such a line
 // is written back byte for byte as it was until its value is changed. Reading is linear in the
-// file's size, and a look-up does not depend on the number of keys.
+// file's size and holds a few times its size; a look-up does not depend on the number of keys.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <unordered_map>
+#include <vector>
 
 namespace kp {
 
@@ -49,35 +52,83 @@ public:
     QByteArray serialize() const;
 
 private:
-    struct Line {
-        QString key;   // empty for comments and blank lines
-        QString value;
-        QString raw;   // the original text, kept while the line is unchanged (unless "key=value")
-        // The original bytes of a line that was not valid UTF-8, written back as they were
-        // while the line is unchanged: its decoded text is only a guess.
-        QByteArray bytes;
+    // A section header or a key line, in the order they are written. Lines that are neither
+    // (comments, blank lines, lines before the first header) have no record: they are copied
+    // from the file's bytes between the records. A record is a place in those bytes, so a
+    // file costs little more than its own size; a line is decoded only when it is asked for.
+    struct Record {
+        quint32 at; // where the line starts in m_text; for an added line, where it goes
+        quint32 header : 1;
+        quint32 added : 1; // not in the file: written where `at` is, taking none of its bytes
+        quint32 removed : 1;
+        quint32 ascii : 1; // the original line is ASCII: names are compared on its bytes
+        quint32 edit : 28; // 1 + index in m_edits for an added or changed line; 0: as read
     };
-    struct Section {
-        QString name;
-        QString header; // original header line ("" for the lines before any section, or "[name]")
-        QByteArray headerBytes; // as Line::bytes, for the header line
-        QVector<Line> lines;
-        QHash<QString, qsizetype> keyIndex; // case-folded key -> its first line; only for many lines
+    // The text of an added or changed line ("[key]" for a header, "key=value" otherwise).
+    struct Edit {
+        QString key;
+        QString value;
+    };
+    // Open addressing over the hashes of case-folded names; each slot holds a number (+1, 0 for
+    // none): a section's, or a key's record counted from its header. A lookup compares names
+    // only where the hashes agree.
+    class NameTable {
+    public:
+        void reserve(qsizetype count);
+        // The slot of the first entry of that hash for which same(number) holds, or -1.
+        template <typename Same>
+        qsizetype find(quint32 hash, Same same) const;
+        quint32 number(qsizetype slot) const { return m_slots[size_t(slot)].number - 1; }
+        void assign(qsizetype slot, quint32 number) { m_slots[size_t(slot)].number = number + 1; }
+        void insert(quint32 hash, quint32 number);
+        void prefetch(quint32 hash) const
+        {
+            if (!m_slots.empty())
+                __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+        }
+
+    private:
+        struct Slot {
+            quint32 hash = 0;
+            quint32 number = 0;
+        };
+        std::vector<Slot> m_slots;
+        qsizetype m_count = 0;
     };
 
-    void parse(const QByteArray &bytes);
-    Section *findSection(const QString &name);
-    const Section *findSection(const QString &name) const;
-    const Line *findLine(const QString &section, const QString &key) const;
-    static constexpr qsizetype kIndexedLines = 16;
-    static qsizetype keyLine(const Section &section, const QString &key); // -1: none
-    static void reindex(Section &section);
+    void parse();
+    // Line contents and names, decoded as asked.
+    QByteArrayView lineBytes(const Record &record) const; // without its line break
+    qsizetype lineEnd(const Record &record) const;        // after its line break
+    QString nameOf(const Record &record) const;           // the section's name or the key
+    QString valueOf(const Record &record) const;
+    QByteArrayView asciiName(const Record &record) const;
+    quint32 nameHash(const Record &record) const;
+    bool sameName(const Record &record, const QString &folded) const;
+    bool sameName(const Record &a, const Record &b) const;
+
+    qsizetype findSection(const QString &name) const; // -1: none
+    qsizetype sectionEnd(qsizetype section) const;    // the record after its last one
+    qsizetype keyRecord(qsizetype section, const QString &key) const; // -1: none
+    void reindex(qsizetype section);
+    qsizetype newLinePlace(qsizetype section, quint32 &at) const;
+    bool isBlank(qsizetype from, qsizetype to) const;
+    void appendLines(QByteArray &out, qsizetype from, qsizetype to) const;
+    quint32 addEdit(Edit edit);
     void save() const;
+
+    static constexpr qsizetype kIndexedKeys = 16;
 
     QString m_path;
     QString m_loadError;
-    QVector<Section> m_sections;
-    QHash<QString, qsizetype> m_sectionIndex; // case-folded name -> its first section
+    QByteArray m_text; // the file as read, byte-order mark included
+    qsizetype m_begin = 0; // after the byte-order mark
+    std::vector<Record> m_records;
+    std::vector<quint32> m_sections; // each section's header record, in the file's order
+    std::vector<Edit> m_edits;
+    NameTable m_sectionIndex; // case-folded name -> its first section
+    // Sections of many keys: case-folded key -> its first record, counted from the header.
+    std::unordered_map<qsizetype, NameTable> m_keyIndex;
 };
 
 // Text files we read: UTF-8 when valid, otherwise Windows-1252 (never mangled silently).

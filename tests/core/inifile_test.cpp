@@ -3,9 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -572,6 +575,201 @@ TEST_F(IniFileTest, WhatIsNoTextIsReportedAndKept)
         }
         EXPECT_EQ(readBytes(iniPath()), c.bytes) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Everything the object holds, as a reader sees it: each section's keys and values.
+QStringList contentsOf(const IniFile &ini)
+{
+    QStringList lines;
+    for (const QString &section : ini.sections()) {
+        lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        for (const QString &key : ini.keys(section))
+            lines.append(key + QLatin1Char('=') + ini.readString(section, key));
+    }
+    return lines;
+}
+
+// Unchanged lines are copied from the file's bytes around the changed ones: each change must
+// land where the old line was, and what memory holds must be what the file says.
+TEST_F(IniFileTest, ChangesLandAmongTheLinesCopiedAsTheyWere)
+{
+    const QString a = QStringLiteral("A"), b = QStringLiteral("B");
+    QByteArray manyKeys = "[Big]\n"; // enough keys for the section to be indexed
+    for (int i = 0; i < 20; ++i)
+        manyKeys += "k" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    const struct {
+        const char *name;
+        QByteArray file;
+        std::function<void(IniFile &)> change;
+        QByteArray expected;
+    } cases[] = {
+        {"a key added after a comment that follows a removed key",
+         "[A]\nx=1\n; note\ny=2\n\n[B]\nz=3",
+         [&](IniFile &ini) {
+             ini.removeKey(a, QStringLiteral("y"));
+             ini.writeString(a, QStringLiteral("w"), QStringLiteral("4"));
+         },
+         "[A]\nx=1\n; note\nw=4\n\n[B]\nz=3\n"},
+        {"a key added after the last key left, before the blank lines around a removed one",
+         "[A]\nx=1\n\ny=2\n\n[B]\n",
+         [&](IniFile &ini) {
+             ini.removeKey(a, QStringLiteral("Y"));
+             ini.writeString(a, QStringLiteral("w"), QStringLiteral("4"));
+         },
+         "[A]\nx=1\nw=4\n\n\n[B]\n"},
+        {"every key removed, then one added",
+         "[A]\nx=1\nx=2\n\n[B]\nz=3\n",
+         [&](IniFile &ini) {
+             ini.removeKey(a, QStringLiteral("x"));
+             ini.writeString(a, QStringLiteral("y"), QStringLiteral("5"));
+         },
+         "[A]\ny=5\n\n[B]\nz=3\n"},
+        {"an empty section before another",
+         "[A]\n[B]\nk=1\n",
+         [&](IniFile &ini) { ini.writeString(a, QStringLiteral("x"), QStringLiteral("1")); },
+         "[A]\nx=1\n[B]\nk=1\n"},
+        {"a last line without a line break, then a new section",
+         "[A]\r\nx=1",
+         [&](IniFile &ini) {
+             ini.writeString(a, QStringLiteral("y"), QStringLiteral("2"));
+             ini.writeString(b, QStringLiteral("z"), QStringLiteral("3"));
+             ini.writeString(a, QStringLiteral("x"), QStringLiteral("9"));
+         },
+         "[A]\nx=9\ny=2\n[B]\nz=3\n"},
+        {"a Windows-1252 blank line (a no-break space) stays after the new key",
+         "[A]\nx=1\n\xA0\n[B]\n",
+         [&](IniFile &ini) { ini.writeString(a, QStringLiteral("y"), QStringLiteral("2")); },
+         "[A]\nx=1\ny=2\n\xA0\n[B]\n"},
+        {"an added key changed twice, then removed",
+         "[A]\r\nx=1\r\n; end\r\n",
+         [&](IniFile &ini) {
+             ini.writeString(a, QStringLiteral("y"), QStringLiteral("2"));
+             ini.writeString(a, QStringLiteral("Y"), QStringLiteral("3"));
+             EXPECT_EQ(ini.readString(a, QStringLiteral("y")), QStringLiteral("3"));
+             ini.removeKey(a, QStringLiteral("y"));
+         },
+         "[A]\nx=1\n; end\n"},
+        {"a changed line among lines that are not UTF-8",
+         "\xEF\xBB\xBF; caf\xE9\r\n[A]\r\nname=M\xFCller\r\nx=1\r\ncity=Z\xFCrich\r\n[\xC4pfel]\r\nk=\xE9t\xE9\r\n",
+         [&](IniFile &ini) {
+             ini.writeString(a, QStringLiteral("X"), QString::fromUtf8("ä"));
+             ini.writeString(QString::fromUtf8("äPFEL"), QStringLiteral("k"), QString::fromUtf8("hiver"));
+         },
+         "; caf\xE9\n[A]\nname=M\xFCller\nx=\xC3\xA4\ncity=Z\xFCrich\n[\xC4pfel]\nk=hiver\n"},
+        {"keys added to an indexed section before another, one removed",
+         manyKeys + "\n[After]\nk=after\n",
+         [&](IniFile &ini) {
+             const QString big = QStringLiteral("big");
+             ini.writeString(big, QStringLiteral("new"), QStringLiteral("n"));
+             ini.removeKey(big, QStringLiteral("K3"));
+             ini.writeString(big, QStringLiteral("k19"), QStringLiteral("last"));
+             ini.writeString(QStringLiteral("after"), QStringLiteral("more"), QStringLiteral("m"));
+             EXPECT_EQ(ini.readString(big, QStringLiteral("NEW")), QStringLiteral("n"));
+             EXPECT_EQ(ini.readString(big, QStringLiteral("k18")), QStringLiteral("18"));
+             EXPECT_FALSE(ini.contains(big, QStringLiteral("k3")));
+         },
+         QByteArray(manyKeys).replace("k3=3\n", "").replace("k19=19\n", "k19=last\nnew=n\n")
+             + "\n[After]\nk=after\nmore=m\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile ini = load(c.file);
+        c.change(ini);
+        EXPECT_EQ(ini.serialize(), c.expected);
+        EXPECT_EQ(readBytes(iniPath()), c.expected);
+        const IniFile reread(iniPath());
+        EXPECT_EQ(contentsOf(ini), contentsOf(reread));
+        EXPECT_EQ(reread.serialize(), c.expected);
+    }
+}
+
+// Sections added after reading are found whatever the case, however many there are.
+TEST_F(IniFileTest, ManyAddedSectionsAreFoundAndListedInOrder)
+{
+    IniFile ini = load("[First]\nk=0\n");
+    QStringList expected{QStringLiteral("First")};
+    for (int i = 1; i <= 60; ++i) {
+        const QString name = QStringLiteral("Section%1").arg(i);
+        ini.writeInteger(name, QStringLiteral("Key"), i);
+        expected.append(name);
+    }
+    ini.writeInteger(QStringLiteral("SECTION7"), QStringLiteral("key"), 77); // no second [Section7]
+    EXPECT_EQ(ini.sections(), expected);
+    for (int i = 1; i <= 60; ++i)
+        EXPECT_EQ(ini.readInteger(QStringLiteral("section%1").arg(i), QStringLiteral("KEY")), i == 7 ? 77 : i);
+    EXPECT_EQ(contentsOf(IniFile(iniPath())), contentsOf(ini));
+}
+
+// A write that fails, whatever it changes, leaves memory as the file is.
+TEST_F(IniFileTest, EveryKindOfFailedWriteLeavesMemoryAsTheFileIs)
+{
+    QByteArray original = "; settings\n[General]\nLanguage=Deutsch\nlanguage=copy\n\n[List]\n";
+    for (int i = 0; i < 20; ++i)
+        original += "Entry" + QByteArray::number(i) + "=e" + QByteArray::number(i) + "\n";
+    original += "[Options]\nTipNumber=3\n";
+    const QString folder = m_dir.filePath(QStringLiteral("settings"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/KorvelPad.ini");
+    writeBytes(path, original);
+    IniFile ini(path);
+    const QStringList before = contentsOf(ini);
+    // A file where the folder was: no write can reach the disk.
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+    writeBytes(folder, "in the way");
+
+    const QString g = QStringLiteral("General"), l = QStringLiteral("List");
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"a new section", [&] { ini.writeString(QStringLiteral("New"), QStringLiteral("K"), QStringLiteral("v")); }},
+        {"a new key", [&] { ini.writeString(g, QStringLiteral("Theme"), QStringLiteral("Stripes")); }},
+        {"a new key in an indexed section", [&] { ini.writeString(l, QStringLiteral("Entry20"), QStringLiteral("e")); }},
+        {"a changed value", [&] { ini.writeString(g, QStringLiteral("LANGUAGE"), QStringLiteral("English")); }},
+        {"a changed value in an indexed section", [&] { ini.writeString(l, QStringLiteral("entry4"), QStringLiteral("x")); }},
+        {"a key and its copy removed", [&] { ini.removeKey(g, QStringLiteral("language")); }},
+        {"a key removed from an indexed section", [&] { ini.removeKey(l, QStringLiteral("Entry7")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.change(), kp::Error);
+        EXPECT_EQ(ini.serialize(), original);
+        EXPECT_EQ(contentsOf(ini), before);
+    }
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+    for (const auto &c : cases)
+        c.change();
+    EXPECT_EQ(contentsOf(ini), contentsOf(IniFile(path)));
+    EXPECT_EQ(ini.readString(l, QStringLiteral("Entry20")), QStringLiteral("e"));
+    EXPECT_EQ(ini.readString(l, QStringLiteral("ENTRY4")), QStringLiteral("x"));
+    EXPECT_FALSE(ini.contains(l, QStringLiteral("Entry7")));
+    EXPECT_EQ(ini.readString(QStringLiteral("new"), QStringLiteral("k")), QStringLiteral("v"));
+}
+
+// A file too large to be settings is reported without being read, and never written.
+TEST_F(IniFileTest, FileTooLargeIsReportedAndKept)
+{
+    {
+        QFile file(iniPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("[General]\nLanguage=Deutsch\n") > 0);
+        if (!file.resize(qint64(5) << 30)) // sparse: takes no room on the disk
+            GTEST_SKIP() << "this file system has no sparse files";
+    }
+    IniFile ini(iniPath());
+    EXPECT_TRUE(ini.loadError().contains(QStringLiteral("too large"))) << ini.loadError().toStdString();
+    EXPECT_FALSE(ini.savesChanges());
+    EXPECT_FALSE(ini.contains(QStringLiteral("General"), QStringLiteral("Language")));
+    ini.writeString(QStringLiteral("General"), QStringLiteral("Language"), QStringLiteral("English"));
+    EXPECT_EQ(QFileInfo(iniPath()).size(), qint64(5) << 30);
+    QFile file(iniPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(27), "[General]\nLanguage=Deutsch\n");
 }
 
 } // namespace
