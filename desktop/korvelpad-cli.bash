@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays"
+    local commands="create tree agenda due export-note import-note report birthdays import-favorites export-favorites"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -34,6 +34,7 @@ _korvelpad_cli()
         import-note) options+=" --db --parent" ;;
         report) options+=" --db" ;;
         birthdays) options+=" --db --at" ;;
+        import-favorites | export-favorites) options+=" --db" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -44,6 +45,7 @@ _korvelpad_cli()
         create) _filedir mdb ;;
         export-note | import-note) _filedir '@(rtf|txt|htm|html)' ;;
         report) _filedir pdf ;;
+        import-favorites | export-favorites) _filedir -d ;;
     esac
 } &&
     complete -F _korvelpad_cli korvelpad-cli

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/contactcommands.h"
+#include "cli/favoritecommands.h"
 #include "cli/headless.h"
 #include "cli/notecommands.h"
 #include "cli/organizercommands.h"
@@ -78,6 +79,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     addOrganizerCommands(list);
     addNoteCommands(list);
     addContactCommands(list);
+    addFavoriteCommands(list);
     return list;
 }
 
