@@ -77,7 +77,7 @@ TEST_F(FavoritesWindow, ImportGrowsTheTreeInPlaceAndKeepsTheSelection)
     EXPECT_TRUE(viewDiffersFromNodes(*form->treeView(), form->workspace()).isEmpty())
         << viewDiffersFromNodes(*form->treeView(), form->workspace()).toStdString();
     EXPECT_TRUE(watched.complaints.isEmpty()) << watched.complaints.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(tree().contains(QStringLiteral("    Compiler\n"))) << tree().toStdString();
+    EXPECT_TRUE(tree().contains(QStringLiteral("    Compiler [bookmark]\n"))) << tree().toStdString();
 
     // Synchronising then writes the tree's bookmarks back: the folder has them all already.
     const QString before = tree();

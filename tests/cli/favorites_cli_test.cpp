@@ -45,7 +45,7 @@ TEST(FavoritesCli, ImportsAFolderOnceAndExportsItIntoAnother)
     ASSERT_EQ(again.status, 0) << again.err.toStdString();
     EXPECT_EQ(again.out, QStringLiteral("0 bookmarks imported\n"));
     const CliResult tree = runCli(QStringList{QStringLiteral("tree")} + dbArgs);
-    EXPECT_EQ(tree.out, QStringLiteral("Links [root]\n  Qt\n  Tools\n    Compiler\nRecycle Bin [bin]\n"));
+    EXPECT_EQ(tree.out, QStringLiteral("Links [root] + *\n  Qt [bookmark]\n  Tools [folder]\n    Compiler [bookmark]\nRecycle Bin [bin]\n"));
 
     const QByteArray database = readFile(db);
     const QString to = home.filePath(QStringLiteral("To"));

@@ -24,11 +24,11 @@ void TMainForm::buildFavoritesActions()
 
 void TMainForm::offerFavoritesActions()
 {
+    // Without an open database they do nothing (runFavorites).
     const bool named = !m_settings.favoritesFolder.isEmpty();
-    const bool open = m_session && m_session->DatabaseOpen();
     for (QAction *a : {ImportIEBookmarksAction, ExportIEBookmarksAction, SyncBookmarksAction}) {
         a->setVisible(named);
-        a->setEnabled(named && open);
+        a->setEnabled(named);
     }
     ImportBookmarksMenu->menuAction()->setVisible(named);
     ExportMenu->menuAction()->setVisible(named);
