@@ -628,7 +628,7 @@ void shape(const char *name, Run run, Maker make, int n)
     shape("TextParagraphsShown", showTextShape, textParagraphs, 5000);
     shape("TextEmptyLines", importTextShape, textEmptyLines, 25000);
     shape("TextEmptyLinesShown", showTextShape, textEmptyLines, 100000);
-    shape("ShortcutManyKeys", readShortcutShape, shortcutManyKeys, 62500);
+    shape("ShortcutManyKeys", readShortcutShape, shortcutManyKeys, 15625);
     {
         const int m = kp::bench::size(2000, 20);
         benchmark::RegisterBenchmark("FavoritesImport", importFavoritesTree)
