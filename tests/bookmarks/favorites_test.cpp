@@ -2,6 +2,7 @@
 #include "tree/treefixture.h"
 
 #include "bookmarks/favorites.h"
+#include "core/userfile.h"
 #include "storage/query.h"
 #include "tree/itemwriter.h"
 
@@ -229,6 +230,24 @@ TEST_F(Favorites, ImportNeverFollowsLinks)
     EXPECT_EQ(result.folders, 0);
     EXPECT_EQ(result.skipped.size(), 3) << result.skipped.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(rows("Items"), 1);
+}
+
+TEST_F(Favorites, ImportPassesOverWhatItCannotReadAndSaysSo)
+{
+    writeFile(favorites + QStringLiteral("/Small.url"), shortcut("https://s.example/"));
+    writeFile(favorites + QStringLiteral("/Large.url"), shortcut(QByteArray("https://l.example/" + QByteArray(2000, 'x')).constData()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(favorites + QStringLiteral("/Pipe.url")).constData(), 0600), 0);
+    open();
+    userfile::setSizeLimit(1000);
+
+    const auto result = importFavorites(f.workspace, favorites);
+
+    userfile::setSizeLimit(0);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(result.bookmarks, 1);
+    ASSERT_EQ(result.skipped.size(), 1) << "a pipe is no shortcut and is never opened";
+    EXPECT_TRUE(result.skipped.front().contains(QStringLiteral("Large.url"))) << result.skipped.front().toStdString();
+    EXPECT_EQ(row(QStringLiteral("SELECT Title FROM Items")), QVariantList{QStringLiteral("Small")});
 }
 
 TEST_F(Favorites, ImportOfAnAddressThatDoesNotFitStoresNothing)
