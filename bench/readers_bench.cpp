@@ -4,7 +4,10 @@
 // (Release builds only), and "peakPerInputByte" is held against the ceiling in
 // docs/performance.md.
 #include "benchmain.h"
+#include "benchworkspace.h"
 #include "heappeak.h"
+#include "bookmarks/favorites.h"
+#include "bookmarks/shortcutfile.h"
 #include "core/inifile.h"
 #include "notes/linewrap.h"
 #include "notes/notebody.h"
@@ -13,6 +16,7 @@
 #include "notes/ui/noteeditorpanel.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -494,6 +498,70 @@ void readSettingsSections(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+// A shortcut file whose URL comes after n keys of other sections, as a damaged or generated
+// file may have them.
+QByteArray shortcutManyKeys(int n)
+{
+    QByteArray r = "\xEF\xBB\xBF[DEFAULT]\r\n";
+    for (int i = 0; i < n; ++i)
+        r += "Key" + QByteArray::number(i) + "=https://example.org/" + QByteArray::number(i) + "\r\n";
+    return r + "[InternetShortcut]\r\nURL=https://example.org/\r\n";
+}
+
+void readShortcutShape(benchmark::State &state, Maker make)
+{
+    const QByteArray input = make(int(state.range(0)));
+    qint64 heap = 0, peak = 0;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        const auto started = kp::bench::heap::start();
+        const QString address = kp::bookmarks::readShortcut(input);
+        heap = heapInUse() - before;
+        peak = kp::bench::heap::peakSince(started);
+        benchmark::DoNotOptimize(address.size());
+    }
+    report(state, input, heap, peak);
+    state.SetComplexityN(state.range(0));
+}
+
+// A favorites folder of n shortcuts, ten to a folder in folders ten to a folder, imported
+// into an empty database: every item written in one transaction and added to the tree.
+void importFavoritesTree(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Favorites"));
+    QByteArray input;
+    for (int i = 0; i < n; ++i) {
+        const QString sub = folder + QStringLiteral("/Group %1/Folder %2").arg(i / 100).arg(i / 10);
+        QDir().mkpath(sub);
+        QFile file(sub + QStringLiteral("/Site %1.url").arg(i));
+        file.open(QIODevice::WriteOnly);
+        const QByteArray bytes = "[InternetShortcut]\r\nURL=https://example.org/" + QByteArray::number(i) + "\r\n";
+        file.write(bytes);
+        input += bytes;
+    }
+    const QString empty = dir.filePath(QStringLiteral("Empty.mdb"));
+    kp::TDM().CreateDatabase(empty);
+    qint64 peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto opened = std::make_unique<kp::bench::Opened>(empty, true);
+        const auto started = kp::bench::heap::start();
+        state.ResumeTiming();
+        const auto result = kp::bookmarks::importFavorites(opened->ws, folder);
+        state.PauseTiming();
+        peak = kp::bench::heap::peakSince(started);
+        if (!result.ok() || result.bookmarks != n)
+            state.SkipWithError("the import did not take every shortcut");
+        opened.reset();
+        state.ResumeTiming();
+    }
+    report(state, input, 0, peak);
+    state.counters["shortcuts"] = n;
+    state.SetComplexityN(n);
+}
+
 void readRtfShape(benchmark::State &s, Maker make)
 {
     readRtf(s, make);
@@ -560,6 +628,17 @@ void shape(const char *name, Run run, Maker make, int n)
     shape("TextParagraphsShown", showTextShape, textParagraphs, 5000);
     shape("TextEmptyLines", importTextShape, textEmptyLines, 25000);
     shape("TextEmptyLinesShown", showTextShape, textEmptyLines, 100000);
+    shape("ShortcutManyKeys", readShortcutShape, shortcutManyKeys, 15625);
+    {
+        const int m = kp::bench::size(2000, 20);
+        benchmark::RegisterBenchmark("FavoritesImport", importFavoritesTree)
+            ->Arg(m)
+            ->Arg(4 * m)
+            ->Arg(16 * m)
+            ->Complexity(benchmark::oAuto)
+            ->Iterations(kp::bench::iterations(3))
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("SettingsSections", readSettingsSections)
         ->Arg(62500)
         ->Arg(250000)

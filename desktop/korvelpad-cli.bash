@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -35,6 +35,7 @@ _korvelpad_cli()
         report) options+=" --db" ;;
         birthdays) options+=" --db --at" ;;
         search) options+=" --db" ;;
+        import-favorites | export-favorites) options+=" --db" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -45,6 +46,7 @@ _korvelpad_cli()
         create) _filedir mdb ;;
         export-note | import-note) _filedir '@(rtf|txt|htm|html)' ;;
         report) _filedir pdf ;;
+        import-favorites | export-favorites) _filedir -d ;;
     esac
 } &&
     complete -F _korvelpad_cli korvelpad-cli

@@ -20,9 +20,10 @@ declare -A seeds=(
   # for a few hundred inputs; the fuzz findings test reads them instead.
   [html]="fuzz/corpus/html"
   [settings]="fuzz/corpus/ini tests/fixtures/fuzz/settings"
+  [shortcut]="fuzz/corpus/url"
 )
 failed=()
-for name in rtf html settings; do
+for name in rtf html settings shortcut; do
   work="$(mktemp -d)"
   findings="build/fuzz/findings/$name"
   mkdir -p "$findings"

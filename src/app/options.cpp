@@ -29,6 +29,7 @@ OptionsValues optionsFromSettings(const Settings &s)
     v.minimizeToTray = s.minimizeToTray;
     v.theme = s.theme;
     v.remindBirthdayText = QString::number(s.remindBirthday);
+    v.favoritesFolder = s.favoritesFolder;
     return v;
 }
 
@@ -71,6 +72,11 @@ void storeOptions(const OptionsValues &v, Settings &s, IniFile &ini, const Optio
     if (days != s.remindBirthday) {
         ini.writeString(Options, QStringLiteral("RemindBirthday"), QString::number(days));
         s.remindBirthday = days;
+    }
+    // Kept as typed, blanks and all: a folder's name may have them.
+    if (v.favoritesFolder != s.favoritesFolder) {
+        ini.writeString(Options, QStringLiteral("FavoritesFolder"), v.favoritesFolder);
+        s.favoritesFolder = v.favoritesFolder;
     }
 }
 

@@ -20,6 +20,7 @@ struct OptionsValues {
     bool minimizeToTray = true;
     QString theme;
     QString remindBirthdayText; // as typed; must be a decimal whole number in the range below
+    QString favoritesFolder;    // as typed; empty for none
 };
 inline constexpr int MinRemindBirthday = 0;
 inline constexpr int MaxRemindBirthday = 365;

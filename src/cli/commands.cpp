@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/contactcommands.h"
+#include "cli/favoritecommands.h"
 #include "cli/headless.h"
 #include "cli/notecommands.h"
 #include "cli/organizercommands.h"
@@ -80,6 +81,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     addNoteCommands(list);
     addContactCommands(list);
     addSearchCommand(list);
+    addFavoriteCommands(list);
     return list;
 }
 

@@ -40,6 +40,7 @@ void Settings::read(const IniFile &ini)
     // A negative value is no pause: the default. An hour at the most.
     autosaveSeconds = autosave < 0 ? autosaveSeconds : int(std::min<qint64>(autosave, 3600));
     maxFileSize = ini.readInteger(Options, QStringLiteral("MaxFileSize"), maxFileSize);
+    favoritesFolder = ini.readString(Options, QStringLiteral("FavoritesFolder"), favoritesFolder);
 
     auto readInt = [&](const char *key, bool &has, auto &value) {
         const QString k = QString::fromLatin1(key);

@@ -44,6 +44,9 @@ struct Settings {
     // The largest note file, picture or attachment read, in MB (pictures also stay within
     // Qt's own image allocation limit).
     qint64 maxFileSize = 256;
+    // The folder of internet shortcuts the bookmarks are exchanged with; empty: none, and the
+    // favorites commands do nothing.
+    QString favoritesFolder;
     TreeFontSettings treeFont;
     bool hasTreeBackgroundColor = false;
     qint64 treeBackgroundColor = 0x00FFFFFF; // white

@@ -13,7 +13,7 @@ int writeNewItem(TDM &dm, const NewItem &item)
     // The three writes stand or fall together: a failed one leaves no half-linked rows.
     engine::Transaction transaction(dm.Connection);
     // Read under the write lock the transaction holds: another writer's item is seen here.
-    const int flags = std::max(item.flags, nextSiblingPosition(dm, item.ownerId));
+    const int flags = item.flagsAfterSiblings ? item.flags : std::max(item.flags, nextSiblingPosition(dm, item.ownerId));
     int linkId = 0;
     if (item.detail) {
         engine::RowEdit detail(*item.detail, engine::RowEdit::Insert);

@@ -19,6 +19,9 @@ struct NewItem {
     int state = 0;
     engine::Table *detail = nullptr;                   // none for a folder
     std::function<void(engine::Table &)> fillDetail;   // sets the detail row's own columns
+    // The caller read the siblings' positions inside its own write transaction and flags is
+    // after them already: the writer does not read them again (an import of many items).
+    bool flagsAfterSiblings = false;
 };
 
 // Returns the new item's ID; the tables are left on the new rows (the Items row's Flags is the

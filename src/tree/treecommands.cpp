@@ -251,6 +251,30 @@ TreeNode *TreeCommands::finishAdd(TreeNode *parent, const TItemRecord &record, i
     return node;
 }
 
+TreeNode *TreeCommands::addStored(TreeNode *parent, const TItemRecord &record, int imageIndex)
+{
+    TItemRecord &stored = m_state.items().append(record);
+    auto &list = childrenOf(parent);
+    auto at = list.end();
+    if (m_state.autosort()) {
+        // The siblings are in title order already: the new one's place is found by halving.
+        const QCollator collator = titleCollator();
+        at = std::upper_bound(list.begin(), list.end(), stored.Title, [&](const QString &title, const auto &n) {
+            return collator.compare(title, n->record->Title) < 0;
+        });
+    }
+    const int row = int(at - list.begin());
+    emit m_events->nodesAboutToBeInserted(parent, row, row);
+    auto node = std::make_unique<TreeNode>();
+    node->record = &stored;
+    node->parent = parent;
+    node->imageIndex = imageIndex;
+    stored.Node = node.get();
+    TreeNode *added = list.insert(at, std::move(node))->get();
+    emit m_events->nodesInserted();
+    return added;
+}
+
 TreeNode *TreeCommands::addFolder()
 {
     TItemRecord *parentRecord = nullptr;

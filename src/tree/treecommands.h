@@ -58,6 +58,10 @@ public:
     // Returns the new node, or none when nothing is selected or the kind has no page.
     TreeNode *addFolder();
     TreeNode *addItem(PageKind kind);
+    // An item stored already (by an import): its record joins the item list and its node goes
+    // under parent, last or, while sorting automatically, in title order; the window hears of
+    // it as one insertion. Selection and page stay as they are.
+    TreeNode *addStored(TreeNode *parent, const TItemRecord &record, int imageIndex);
     // In-place renaming: may it start, and the new text (false when refused).
     bool canRename(const TreeNode *node) const;
     bool rename(TreeNode *node, const QString &text);

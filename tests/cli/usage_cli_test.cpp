@@ -111,6 +111,16 @@ TEST_F(UsageCli, EveryCommandAnswersItsGoodAndBadUsages)
         {{QStringLiteral("search"), QString(), dbArg, db}, 2, {}, QStringLiteral("the text to find is empty")},
         {{QStringLiteral("search"), QStringLiteral("a"), QStringLiteral("b"), dbArg, db}, 2, {}, QStringLiteral("unexpected argument: b")},
         {{QStringLiteral("search"), QStringLiteral("a"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
+        // import-favorites, export-favorites
+        {{QStringLiteral("export-favorites"), file("fav"), dbArg, db}, 0, QStringLiteral("0 bookmarks exported"), {}},
+        {{QStringLiteral("import-favorites"), file("fav"), dbArg, db}, 0, QStringLiteral("0 bookmarks imported"), {}},
+        {{QStringLiteral("import-favorites"), QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad-cli import-favorites [options] DIR"), {}},
+        {{QStringLiteral("import-favorites"), dbArg, db}, 2, {}, QStringLiteral("missing arguments")},
+        {{QStringLiteral("export-favorites"), file("a"), file("b"), dbArg, db}, 2, {}, QStringLiteral("unexpected argument")},
+        {{QStringLiteral("import-favorites"), file("none"), dbArg, db}, 1, {}, QStringLiteral("does not exist")},
+        {{QStringLiteral("import-favorites"), file("n.txt"), dbArg, db}, 1, {}, QStringLiteral("no folder")},
+        {{QStringLiteral("export-favorites"), file("n.txt"), dbArg, db}, 1, {}, QStringLiteral("no folder")},
+        {{QStringLiteral("export-favorites"), file("fav"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
     };
     for (const Case &c : cases)
         check(c, runCli(c.args), QStringLiteral("korvelpad-cli"));

@@ -366,8 +366,10 @@ void TMainForm::buildActions()
     make(ImportTreePadAction, "ImportTreePadAction", QStringLiteral("Import Notes from TreePad File"));
     make(ImportKeyNoteAction, "ImportKeyNoteAction", QStringLiteral("Import Notes from KeyNote File"));
     make(ImportContactsAction, "ImportContactsAction", QStringLiteral("Import Contacts from *.csv File"));
-    make(ImportBookmarksAction, "ImportBookmarksAction", QStringLiteral("Import Bookmarks"));
-    make(ExportBookmarksAction, "ExportBookmarksAction", QStringLiteral("Export Bookmarks"));
+    make(ImportIEBookmarksAction, "ImportIEBookmarksAction", QStringLiteral("Import Bookmarks from Internet Explorer"));
+    make(ExportIEBookmarksAction, "ExportIEBookmarksAction", QStringLiteral("Export Bookmarks into Internet Explorer"));
+    make(SyncBookmarksAction, "SyncBookmarksAction", QStringLiteral("Synchronize bookmarks with Internet Explorer"));
+    buildFavoritesActions();
     make(CompressAction, "CompressAction", QStringLiteral("Compress"));
     make(BackupAction, "BackupAction", QStringLiteral("Backup"));
     make(RestoreAction, "RestoreAction", QStringLiteral("Restore"));
@@ -489,10 +491,13 @@ void TMainForm::buildMenus()
     menu(contacts, "ImportContactsMenu", QStringLiteral("Contacts"), ImportMenu);
     contacts->addAction(ImportContactsAction);
     menu(ImportBookmarksMenu, "ImportBookmarksMenu", QStringLiteral("Bookmarks"), ImportMenu);
-    ImportBookmarksMenu->addAction(ImportBookmarksAction);
+    ImportBookmarksMenu->addAction(ImportIEBookmarksAction);
+    ImportBookmarksMenu->addAction(SyncBookmarksAction);
     ExportSeparator = FileMenu->addSeparator();
     menu(ExportMenu, "ExportMenu", QStringLiteral("Export"), FileMenu);
-    ExportMenu->addAction(ExportBookmarksAction);
+    ExportMenu->addAction(ExportIEBookmarksAction);
+    // The favorites commands follow the setting each time the menu opens (Options may change it).
+    connect(FileMenu, &QMenu::aboutToShow, this, &TMainForm::offerFavoritesActions);
     FileMenu->addSeparator();
     FileMenu->addAction(CompressAction);
     FileMenu->addAction(BackupAction);
@@ -854,10 +859,7 @@ void TMainForm::firstShow()
     for (const PageType &page : PageRegistry::standard().pages())
         if (!page.offered)
             m_addActions.at(page.kind)->setVisible(false);
-    ImportBookmarksMenu->menuAction()->setVisible(false);
-    ExportMenu->menuAction()->setVisible(false);
-    ExportSeparator->setVisible(false);
-    ExportBookmarksAction->setVisible(false);
+    offerFavoritesActions();
     // 2. Language.
     applyStartupLanguage();
     if (ending())

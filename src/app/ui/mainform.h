@@ -163,6 +163,11 @@ private:
     // The properties dialog on the selected item; the tree and caption follow what it wrote.
     void showProperties(bool passwordTab);
 
+    // The favorites commands (mainformfavorites.cpp): offered while the setting names a folder.
+    void buildFavoritesActions();
+    void offerFavoritesActions();
+    void runFavorites(bool import, bool exportToo, bool waitCursor);
+
     void applyStartupLanguage();
     void showTipOfTheDay();
 
@@ -222,7 +227,8 @@ public:
     // Actions, named as the language files name them.
     QAction *DatabaseManagerAction = nullptr, *ImportTreePadAction = nullptr,
             *ImportKeyNoteAction = nullptr, *ImportContactsAction = nullptr,
-            *ImportBookmarksAction = nullptr, *ExportBookmarksAction = nullptr,
+            *ImportIEBookmarksAction = nullptr, *ExportIEBookmarksAction = nullptr,
+            *SyncBookmarksAction = nullptr,
             *CompressAction = nullptr, *BackupAction = nullptr, *RestoreAction = nullptr,
             *ExitAction = nullptr, *AddFolderAction = nullptr, *DeleteAction = nullptr,
             *RenameAction = nullptr, *CollapseAllAction = nullptr, *ExpandAllAction = nullptr,

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QCoreApplication>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -108,6 +109,16 @@ TOptionsForm::TOptionsForm(ProgramServices &program, QWidget *parent)
     birthday->addWidget(RemindBirthdayEdit);
     birthday->addStretch();
     generalLayout->addLayout(birthday);
+    FavoritesFolderLabel = named(new QLabel(QStringLiteral("Favorites folder (internet shortcuts):"), general),
+                                 "FavoritesFolderLabel");
+    FavoritesFolderEdit = named(new QLineEdit(general), "FavoritesFolderEdit");
+    FavoritesFolderButton = named(new QPushButton(QStringLiteral("Browse..."), general), "FavoritesFolderButton");
+    FavoritesFolderLabel->setBuddy(FavoritesFolderEdit);
+    generalLayout->addWidget(FavoritesFolderLabel);
+    auto *favorites = new QHBoxLayout;
+    favorites->addWidget(FavoritesFolderEdit, 1);
+    favorites->addWidget(FavoritesFolderButton);
+    generalLayout->addLayout(favorites);
     generalLayout->addStretch();
 
     TreeFontButton = named(new QPushButton(QStringLiteral("Set Tree Font"), view), "TreeFontButton");
@@ -142,12 +153,16 @@ TOptionsForm::TOptionsForm(ProgramServices &program, QWidget *parent)
 
     FontDialog = named(new QFontDialog(this), "FontDialog");
     ColorDialog = named(new QColorDialog(this), "ColorDialog");
+    FavoritesFolderDialog = named(new QFileDialog(this), "FavoritesFolderDialog");
+    FavoritesFolderDialog->setFileMode(QFileDialog::Directory);
+    FavoritesFolderDialog->setOption(QFileDialog::ShowDirsOnly);
 
     // The buttons that write the settings file.
     connectGuarded(OKButton, &QPushButton::clicked, this, &TOptionsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connectGuarded(TreeFontButton, &QPushButton::clicked, this, &TOptionsForm::TreeFontButtonClick);
     connectGuarded(TreeBackgroundButton, &QPushButton::clicked, this, &TOptionsForm::TreeBackgroundButtonClick);
+    connectGuarded(FavoritesFolderButton, &QPushButton::clicked, this, &TOptionsForm::FavoritesFolderButtonClick);
 }
 
 void TOptionsForm::showEvent(QShowEvent *event)
@@ -173,6 +188,7 @@ void TOptionsForm::FormShow()
     MinimizeToTrayCheckBox->setChecked(s.minimizeToTray);
     ThemeComboBox->setEditText(s.theme);
     RemindBirthdayEdit->setText(QString::number(s.remindBirthday));
+    FavoritesFolderEdit->setText(s.favoritesFolder);
 }
 
 OptionsValues TOptionsForm::values() const
@@ -185,6 +201,7 @@ OptionsValues TOptionsForm::values() const
     v.minimizeToTray = MinimizeToTrayCheckBox->isChecked();
     v.theme = ThemeComboBox->currentText();
     v.remindBirthdayText = RemindBirthdayEdit->text();
+    v.favoritesFolder = FavoritesFolderEdit->text();
     return v;
 }
 
@@ -231,6 +248,22 @@ void TOptionsForm::TreeBackgroundButtonClick()
     const QColor c = ColorDialog->currentColor();
     storeTreeBackground(colorFromRgb(c.red(), c.green(), c.blue()), m_main.settings(), m_main.ini());
     m_main.applyTreeFont();
+}
+
+} // namespace kp
+
+namespace kp {
+
+void TOptionsForm::FavoritesFolderButtonClick()
+{
+    if (!FavoritesFolderEdit->text().isEmpty())
+        FavoritesFolderDialog->setDirectory(FavoritesFolderEdit->text());
+    if (!Prompts::current().runDialog(FavoritesFolderDialog->objectName(),
+                                      [this] { return FavoritesFolderDialog->exec() == QDialog::Accepted; }))
+        return;
+    const QStringList chosen = FavoritesFolderDialog->selectedFiles();
+    if (!chosen.isEmpty())
+        FavoritesFolderEdit->setText(chosen.first());
 }
 
 } // namespace kp

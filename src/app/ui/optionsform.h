@@ -8,6 +8,7 @@
 class QCheckBox;
 class QColorDialog;
 class QComboBox;
+class QFileDialog;
 class QFontDialog;
 class QLabel;
 class QLineEdit;
@@ -32,18 +33,21 @@ public:
     // Tree font and background apply and write at once; "Cancel" does not undo them.
     void TreeFontButtonClick();
     void TreeBackgroundButtonClick();
+    // The folder chooser: the folder chosen goes into the edit box, stored by "OK".
+    void FavoritesFolderButtonClick();
 
     OptionsValues values() const;
 
     QCheckBox *StartupWithWindowsCheckBox, *RunMinimizedCheckBox, *ShowTipsOnStartupCheckBox,
         *XMinimizeCheckBox, *MinimizeToTrayCheckBox;
-    QLabel *RemindBirthdayLabel, *ThemeLabel;
-    QLineEdit *RemindBirthdayEdit;
+    QLabel *RemindBirthdayLabel, *ThemeLabel, *FavoritesFolderLabel;
+    QLineEdit *RemindBirthdayEdit, *FavoritesFolderEdit;
     QComboBox *ThemeComboBox;
-    QPushButton *TreeFontButton, *TreeBackgroundButton, *OKButton, *CancelButton;
+    QPushButton *TreeFontButton, *TreeBackgroundButton, *FavoritesFolderButton, *OKButton, *CancelButton;
     QTabWidget *PageControl;
     QFontDialog *FontDialog;
     QColorDialog *ColorDialog;
+    QFileDialog *FavoritesFolderDialog;
 
 protected:
     void showEvent(QShowEvent *event) override;
