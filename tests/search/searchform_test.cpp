@@ -309,7 +309,7 @@ TEST_F(SearchFormTest, OpeningALinePutsTheCaretOnTheMatch)
          "PersonalTabSheet"},
         {"a contact's nickname", Source::Contacts, "Nickname", "Bo Roe", "TreeView", "", "CommentTabSheet"},
         {"a contact's note", Source::Contacts, "Memo", "Bo Roe", "TreeView", "", "CommentTabSheet"},
-        {"a bookmark in the recycle bin", Source::Links, "Link", "Old link", "TreeView", "", ""},
+        {"a bookmark in the recycle bin", Source::Links, "Link", "Old link", "LinkDBEdit", "ann", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
