@@ -12,11 +12,13 @@
 #include "storage/datamodule.h"
 #include "storage/query.h"
 #include "testsupport.h"
+#include "tree/passwords.h"
 #include "tree/workspace.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTest>
 #include <QTextDocument>
@@ -263,6 +265,40 @@ TEST_F(BookmarkPage, EachCommandReachesTheBrowserOnlyWhileThePageIsShown)
     EXPECT_TRUE(takeCalls().isEmpty());
     EXPECT_EQ(desktop.opened.size(), 1);
     EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(BookmarkPage, NoCommandReachesOrChangesALockedBookmark)
+{
+    dm.Connection.execute(QStringLiteral("update Items set [Password] = ? where ID = 1"),
+                          {passwords::makeVerifier(QStringLiteral("pw"))});
+    select(QStringLiteral("Local"));
+    takeCalls();
+    select(QStringLiteral("Qt")); // no password typed
+    ASSERT_TRUE(page->isHidden());
+    const auto rows = [this] {
+        engine::Query q(dm.Connection);
+        q.setSql(QStringLiteral("SELECT ID, Link, Memo FROM Links ORDER BY ID"));
+        q.open();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << q.value(0).toString() + q.value(1).toString() + q.value(2).toString();
+        return out;
+    };
+    const QStringList before = rows();
+    for (QAction *a : page->findChildren<QAction *>()) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        if (a->objectName().isEmpty() || a->menu())
+            continue;
+        EXPECT_FALSE(a->isEnabled());
+        a->trigger();
+    }
+    page->LinkDBEdit->setText(QStringLiteral("https://typed.example/"));
+    QTest::keyClicks(page->DBMemo->DBRichViewEdit, QStringLiteral("typed"));
+    page->FormDeactivate();
+    workspace.storePage();
+    EXPECT_EQ(rows(), before);
+    EXPECT_TRUE(takeCalls().isEmpty());
+    EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
 TEST_F(BookmarkPage, ShortcutsBelongToThePageOnlyWhileItIsCurrent)
