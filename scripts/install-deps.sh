@@ -4,18 +4,19 @@
 # With --test, also what only the test suite needs (LibreOffice reads the RTF we write; poppler
 # reads back the PDF pages we write; the desktop's tools check the installed files and the
 # Debian package; clang and libFuzzer build the fuzz harnesses; one run of the organizer's
-# tests uses another time zone and a German locale).
+# tests uses another time zone and a German locale; Python's vCard and iCalendar readers check
+# what we export).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev libsodium-dev
-  qt6-multimedia-dev qt6-webengine-dev
+  qt6-multimedia-dev qt6-webengine-dev libical-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
 )
 test_packages=(libreoffice-writer-nogui poppler-utils
   desktop-file-utils appstream shared-mime-info libglib2.0-bin man-db lintian dpkg-dev
-  clang libfuzzer-14-dev locales tzdata)
+  clang libfuzzer-14-dev locales tzdata python3-vobject python3-icalendar)
 with_tests=0
 for arg in "$@"; do
   case "$arg" in
