@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites backup restore"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -17,6 +17,10 @@ _korvelpad_cli()
             ;;
         --password-file)
             _filedir
+            return
+            ;;
+        --to)
+            _filedir mdb
             return
             ;;
         --parent | --at)
@@ -36,6 +40,8 @@ _korvelpad_cli()
         birthdays) options+=" --db --at" ;;
         search) options+=" --db" ;;
         import-favorites | export-favorites) options+=" --db" ;;
+        backup) options+=" --db" ;;
+        restore) options+=" --to" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -47,6 +53,7 @@ _korvelpad_cli()
         export-note | import-note) _filedir '@(rtf|txt|htm|html)' ;;
         report) _filedir pdf ;;
         import-favorites | export-favorites) _filedir -d ;;
+        backup | restore) _filedir zip ;;
     esac
 } &&
     complete -F _korvelpad_cli korvelpad-cli
