@@ -376,6 +376,7 @@ void TMainForm::buildActions()
     make(CompressAction, "CompressAction", QStringLiteral("Compress"));
     make(BackupAction, "BackupAction", QStringLiteral("Backup"));
     make(RestoreAction, "RestoreAction", QStringLiteral("Restore"));
+    buildBackupActions();
     make(ExitAction, "ExitAction", QStringLiteral("Exit"));
     make(AddFolderAction, "AddFolderAction", QStringLiteral("Add Folder"));
     // Each page brings its add command and its view command (in the hidden View menu; checked

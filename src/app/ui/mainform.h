@@ -169,6 +169,13 @@ private:
     // and the one chosen there (or the same again after Cancel) opens afterwards.
     void buildDatabaseActions();
     void runDatabaseManager();
+    // Opens path (none when empty), then shows the page of the tree's current item; with none
+    // open, no page.
+    void openShowingPage(const QString &path);
+    // Backup and restore (mainformbackup.cpp).
+    void buildBackupActions();
+    void backupDatabase();
+    void restoreDatabase();
 
     // The favorites commands (mainformfavorites.cpp): offered while the setting names a folder.
     void buildFavoritesActions();

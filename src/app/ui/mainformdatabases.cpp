@@ -39,8 +39,13 @@ void TMainForm::runDatabaseManager()
     if (chosen)
         m_session->ActiveDatabasePath = form.chosenPath();
     // 4., 5.
-    if (!m_session->ActiveDatabasePath.isEmpty())
-        m_session->OpenDatabase(m_session->ActiveDatabasePath);
+    openShowingPage(m_session->ActiveDatabasePath);
+}
+
+void TMainForm::openShowingPage(const QString &path)
+{
+    if (!path.isEmpty())
+        m_session->OpenDatabase(path);
     if (!m_session->DatabaseOpen()) {
         m_workspace->pageSwitcher().reset();
         return;
