@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -19,7 +19,7 @@ _korvelpad_cli()
             _filedir
             return
             ;;
-        --parent | --at)
+        --parent | --at | --from | --to)
             return
             ;;
     esac
@@ -36,6 +36,8 @@ _korvelpad_cli()
         birthdays) options+=" --db --at" ;;
         search) options+=" --db" ;;
         import-favorites | export-favorites) options+=" --db" ;;
+        import-ics) options+=" --db" ;;
+        export-ics) options+=" --db --from --to" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -47,6 +49,7 @@ _korvelpad_cli()
         export-note | import-note) _filedir '@(rtf|txt|htm|html)' ;;
         report) _filedir pdf ;;
         import-favorites | export-favorites) _filedir -d ;;
+        import-ics | export-ics) _filedir ics ;;
     esac
 } &&
     complete -F _korvelpad_cli korvelpad-cli

@@ -14,10 +14,11 @@ QString CalendarImport::summary() const
 {
     QStringList lines{plans == 1 ? QStringLiteral("1 plan imported") : QStringLiteral("%1 plans imported").arg(plans)};
     if (expandedEvents > 0)
-        lines << (expandedEvents == 1 ? QStringLiteral("1 repeating event expanded into %1 plans")
-                                      : QStringLiteral("%2 repeating events expanded into %1 plans"))
+        lines << QStringLiteral("%1 repeating %2 expanded into %3 %4")
+                     .arg(expandedEvents)
+                     .arg(expandedEvents == 1 ? QStringLiteral("event") : QStringLiteral("events"))
                      .arg(expandedPlans)
-                     .arg(expandedEvents);
+                     .arg(expandedPlans == 1 ? QStringLiteral("plan") : QStringLiteral("plans"));
     lines << notices;
     return lines.join(QLatin1Char('\n'));
 }
