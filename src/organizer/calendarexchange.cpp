@@ -43,11 +43,8 @@ CalendarImport importCalendar(engine::Table &plans, const QString &path, const Q
         engine::Transaction transaction(plans.connection());
         for (const ExchangePlan &p : read.plans) {
             const double start = oleFromMs(p.start), end = oleFromMs(p.end);
-            const qint64 id = insertPlan(plans, start, end, p.text);
-            result.posted.append(id);
-            writeAppointment(plans, id, Appointment{start, end, p.text, ruleText(p.recurrence)});
-            if (p.reminderIndex > 0)
-                writeReminder(plans, id, p.reminderIndex);
+            result.posted.append(
+                insertAppointment(plans, Appointment{start, end, p.text, ruleText(p.recurrence)}, p.reminderIndex));
             ++result.plans;
             if (progress && !progress(result.plans, total))
                 throw Error(QStringLiteral("The import was cancelled. Nothing was imported."));

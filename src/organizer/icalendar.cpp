@@ -6,6 +6,7 @@
 #include <libical/ical.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTimeZone>
 #include <QUuid>
@@ -172,6 +173,18 @@ private:
 
 bool byEmpty(const short *values) { return values[0] == ICAL_RECURRENCE_ARRAY_MAX; }
 
+bool byPartsEmpty(const icalrecurrencetype &r)
+{
+    for (const short *by : {r.by_second, r.by_minute, r.by_hour, r.by_day, r.by_month_day, r.by_year_day,
+                            r.by_week_no, r.by_month, r.by_set_pos})
+        if (!byEmpty(by))
+            return false;
+    return true;
+}
+
+// The time one file's repeating events may take to expand, in milliseconds.
+constexpr qint64 ExpansionBudgetMs = 3000;
+
 // Our rule for an RRULE that means exactly its occurrences, judged on the rule alone: the
 // frequency with interval 1, no end, no BY parts; a monthly rule only from a day every month
 // has, a yearly one not from 29 February (the RFC skips what does not exist, we take the
@@ -182,10 +195,8 @@ std::optional<Recurrence> exactRule(const icalrecurrencetype &r, const QDate &fi
         return std::nullopt;
     if (r.rscale && qstricmp(r.rscale, "GREGORIAN") != 0)
         return std::nullopt;
-    for (const short *by : {r.by_second, r.by_minute, r.by_hour, r.by_day, r.by_month_day, r.by_year_day,
-                            r.by_week_no, r.by_month, r.by_set_pos})
-        if (!byEmpty(by))
-            return std::nullopt;
+    if (!byPartsEmpty(r))
+        return std::nullopt;
     switch (r.freq) {
     case ICAL_DAILY_RECURRENCE: return Recurrence::Daily;
     case ICAL_WEEKLY_RECURRENCE: return Recurrence::Weekly;
@@ -239,6 +250,7 @@ struct Counts {
     int parseErrors = 0;
     int noStart = 0;
     int tooFrequent = 0;
+    int slow = 0;
     int badRules = 0;
     int truncated = 0;
     int todos = 0, journals = 0, others = 0;
@@ -300,6 +312,7 @@ public:
     {
         m_windowStart = msFromDate(importDay);
         m_windowEnd = msFromDate(importDay.addMonths(12));
+        m_clock.start();
     }
 
     void calendar(icalcomponent *calendar, icalcomponent *onlyEvent)
@@ -366,8 +379,10 @@ public:
         note(m_counts.parseErrors, "1 line could not be read", "%1 lines could not be read");
         note(m_counts.badRules, "1 repeating event kept its first occurrence only (rule not understood)",
              "%1 repeating events kept their first occurrence only (rule not understood)");
-        note(m_counts.tooFrequent, "1 event repeating more often than hourly kept its first occurrence only",
-             "%1 events repeating more often than hourly kept their first occurrence only");
+        note(m_counts.tooFrequent, "1 event repeating by the minute or by a pattern of hours kept its first occurrence only",
+             "%1 events repeating by the minute or by a pattern of hours kept their first occurrence only");
+        note(m_counts.slow, "1 repeating event kept its first occurrence only (expanding took too long)",
+             "%1 repeating events kept their first occurrence only (expanding took too long)");
         if (m_counts.truncated > 0)
             m_out.notices.append(QStringLiteral("Repetitions beyond %1 appointments were not imported")
                                      .arg(MaxExpandedOccurrences));
@@ -426,21 +441,41 @@ private:
         m_out.plans.append(p);
     }
 
-    // Whether the moment of an EXDATE or RECURRENCE-ID names this occurrence: a date names
-    // every occurrence of its day; a floating time is read in the event's zone.
-    static bool names(const Moment &given, const Moment &occurrence, const icaltimezone *eventZone)
-    {
-        if (!given.valid)
-            return false;
-        if (given.time.is_date || occurrence.time.is_date)
-            return given.julianDay == occurrence.julianDay;
-        if (!given.time.zone && eventZone) {
-            icaltimetype t = given.time;
-            t.zone = eventZone;
-            return momentOf(t).instant == occurrence.instant;
+    // The occurrences an EXDATE or RECURRENCE-ID names, by hash so that many of them stay
+    // linear: a date names every occurrence of its day; a floating time is read in the event's
+    // zone; a time names an all-day occurrence of its day.
+    class Names {
+    public:
+        Names(const icaltimezone *eventZone) : m_zone(eventZone) {}
+        void add(const Moment &given, int value)
+        {
+            if (!given.valid)
+                return;
+            if (given.time.is_date) {
+                m_days.insert(given.julianDay, value);
+                return;
+            }
+            qint64 instant = given.instant;
+            if (!given.time.zone && m_zone) {
+                icaltimetype t = given.time;
+                t.zone = m_zone;
+                instant = momentOf(t).instant;
+            }
+            m_instants.insert(instant, value);
+            m_daysOfTimes.insert(given.julianDay, value);
         }
-        return given.instant == occurrence.instant;
-    }
+        // The value of what names the occurrence; -1 for none.
+        int find(const Moment &occurrence) const
+        {
+            if (occurrence.time.is_date)
+                return m_days.value(occurrence.julianDay, m_daysOfTimes.value(occurrence.julianDay, -1));
+            return m_instants.value(occurrence.instant, m_days.value(occurrence.julianDay, -1));
+        }
+
+    private:
+        const icaltimezone *m_zone;
+        QHash<qint64, int> m_days, m_instants, m_daysOfTimes;
+    };
 
     void readMaster(Zones &zones, icalcomponent *master, const QVector<icalcomponent *> &overrides, QVector<bool> *used)
     {
@@ -488,8 +523,18 @@ private:
         bool limited = false;
         for (icalproperty *p : rules) {
             const icalrecurrencetype r = icalproperty_get_rrule(p);
-            if (r.freq == ICAL_SECONDLY_RECURRENCE || r.freq == ICAL_MINUTELY_RECURRENCE) {
+            // libical looks for the next match hour by hour (or finer) up to the year 2582: a
+            // pattern that never matches would hold the program for minutes.
+            const bool fine = r.freq == ICAL_SECONDLY_RECURRENCE || r.freq == ICAL_MINUTELY_RECURRENCE
+                || (r.freq == ICAL_HOURLY_RECURRENCE && !byPartsEmpty(r));
+            if (fine) {
                 ++m_counts.tooFrequent;
+                continue;
+            }
+            // A daily pattern that never matches costs half a second to find so: a file of many
+            // is cut short rather than holding the window.
+            if (m_clock.elapsed() > ExpansionBudgetMs) {
+                ++m_counts.slow;
                 continue;
             }
             const bool ends = r.count != 0 || !icaltime_is_null_time(r.until);
@@ -526,6 +571,10 @@ private:
                     limited = true;
                     break;
                 }
+                if (m_clock.elapsed() > ExpansionBudgetMs) {
+                    ++m_counts.slow;
+                    break;
+                }
                 --m_budget;
                 found.append(m);
             }
@@ -546,13 +595,12 @@ private:
         }
         if (limited)
             ++m_counts.truncated;
-        QVector<Moment> excluded;
+        Names excluded(zone), overridden(zone);
         for (icalproperty *p : exdates)
-            excluded.append(zones.moment(p, icalproperty_get_exdate(p)));
-        QVector<Moment> overrideIds;
-        for (icalcomponent *o : overrides) {
-            icalproperty *p = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
-            overrideIds.append(zones.moment(p, icalproperty_get_recurrenceid(p)));
+            excluded.add(zones.moment(p, icalproperty_get_exdate(p)), 0);
+        for (int i = overrides.size() - 1; i >= 0; --i) { // the first of equal ones wins
+            icalproperty *p = icalcomponent_get_first_property(overrides[i], ICAL_RECURRENCEID_PROPERTY);
+            overridden.add(zones.moment(p, icalproperty_get_recurrenceid(p)), i);
         }
         std::sort(found.begin(), found.end(), [](const Moment &a, const Moment &b) { return a.instant < b.instant; });
         found.erase(std::unique(found.begin(), found.end(),
@@ -560,13 +608,9 @@ private:
                     found.end());
         int made = 0;
         for (const Moment &m : found) {
-            if (std::any_of(excluded.cbegin(), excluded.cend(), [&](const Moment &x) { return names(x, m, zone); }))
+            if (excluded.find(m) >= 0)
                 continue;
-            int replaced = -1;
-            for (int i = 0; i < overrideIds.size() && replaced < 0; ++i)
-                if (!(*used)[i] && names(overrideIds[i], m, zone))
-                    replaced = i;
-            if (replaced >= 0) {
+            if (const int replaced = overridden.find(m); replaced >= 0 && !(*used)[replaced]) {
                 (*used)[replaced] = true;
                 const Event o = event(zones, overrides[replaced]);
                 if (o.ok) {
@@ -586,6 +630,7 @@ private:
     CalendarRead &m_out;
     qint64 m_windowStart = 0, m_windowEnd = 0;
     int m_budget = MaxExpandedOccurrences;
+    QElapsedTimer m_clock;
     Counts m_counts;
     QStringList m_unknownZones;
 };

@@ -98,7 +98,9 @@ TEST_F(IcsCli, ImportThenExportAllOrARange)
 // A write that fails (a trigger refusing the row) stores nothing of the file.
 TEST_F(IcsCli, AFailedImportStoresNothing)
 {
-    sql("CREATE TRIGGER fail BEFORE UPDATE ON Plans BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    // The third plan's row fails: the two before it must go too.
+    sql("CREATE TRIGGER fail BEFORE INSERT ON Plans WHEN (SELECT count(*) FROM Plans) >= 2 "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     const CliResult r = runCli({QStringLiteral("import-ics"), ics, QStringLiteral("--db"), db});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();

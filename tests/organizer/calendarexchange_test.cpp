@@ -225,6 +225,20 @@ protected:
                 "BEGIN:VTODO\r\nUID:c\r\nSUMMARY:Shop\r\nEND:VTODO\r\n"
                 "END:VCALENDAR\r\n");
     }
+    // Each imported plan is one new row: the second one fails (a full disk), or the COMMIT
+    // does (a deferred constraint), as failUpdatesOf does for changed rows.
+    void failInserts(FailAt at)
+    {
+        if (at == FailAt::Row) {
+            sqlOnProgram("CREATE TRIGGER fail BEFORE INSERT ON Plans WHEN (SELECT count(*) FROM Plans) >= 1 "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+            return;
+        }
+        sqlOnProgram("PRAGMA foreign_keys = ON");
+        sqlOnProgram("CREATE TABLE GuardParent (ID INTEGER PRIMARY KEY)");
+        sqlOnProgram("CREATE TABLE Guard (X INTEGER REFERENCES GuardParent(ID) DEFERRABLE INITIALLY DEFERRED)");
+        sqlOnProgram("CREATE TRIGGER fail AFTER INSERT ON Plans BEGIN INSERT INTO Guard VALUES (1); END");
+    }
     int storedPlans() const { return storedValue(database, QStringLiteral("SELECT count(*) FROM Plans")).toInt(); }
     QStringList shownTexts() const
     {
@@ -272,7 +286,7 @@ TEST_F(CalendarWindowExchange, AFailedImportLeavesFileViewAndAlarmsAsTheyWere)
 {
     for (const FailAt at : {FailAt::Row, FailAt::Commit}) {
         SCOPED_TRACE(at == FailAt::Row ? "row" : "commit");
-        failUpdatesOf(QStringLiteral("Plans"), at);
+        failInserts(at);
         const QStringList shown = shownTexts();
         const int alarms = form->alarmList().size();
         prompts.messages.clear();
