@@ -5,6 +5,7 @@
 #include "benchmain.h"
 #include "core/oledate.h"
 #include "organizer/alarms.h"
+#include "organizer/calendarexchange.h"
 #include "organizer/dayplan.h"
 #include "organizer/ui/alarmsform.h"
 #include "organizer/ui/dayview.h"
@@ -13,6 +14,7 @@
 #include "storage/datamodule.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -148,6 +150,56 @@ void BM_OrganizerRefresh(benchmark::State &state)
     state.counters["items"] = double(form.DBPlanner->items().size());
 }
 BENCHMARK(BM_OrganizerRefresh)->Arg(kp::bench::size(10000))->Unit(benchmark::kMillisecond);
+
+// 10 000 plans written to an iCalendar file (every plan, VTIMEZONE and alarms included).
+void BM_ExportIcs(benchmark::State &state)
+{
+    OpenPlans db(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plans.ics"));
+    for (auto _ : state) {
+        const CalendarExport result = exportCalendar(db.dm.Connection, path);
+        if (!result.ok())
+            state.SkipWithError(result.error.toStdString().c_str());
+    }
+    state.counters["fileKB"] = double(QFileInfo(path).size()) / 1024;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ExportIcs)->Arg(kp::bench::size(10000))->Unit(benchmark::kMillisecond);
+
+// That file imported into an empty database: read, mapped and every row written in one
+// transaction.
+void BM_ImportIcs(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString ics = dir.filePath(QStringLiteral("plans.ics"));
+    {
+        OpenPlans db(count);
+        exportCalendar(db.dm.Connection, ics);
+    }
+    int round = 0, plans = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = dir.filePath(QStringLiteral("into-%1.mdb").arg(round++));
+        TDM dm;
+        dm.CreateDatabase(path);
+        dm.Connection.setConnectionString(connectionStringFor(path));
+        dm.Connection.open();
+        dm.PlansTable.open();
+        state.ResumeTiming();
+        const CalendarImport result = importCalendar(dm.PlansTable, ics, Now.date());
+        if (!result.ok())
+            state.SkipWithError(result.error.toStdString().c_str());
+        plans = result.plans;
+        state.PauseTiming();
+        dm.Connection.close();
+        state.ResumeTiming();
+    }
+    state.counters["plans"] = plans;
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ImportIcs)->Arg(kp::bench::size(10000))->Iterations(kp::bench::iterations(3))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "notes/notefiles.h"
 #include "notes/rtf/rtf.h"
 #include "notes/ui/noteeditorpanel.h"
+#include "organizer/icalendar.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -562,6 +563,52 @@ void importFavoritesTree(benchmark::State &state)
     state.SetComplexityN(n);
 }
 
+// Calendar files: n events each in a zone of the file, with an alarm; one rule of n
+// occurrences with n EXDATEs and n overrides (matched by hash, not by pairs).
+QByteArray icsEvents(int n)
+{
+    QByteArray r = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//b//EN\r\nBEGIN:VTIMEZONE\r\nTZID:Z\r\nBEGIN:STANDARD\r\n"
+                   "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    for (int i = 0; i < n; ++i)
+        r += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) + "\r\nDTSTART;TZID=Z:2026031" + QByteArray::number(i % 10)
+             + "T100000\r\nDTEND;TZID=Z:2026031" + QByteArray::number(i % 10)
+             + "T110000\r\nSUMMARY:Event\r\nDESCRIPTION:a second line\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+               "TRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+    return r + "END:VCALENDAR\r\n";
+}
+
+QByteArray icsExceptions(int n)
+{
+    QByteArray r = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//b//EN\r\nBEGIN:VEVENT\r\nUID:r\r\n"
+                   "DTSTART:20000101T100000Z\r\nRRULE:FREQ=DAILY;COUNT=" + QByteArray::number(2 * n) + "\r\nSUMMARY:R\r\n";
+    const QDateTime first(QDate(2000, 1, 1), QTime(10, 0), Qt::UTC);
+    for (int i = 0; i < n; ++i)
+        r += "EXDATE:" + first.addDays(2 * i).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() + "\r\n";
+    r += "END:VEVENT\r\n";
+    for (int i = 0; i < n; ++i)
+        r += "BEGIN:VEVENT\r\nUID:r\r\nRECURRENCE-ID:" + first.addDays(2 * i + 1).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1()
+             + "\r\nDTSTART:" + first.addDays(2 * i + 1).toString(QStringLiteral("yyyyMMdd'T'120000'Z'")).toLatin1()
+             + "\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n";
+    return r + "END:VCALENDAR\r\n";
+}
+
+void readIcsShape(benchmark::State &state, Maker make)
+{
+    const QByteArray input = make(int(state.range(0)));
+    qint64 heap = 0, peak = 0, plans = 0;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        const auto started = kp::bench::heap::start();
+        const kp::organizer::CalendarRead read = kp::organizer::readCalendar(input, QDate(2026, 6, 15));
+        heap = heapInUse() - before;
+        peak = kp::bench::heap::peakSince(started);
+        plans = read.plans.size();
+    }
+    report(state, input, heap, peak);
+    state.counters["plans"] = double(plans);
+    state.SetComplexityN(state.range(0));
+}
+
 void readRtfShape(benchmark::State &s, Maker make)
 {
     readRtf(s, make);
@@ -629,6 +676,8 @@ void shape(const char *name, Run run, Maker make, int n)
     shape("TextEmptyLines", importTextShape, textEmptyLines, 25000);
     shape("TextEmptyLinesShown", showTextShape, textEmptyLines, 100000);
     shape("ShortcutManyKeys", readShortcutShape, shortcutManyKeys, 15625);
+    shape("IcsEvents", readIcsShape, icsEvents, 2500);
+    shape("IcsExceptions", readIcsShape, icsExceptions, 2500);
     {
         const int m = kp::bench::size(2000, 20);
         benchmark::RegisterBenchmark("FavoritesImport", importFavoritesTree)

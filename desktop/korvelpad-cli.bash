@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites backup restore"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics backup restore"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -20,10 +20,11 @@ _korvelpad_cli()
             return
             ;;
         --to)
-            _filedir mdb
+            # restore's file, export-ics's day
+            [[ ${words[1]} == restore ]] && _filedir mdb
             return
             ;;
-        --parent | --at)
+        --parent | --at | --from)
             return
             ;;
     esac
@@ -40,6 +41,8 @@ _korvelpad_cli()
         birthdays) options+=" --db --at" ;;
         search) options+=" --db" ;;
         import-favorites | export-favorites) options+=" --db" ;;
+        import-ics) options+=" --db" ;;
+        export-ics) options+=" --db --from --to" ;;
         backup) options+=" --db" ;;
         restore) options+=" --to" ;;
         *) return ;;
@@ -53,6 +56,7 @@ _korvelpad_cli()
         export-note | import-note) _filedir '@(rtf|txt|htm|html)' ;;
         report) _filedir pdf ;;
         import-favorites | export-favorites) _filedir -d ;;
+        import-ics | export-ics) _filedir ics ;;
         backup | restore) _filedir zip ;;
     esac
 } &&

@@ -22,9 +22,10 @@ declare -A seeds=(
   [settings]="fuzz/corpus/ini tests/fixtures/fuzz/settings"
   [shortcut]="fuzz/corpus/url"
   [backup]="fuzz/corpus/zip"
+  [ics]="fuzz/corpus/ics"
 )
 failed=()
-for name in rtf html settings shortcut backup; do
+for name in rtf html settings shortcut backup ics; do
   work="$(mktemp -d)"
   findings="build/fuzz/findings/$name"
   mkdir -p "$findings"

@@ -3,6 +3,7 @@
 #include "cli/backupcommands.h"
 #include "cli/favoritecommands.h"
 #include "cli/headless.h"
+#include "cli/icscommands.h"
 #include "cli/notecommands.h"
 #include "cli/organizercommands.h"
 #include "cli/searchcommand.h"
@@ -79,6 +80,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     list.push_back(std::make_unique<CreateCommand>());
     list.push_back(std::make_unique<TreeCommand>());
     addOrganizerCommands(list);
+    addIcsCommands(list);
     addNoteCommands(list);
     addContactCommands(list);
     addSearchCommand(list);

@@ -37,6 +37,11 @@ const std::pair<const char *, const char *> englishTexts[] = {
     {"SuccessCompressString", "Database was compressed."},
     {"TodayString", "Today"},
     {"RecycleBinString", "Recycle Bin"},
+    {"CalendarFilesString", "iCalendar files (*.ics)"},
+    {"ImportingString", "Importing..."},
+    {"PlansImportedString", "%1 plans imported"},
+    {"PlansExpandedString", "%1 repeating events expanded into %2 plans"},
+    {"PlansExportedString", "%1 plans exported"},
 };
 } // namespace
 

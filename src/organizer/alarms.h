@@ -3,6 +3,7 @@
 // hook and watermark save, and what one timer tick announces. Widget-free; the caller passes
 // "now" (from kp::Clock) so every case can be run at any chosen moment.
 #include "organizer/plans.h"
+#include "organizer/reminders.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,13 +16,6 @@ class Table;
 }
 
 namespace kp::organizer {
-
-// The 25 reminder choices: index 0 "No remind", 1..24 a lead time.
-inline constexpr int ReminderChoiceCount = 25;
-// The lead time of a reminder choice in seconds; 0 for index 0 and for an index out of range.
-int leadTimeSeconds(int reminderIndex);
-// The English captions, in order ("No remind", "0 minutes", ... "2 weeks").
-QStringList reminderCaptions();
 
 // The file the SoundFile setting names: a name without a folder is looked for in the program's
 // data folder, then in the per-user folder. Empty when no such file exists.

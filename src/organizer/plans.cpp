@@ -171,6 +171,31 @@ bool writeReminder(engine::Table &plans, qint64 id, int reminderIndex)
     return changeRow(plans, id, [&] { plans.setInteger(Color, reminderIndex); });
 }
 
+qint64 insertAppointment(engine::Table &plans, const Appointment &a, int reminderIndex)
+{
+    const PlanRange range = planRange(a.startTime, a.endTime,
+                                      recurrenceFromRule(a.recurrency).value_or(Recurrence::None));
+    plans.open();
+    plans.insert(); // the insertion hook: Caption false, Color 0
+    try {
+        plans.setText(Key, newPlanKey());
+        plans.setDateTime(StartTime, a.startTime);
+        plans.setDateTime(EndTime, a.endTime);
+        plans.setText(Subject, QString());
+        plans.setBlob(Notes, notesFromText(a.text).toUtf8());
+        plans.setText(Recurrency, a.recurrency);
+        plans.setDateTime(MinTime, range.minTime);
+        plans.setDateTime(MaxTime, range.maxTime);
+        if (reminderIndex != 0)
+            plans.setInteger(Color, reminderIndex);
+        plans.post();
+    } catch (...) {
+        plans.cancel();
+        throw;
+    }
+    return plans.integer(ID);
+}
+
 bool deletePlan(engine::Table &plans, qint64 id)
 {
     plans.open();

@@ -63,6 +63,9 @@ qint64 insertPlan(engine::Table &plans, double startTime, double endTime, const 
 bool writeAppointment(engine::Table &plans, qint64 id, const Appointment &appointment);
 // Stores the reminder choice (Color) of a row; nothing else changes. False when it is gone.
 bool writeReminder(engine::Table &plans, qint64 id, int reminderIndex);
+// A new row holding the appointment and the reminder choice, as insertPlan, writeAppointment
+// and writeReminder in turn leave it, in one post (an import of thousands). Returns its ID.
+qint64 insertAppointment(engine::Table &plans, const Appointment &appointment, int reminderIndex);
 // Deletes the row; false when it is gone already.
 bool deletePlan(engine::Table &plans, qint64 id);
 

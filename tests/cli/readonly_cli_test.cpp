@@ -1,4 +1,5 @@
-// korvelpad-cli's commands that only read (tree, export-note, agenda, due, report, birthdays)
+// korvelpad-cli's commands that only read (tree, export-note, agenda, due, report, birthdays,
+// export-ics, backup)
 // leave the database file and its folder exactly as they were, on a file whose tree state a
 // closing session would rewrite; and files the program must not write are refused by every
 // command.
@@ -83,6 +84,8 @@ protected:
             {{QStringLiteral("due"), QStringLiteral("--at"), QStringLiteral("2008-03-05 14:50")}, QStringLiteral("15:00 Dentist\n")},
             {{QStringLiteral("report"), contactId, home.filePath(QStringLiteral("out/Ann.pdf"))}, QString()},
             {{QStringLiteral("birthdays"), QStringLiteral("--at"), QStringLiteral("2008-03-05")}, QStringLiteral("Ann Lee\n")},
+            {{QStringLiteral("export-ics"), home.filePath(QStringLiteral("out/plans.ics"))}, QStringLiteral("1 plan exported\n")},
+            {{QStringLiteral("backup"), home.filePath(QStringLiteral("out/diary.zip"))}, QStringLiteral("Backed up ")},
         };
     }
 
@@ -120,6 +123,7 @@ TEST_F(ReadingCli, FilesTheProgramMustNotWriteAreRefusedByEveryCommand)
     c.close();
     QList<Reading> commands = readings();
     commands.append({{QStringLiteral("import-note"), home.filePath(QStringLiteral("out/Minutes.txt"))}, QString()});
+    commands.append({{QStringLiteral("import-ics"), home.filePath(QStringLiteral("out/plans.ics"))}, QString()});
     const FileState before = fileState(path);
     for (Reading r : commands) {
         r.args << QStringLiteral("--db") << path;

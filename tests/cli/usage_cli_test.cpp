@@ -133,6 +133,20 @@ TEST_F(UsageCli, EveryCommandAnswersItsGoodAndBadUsages)
         {{QStringLiteral("restore"), file("n.txt"), QStringLiteral("--to"), file("r2.mdb")}, 1, {}, QStringLiteral("it is not a zip archive")},
         {{QStringLiteral("restore")}, 2, {}, QStringLiteral("missing arguments")},
         {{QStringLiteral("restore"), file("b.zip"), QStringLiteral("--to")}, 2, {}, QStringLiteral("Missing value after '--to'")},
+        // import-ics, export-ics
+        {{QStringLiteral("export-ics"), file("x.ics"), dbArg, db}, 0, QStringLiteral("0 plans exported"), {}},
+        {{QStringLiteral("import-ics"), QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad-cli import-ics [options] FILE"), {}},
+        {{QStringLiteral("export-ics"), QStringLiteral("--help")}, 0, QStringLiteral("--from <YYYY-MM-DD>"), {}},
+        {{QStringLiteral("import-ics"), dbArg, db}, 2, {}, QStringLiteral("missing arguments")},
+        {{QStringLiteral("export-ics"), file("a"), file("b"), dbArg, db}, 2, {}, QStringLiteral("unexpected argument")},
+        {{QStringLiteral("export-ics"), file("x.ics"), QStringLiteral("--from"), QStringLiteral("2026-13-01"), dbArg, db}, 2, {},
+         QStringLiteral("Not a day (YYYY-MM-DD): 2026-13-01")},
+        {{QStringLiteral("export-ics"), file("x.ics"), QStringLiteral("--from"), QStringLiteral("2026-03-02"), QStringLiteral("--to"),
+          QStringLiteral("2026-03-01"), dbArg, db}, 2, {}, QStringLiteral("--to is before --from")},
+        {{QStringLiteral("import-ics"), file("missing.ics"), dbArg, db}, 1, {}, QStringLiteral("missing.ics")},
+        {{QStringLiteral("import-ics"), file("n.txt"), dbArg, db}, 1, {}, QStringLiteral("no iCalendar data")},
+        {{QStringLiteral("export-ics"), db, dbArg, db}, 1, {}, QStringLiteral("database")},
+        {{QStringLiteral("export-ics"), file("x.ics"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
     };
     for (const Case &c : cases)
         check(c, runCli(c.args), QStringLiteral("korvelpad-cli"));

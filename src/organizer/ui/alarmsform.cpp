@@ -2,8 +2,11 @@
 
 #include "core/builtinlists.h"
 #include "core/clock.h"
+#include "core/interfacetexts.h"
+#include "core/prompts.h"
 #include "core/ui/guard.h"
 #include "organizer/alarms.h"
+#include "organizer/calendarexchange.h"
 #include "organizer/ui/dayview.h"
 #include "storage/datamodule.h"
 
@@ -16,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
@@ -105,6 +110,15 @@ TAlarmsForm::TAlarmsForm(TDM &dm, QWidget *parent) : QWidget(parent, Qt::Window)
     AlarmMemo->setReadOnly(true);
     leftLayout->addWidget(AlarmMemo, 1);
 
+    auto *exchange = new QHBoxLayout;
+    ImportButton = new QPushButton(QStringLiteral("Import..."), left);
+    ImportButton->setObjectName(QStringLiteral("ImportButton"));
+    ExportButton = new QPushButton(QStringLiteral("Export..."), left);
+    ExportButton->setObjectName(QStringLiteral("ExportButton"));
+    exchange->addWidget(ImportButton);
+    exchange->addWidget(ExportButton);
+    leftLayout->addLayout(exchange);
+
     DBPlanner = new DayView(this);
     DBPlanner->setMinimumWidth(200);
 
@@ -135,6 +149,8 @@ TAlarmsForm::TAlarmsForm(TDM &dm, QWidget *parent) : QWidget(parent, Qt::Window)
     connectGuarded(WeeklyRecurrencyRadioButton, &QRadioButton::clicked, this, &TAlarmsForm::WeeklyRecurrencyRadioButtonClick);
     connectGuarded(MonthlyRecurrencyRadioButton, &QRadioButton::clicked, this, &TAlarmsForm::MonthlyRecurrencyRadioButtonClick);
     connectGuarded(YearlyRecurrencyRadioButton, &QRadioButton::clicked, this, &TAlarmsForm::YearlyRecurrencyRadioButtonClick);
+    connectGuarded(ImportButton, &QPushButton::clicked, this, &TAlarmsForm::ImportButtonClick);
+    connectGuarded(ExportButton, &QPushButton::clicked, this, &TAlarmsForm::ExportButtonClick);
     connectGuarded(DBPlanner, &DayView::itemInsert, this, &TAlarmsForm::DBPlannerItemInsert);
     connectGuarded(DBPlanner, &DayView::itemSelect, this, &TAlarmsForm::DBPlannerItemSelect);
     connectGuarded(DBPlanner, &DayView::itemExit, this, &TAlarmsForm::DBPlannerItemExit);
@@ -238,6 +254,8 @@ void TAlarmsForm::refreshView(qint64 selectPlan, qint64 selectOccurrence)
 {
     guarded(this, [&] {
         DBPlanner->setReadOnly(!plansOpen());
+        ImportButton->setEnabled(plansOpen() && !m_dm.Connection.isReadOnly());
+        ExportButton->setEnabled(plansOpen());
         QVector<DayItem> items;
         if (plansOpen())
             items = dayItems(readAllPlans(m_dm.Connection), DBPlanner->date());
@@ -370,6 +388,84 @@ void TAlarmsForm::itemTextEdited(int index, const QString &text)
     DBPlanner->setPlanText(item.planId, text);
     if (DBPlanner->selectedIndex() == index)
         AlarmMemo->setPlainText(text);
+}
+
+namespace {
+
+// A chooser's caption: the button's text without its dots.
+QString captionOf(const QPushButton *button)
+{
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
+        text.chop(1);
+    return text;
+}
+
+// Below this many plans an import is over before a progress window could say anything.
+constexpr int ProgressFrom = 500;
+
+} // namespace
+
+void TAlarmsForm::ImportButtonClick()
+{
+    if (!plansOpen())
+        return;
+    const InterfaceTexts &texts = InterfaceTexts::current();
+    const QString path = Prompts::current().openFileName(captionOf(ImportButton), QString(),
+                                                         texts.text(QStringLiteral("CalendarFilesString")));
+    if (path.isEmpty())
+        return;
+    FormDeactivate(); // an edit in place is stored first, on its own
+    std::unique_ptr<QProgressDialog> progress;
+    const CalendarImport result = importCalendar(
+        m_dm.PlansTable, path, Clock::current().now().date(), [&](int done, int total) {
+            if (total < ProgressFrom)
+                return true;
+            if (!progress) {
+                progress = std::make_unique<QProgressDialog>(texts.text(QStringLiteral("ImportingString")), QString(),
+                                                             0, total, this);
+                progress->setWindowModality(Qt::WindowModal);
+                progress->setMinimumDuration(500);
+            }
+            if (done % 100 == 0 || done == total)
+                progress->setValue(done);
+            return !progress->wasCanceled();
+        });
+    progress.reset();
+    if (!result.ok()) {
+        for (qint64 id : result.posted) // rolled back: the alarm list forgets them
+            emit planDeleted(id);
+        refreshView();
+        Prompts::current().message(texts.error(), result.error, MessageIcon::Error, Ok);
+        return;
+    }
+    refreshView();
+    QStringList lines{texts.text(QStringLiteral("PlansImportedString")).arg(result.plans)};
+    if (result.expandedEvents > 0)
+        lines << texts.text(QStringLiteral("PlansExpandedString")).arg(result.expandedEvents).arg(result.expandedPlans);
+    lines << result.notices;
+    Prompts::current().message(texts.information(), lines.join(QLatin1Char('\n')), MessageIcon::Information, Ok);
+}
+
+void TAlarmsForm::ExportButtonClick()
+{
+    if (!plansOpen())
+        return;
+    const InterfaceTexts &texts = InterfaceTexts::current();
+    const QString path = Prompts::current().saveFileName(captionOf(ExportButton), QStringLiteral("Calendar.ics"),
+                                                         texts.text(QStringLiteral("CalendarFilesString")));
+    if (path.isEmpty())
+        return;
+    FormDeactivate();
+    const CalendarExport result = exportCalendar(m_dm.Connection, path);
+    if (!result.ok()) {
+        Prompts::current().message(texts.error(), result.error, MessageIcon::Error, Ok);
+        return;
+    }
+    QStringList lines{texts.text(QStringLiteral("PlansExportedString")).arg(result.plans)};
+    lines << result.notices;
+    Prompts::current().message(texts.information(), lines.join(QLatin1Char('\n')), MessageIcon::Information, Ok);
 }
 
 void TAlarmsForm::applyRussianReminderList()

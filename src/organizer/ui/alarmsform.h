@@ -11,6 +11,7 @@
 class QComboBox;
 class QGroupBox;
 class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 
 namespace kp {
@@ -53,6 +54,11 @@ public:
     void WeeklyRecurrencyRadioButtonClick();
     void MonthlyRecurrencyRadioButtonClick();
     void YearlyRecurrencyRadioButtonClick();
+    // The calendar's exchange: an iCalendar file chosen through the prompts, imported as new
+    // plans (one transaction, a progress window for large files) or written with every plan;
+    // a message sums up what was done.
+    void ImportButtonClick();
+    void ExportButtonClick();
 
     // The database under the window changed: shows the open one's plans (after the opening
     // has finished) or, while closing, stores a pending text edit and empties the view.
@@ -75,6 +81,7 @@ public:
                  *WeeklyRecurrencyRadioButton = nullptr, *MonthlyRecurrencyRadioButton = nullptr,
                  *YearlyRecurrencyRadioButton = nullptr;
     QPlainTextEdit *AlarmMemo = nullptr;
+    QPushButton *ImportButton = nullptr, *ExportButton = nullptr;
     DayView *DBPlanner = nullptr;
 
 signals:
