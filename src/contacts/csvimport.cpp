@@ -55,12 +55,12 @@ struct Value {
 
 std::optional<QDate> parseDate(const QString &text, const QLocale &locale, QTime *time)
 {
-    if (const QDate d = QDate::fromString(text, Qt::ISODate); d.isValid())
-        return d;
-    if (const QDateTime dt = QDateTime::fromString(text, Qt::ISODate); dt.isValid()) {
+    if (const QDateTime dt = QDateTime::fromString(text, Qt::ISODate); dt.isValid() && text.size() > 10) {
         *time = dt.time();
         return dt.date();
     }
+    if (const QDate d = QDate::fromString(text, Qt::ISODate); d.isValid())
+        return d;
     for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
         QStringList dateForms{locale.dateFormat(type)};
         QStringList dateTimeForms{locale.dateTimeFormat(type)};
