@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-csv"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -22,6 +22,14 @@ _korvelpad_cli()
         --parent | --at)
             return
             ;;
+        --separator)
+            COMPREPLY=($(compgen -W ", ';' tab" -- "$cur"))
+            return
+            ;;
+        --map)
+            COMPREPLY=($(compgen -W "auto" -- "$cur"))
+            return
+            ;;
     esac
 
     local options="--help"
@@ -36,6 +44,7 @@ _korvelpad_cli()
         birthdays) options+=" --db --at" ;;
         search) options+=" --db" ;;
         import-favorites | export-favorites) options+=" --db" ;;
+        import-csv) options+=" --db --map --separator --parent" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -47,6 +56,7 @@ _korvelpad_cli()
         export-note | import-note) _filedir '@(rtf|txt|htm|html)' ;;
         report) _filedir pdf ;;
         import-favorites | export-favorites) _filedir -d ;;
+        import-csv) _filedir '@(csv|CSV|txt|tsv)' ;;
     esac
 } &&
     complete -F _korvelpad_cli korvelpad-cli

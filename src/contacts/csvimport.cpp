@@ -246,8 +246,7 @@ Result Importer::run()
     m_titleWidth = m_dm.ItemsTable.textWidth(QStringLiteral("Title"));
     m_dm.ContactsTable.open();
     const int image = m_workspace.pages().imageFor(mode::Contact);
-    const QChar separator = m_options.separator.isNull() ? m_file.header.separator : m_options.separator;
-    Records records(m_file.text, separator);
+    Records records(m_file.text, m_file.header.separator);
     QStringList fields;
     records.next(fields); // the header
     bool more = true;
@@ -398,12 +397,16 @@ std::optional<double> readDate(const QString &text, const QLocale &locale)
     return oledate::fromDateTime(QDateTime(*date, time));
 }
 
-File readFile(const QString &path)
+File readFile(const QString &path, QChar separator)
 {
     File file;
     file.path = path;
     file.text = decode(userfile::read(path));
     file.header = readHeader(file.text);
+    if (!separator.isNull() && separator != file.header.separator) {
+        file.header.separator = separator;
+        Records(file.text, separator).next(file.header.names);
+    }
     return file;
 }
 

@@ -59,12 +59,12 @@ struct File {
     Header header;
 };
 
-// Reads the file (through the safe reader with its size limit). Throws kp::Error, naming the
-// file, when it cannot be read.
-File readFile(const QString &path);
+// Reads the file (through the safe reader with its size limit). A separator given replaces
+// the one the header suggests, and cuts the header too. Throws kp::Error, naming the file,
+// when it cannot be read.
+File readFile(const QString &path, QChar separator = {});
 
 struct Options {
-    QChar separator;                // none: the header's
     TreeNode *at = nullptr;         // the selected node (none: the root); see importContacts
     bool selectImported = true;     // the window selects the last contact made
     QLocale locale;                 // the dates' regional forms

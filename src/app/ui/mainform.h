@@ -44,6 +44,7 @@ class IndexKeeper;
 }
 class TAlarmsForm;
 class TBirthdayForm;
+class TImportOutlookContactsForm;
 class TDM;
 class TItemTreeView;
 class TPasswordForm;
@@ -91,6 +92,8 @@ public:
     TPasswordForm *passwordForm() const { return m_passwordForm; }
     TPropertiesForm *propertiesForm() const { return m_propertiesForm; }
     TBirthdayForm *birthdayForm() const { return m_birthdayForm; }
+    // The contacts import's pairing dialog (mainformcsvimport.cpp).
+    TImportOutlookContactsForm *importContactsForm() const { return m_importContactsForm; }
     // The organizer window, the alarm list it keeps in step and what shows announcements.
     TAlarmsForm *alarmsForm() const;
     organizer::AlarmList &alarmList();
@@ -167,6 +170,9 @@ private:
     void buildFavoritesActions();
     void offerFavoritesActions();
     void runFavorites(bool import, bool exportToo, bool waitCursor);
+    // The contacts import from a separated-value file (mainformcsvimport.cpp).
+    void buildCsvImportActions();
+    void importContactsFromCsv();
 
     void applyStartupLanguage();
     void showTipOfTheDay();
@@ -221,6 +227,7 @@ private:
     QMenu *m_languageMenu = nullptr;
     TPasswordForm *m_passwordForm = nullptr;
     TBirthdayForm *m_birthdayForm = nullptr;
+    TImportOutlookContactsForm *m_importContactsForm = nullptr;
     TPropertiesForm *m_propertiesForm = nullptr;
 
 public:
