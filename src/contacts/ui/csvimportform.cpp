@@ -106,6 +106,16 @@ TImportOutlookContactsForm::TImportOutlookContactsForm(QWidget *parent) : QDialo
     resize(600, 400);
 }
 
+void TImportOutlookContactsForm::updateFocusPolicies()
+{
+    // An empty list is passed by: the focus in it would show nowhere.
+    for (QListWidget *list : {InputListBox, OutputListBox, PairListBox}) {
+        list->setFocusPolicy(list->count() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+        if (list->count() > 0 && !list->currentItem())
+            list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    }
+}
+
 void TImportOutlookContactsForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -126,6 +136,7 @@ void TImportOutlookContactsForm::FormShow(const contacts::csv::File &file)
         addEntry(OutputListBox, targets[i].name, int(i));
     InputListBox->setCurrentRow(InputListBox->count() > 0 ? 0 : -1);
     OutputListBox->setCurrentRow(0);
+    updateFocusPolicies();
 }
 
 QListWidgetItem *TImportOutlookContactsForm::entryFor(QListWidget *list, int index)
@@ -154,6 +165,7 @@ void TImportOutlookContactsForm::AddButtonClick()
     addPair(source->data(EntryRole).toInt(), target->data(EntryRole).toInt());
     delete source;
     delete target;
+    updateFocusPolicies();
 }
 
 void TImportOutlookContactsForm::DeleteButtonClick()
@@ -169,6 +181,7 @@ void TImportOutlookContactsForm::DeleteButtonClick()
         addEntry(OutputListBox, contacts::csv::targets().at(size_t(p.target)).name, p.target);
     m_slots[size_t(slot)] = {};
     delete pair;
+    updateFocusPolicies();
 }
 
 void TImportOutlookContactsForm::AutoButtonClick()
@@ -178,6 +191,7 @@ void TImportOutlookContactsForm::AutoButtonClick()
         delete entryFor(InputListBox, p.source);
         delete entryFor(OutputListBox, p.target);
     }
+    updateFocusPolicies();
 }
 
 std::vector<contacts::csv::Pair> TImportOutlookContactsForm::pairs() const

@@ -48,6 +48,7 @@ protected:
 
 private:
     void addPair(int source, int target);
+    void updateFocusPolicies();
     static QListWidgetItem *entryFor(QListWidget *list, int index);
 
     QStringList m_sources;
