@@ -719,10 +719,10 @@ void shape(const char *name, Run run, Maker make, int n)
     shape("CsvContacts", readCsvShape, csvContacts, 10000);
     {
         const int m = kp::bench::size(2500, 20);
+        // 4m is the 10 000 contacts the import is held to.
         benchmark::RegisterBenchmark("CsvImport", importCsvContacts)
             ->Arg(m)
             ->Arg(4 * m)
-            ->Arg(16 * m)
             ->Complexity(benchmark::oAuto)
             ->Iterations(kp::bench::iterations(1))
             ->Unit(benchmark::kMillisecond);
