@@ -4,7 +4,11 @@
 #include "storage/query.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace kp;
 using namespace kp::test;
@@ -75,6 +79,59 @@ TEST(CsvCli, AFileThatCannotBeReadLeavesTheDatabaseAsItWas)
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("korvelpad-cli: "))) << r.err.toStdString();
         EXPECT_EQ(readFile(db), before) << path.toStdString();
     }
+}
+
+QStringList rows(const QString &db, const QString &sql)
+{
+    engine::Connection c;
+    c.setConnectionString(connectionStringFor(db));
+    c.open(engine::Access::ReadOnly);
+    engine::Query q(c);
+    q.setSql(sql);
+    QStringList lines;
+    for (q.open(); !q.eof(); q.next())
+        lines << q.value(0).toString();
+    q.close();
+    c.close();
+    return lines;
+}
+
+// Killed once its first transaction of contacts is stored, the import leaves whole transactions
+// of whole contacts: every contact row named by its item and the other way round.
+TEST(CsvCli, AnImportKilledPartWayLeavesWholeContactsOnly)
+{
+    TempHome home;
+    const QString db = home.filePath(QStringLiteral("People.mdb"));
+    TDM().CreateDatabase(db);
+    QByteArray big = "First Name,Last Name,E-mail Address\n";
+    for (int i = 0; i < 1500; ++i)
+        big += "Ann" + QByteArray::number(i) + ",Lee,ann" + QByteArray::number(i) + "@example.org\n";
+    const QString csv = home.filePath(QStringLiteral("big.csv"));
+    writeFile(csv, big);
+
+    QProcess p;
+    p.setProgram(binary(QStringLiteral("korvelpad-cli")));
+    p.setArguments({QStringLiteral("import-csv"), csv, QStringLiteral("--db"), db});
+    p.start();
+    ASSERT_TRUE(p.waitForStarted());
+    const auto stored = [&] { return rows(db, QStringLiteral("SELECT count(*) FROM Contacts")).value(0).toInt(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() > 0 || p.state() != QProcess::Running; }, 600000));
+    if (p.state() == QProcess::Running)
+        ::kill(pid_t(p.processId()), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(60000));
+
+    EXPECT_EQ(rows(db, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    const int count = stored();
+    EXPECT_TRUE(count == 1000 || count == 1500) << count << " contacts: not whole transactions";
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT c.ID FROM Contacts c LEFT JOIN Items i ON i.ID = c.OwnerID "
+                                      "WHERE i.ID IS NULL OR i.LinkID <> c.ID")),
+              QStringList()) << "contact rows without their item";
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT i.ID FROM Items i LEFT JOIN Contacts c ON c.ID = i.LinkID "
+                                      "WHERE i.Mode = 2 AND (c.ID IS NULL OR c.OwnerID <> i.ID)")),
+              QStringList()) << "contact items without their row";
+    const CliResult tree = runCli({QStringLiteral("tree"), QStringLiteral("--db"), db});
+    EXPECT_EQ(tree.status, 0) << tree.err.toStdString();
+    EXPECT_EQ(tree.out.count(QStringLiteral("[contact]")), count);
 }
 
 } // namespace

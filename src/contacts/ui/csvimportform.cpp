@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -136,6 +137,9 @@ void TImportOutlookContactsForm::FormShow(const contacts::csv::File &file)
         addEntry(OutputListBox, targets[i].name, int(i));
     InputListBox->setCurrentRow(InputListBox->count() > 0 ? 0 : -1);
     OutputListBox->setCurrentRow(0);
+    // The fields' names show whole, without a horizontal scroll bar.
+    OutputListBox->setMinimumWidth(OutputListBox->sizeHintForColumn(0) + 2 * OutputListBox->frameWidth()
+                                   + OutputListBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
     updateFocusPolicies();
 }
 
