@@ -8,6 +8,7 @@
 #include "heappeak.h"
 #include "bookmarks/favorites.h"
 #include "bookmarks/shortcutfile.h"
+#include "contacts/csvimport.h"
 #include "core/inifile.h"
 #include "notes/linewrap.h"
 #include "notes/notebody.h"
@@ -15,6 +16,7 @@
 #include "notes/rtf/rtf.h"
 #include "notes/ui/noteeditorpanel.h"
 #include "organizer/icalendar.h"
+#include "search/index.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -609,6 +611,91 @@ void readIcsShape(benchmark::State &state, Maker make)
     state.SetComplexityN(state.range(0));
 }
 
+// An address book's export of n contacts: a quoted header with a byte-order mark, quoted
+// fields, doubled quotes, an address over two lines and a birthday.
+QByteArray csvContacts(int n)
+{
+    QByteArray r = "\xEF\xBB\xBF\"First Name\",\"Last Name\",\"E-mail Address\",\"Home Street\",\"Home City\","
+                   "\"Mobile Phone\",\"Company\",\"Birthday\",\"Notes\"\r\n";
+    for (int i = 0; i < n; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        r += "\"Ann" + k + "\",\"Lee\",\"ann" + k + "@example.org\",\"" + k + " Main St\r\nApt 2\",\"Springfield\","
+             "\"+1 555 " + k + "\",\"Acme \"\"Tools\"\"\",\"1980-01-15\",\"Met at the fair\"\r\n";
+    }
+    return r;
+}
+
+void readCsvShape(benchmark::State &state, Maker make)
+{
+    const QByteArray input = make(int(state.range(0)));
+    qint64 heap = 0, peak = 0;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        const auto started = kp::bench::heap::start();
+        const QString text = kp::contacts::csv::decode(input);
+        const kp::contacts::csv::Header header = kp::contacts::csv::readHeader(text);
+        kp::contacts::csv::Records records(text, header.separator);
+        QStringList fields;
+        qsizetype count = 0;
+        while (records.next(fields))
+            count += fields.size();
+        heap = heapInUse() - before;
+        peak = kp::bench::heap::peakSince(started);
+        benchmark::DoNotOptimize(count);
+    }
+    report(state, input, heap, peak);
+    state.SetComplexityN(state.range(0));
+}
+
+// n contacts of an export imported into an empty database with "Auto" pairs, the search
+// index kept in step as in the program: every row written, indexed and added to the tree.
+void importCsvContacts(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    QTemporaryDir dir;
+    const QByteArray input = csvContacts(n);
+    const QString csv = dir.filePath(QStringLiteral("contacts.csv"));
+    {
+        QFile file(csv);
+        file.open(QIODevice::WriteOnly);
+        file.write(input);
+    }
+    const QString empty = dir.filePath(QStringLiteral("Empty.mdb"));
+    kp::TDM().CreateDatabase(empty);
+    const QString work = dir.filePath(QStringLiteral("Work.mdb"));
+    qint64 peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(work);
+        QFile::copy(empty, work);
+        {
+            kp::TDM dm;
+            kp::InterfaceTexts texts;
+            kp::TreeWorkspace ws{dm, texts};
+            kp::DatabaseSession session{dm, texts};
+            kp::search::index::IndexKeeper index{session};
+            ws.setSession(&session);
+            session.OpenDatabase(work);
+            const auto started = kp::bench::heap::start();
+            state.ResumeTiming();
+            const kp::contacts::csv::File file = kp::contacts::csv::readFile(csv);
+            kp::contacts::csv::Options options;
+            options.selectImported = false;
+            const auto result = kp::contacts::csv::importContacts(
+                ws, file, kp::contacts::csv::autoPairs(file.header.names, {}), options);
+            state.PauseTiming();
+            peak = kp::bench::heap::peakSince(started);
+            if (!result.ok() || result.imported != n)
+                state.SkipWithError("the import did not take every contact");
+            session.CloseDatabase();
+        }
+        state.ResumeTiming();
+    }
+    report(state, input, 0, peak);
+    state.counters["contacts"] = n;
+    state.SetComplexityN(n);
+}
+
 void readRtfShape(benchmark::State &s, Maker make)
 {
     readRtf(s, make);
@@ -678,6 +765,17 @@ void shape(const char *name, Run run, Maker make, int n)
     shape("ShortcutManyKeys", readShortcutShape, shortcutManyKeys, 15625);
     shape("IcsEvents", readIcsShape, icsEvents, 2500);
     shape("IcsExceptions", readIcsShape, icsExceptions, 2500);
+    shape("CsvContacts", readCsvShape, csvContacts, 10000);
+    {
+        const int m = kp::bench::size(2500, 20);
+        // 4m is the 10 000 contacts the import is held to.
+        benchmark::RegisterBenchmark("CsvImport", importCsvContacts)
+            ->Arg(m)
+            ->Arg(4 * m)
+            ->Complexity(benchmark::oAuto)
+            ->Iterations(kp::bench::iterations(1))
+            ->Unit(benchmark::kMillisecond);
+    }
     {
         const int m = kp::bench::size(2000, 20);
         benchmark::RegisterBenchmark("FavoritesImport", importFavoritesTree)

@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics backup restore"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics backup restore import-csv"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -27,6 +27,14 @@ _korvelpad_cli()
         --parent | --at | --from)
             return
             ;;
+        --separator)
+            COMPREPLY=($(compgen -W ", ';' tab" -- "$cur"))
+            return
+            ;;
+        --map)
+            COMPREPLY=($(compgen -W "auto" -- "$cur"))
+            return
+            ;;
     esac
 
     local options="--help"
@@ -45,6 +53,7 @@ _korvelpad_cli()
         export-ics) options+=" --db --from --to" ;;
         backup) options+=" --db" ;;
         restore) options+=" --to" ;;
+        import-csv) options+=" --db --map --separator --parent" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -58,6 +67,7 @@ _korvelpad_cli()
         import-favorites | export-favorites) _filedir -d ;;
         import-ics | export-ics) _filedir ics ;;
         backup | restore) _filedir zip ;;
+        import-csv) _filedir '@(csv|CSV|txt|tsv)' ;;
     esac
 } &&
     complete -F _korvelpad_cli korvelpad-cli

@@ -23,9 +23,10 @@ declare -A seeds=(
   [shortcut]="fuzz/corpus/url"
   [backup]="fuzz/corpus/zip"
   [ics]="fuzz/corpus/ics"
+  [csv]="fuzz/corpus/csv"
 )
 failed=()
-for name in rtf html settings shortcut backup ics; do
+for name in rtf html settings shortcut backup ics csv; do
   work="$(mktemp -d)"
   findings="build/fuzz/findings/$name"
   mkdir -p "$findings"

@@ -1,6 +1,7 @@
 #include "cli/command.h"
 #include "cli/contactcommands.h"
 #include "cli/backupcommands.h"
+#include "cli/csvcommands.h"
 #include "cli/favoritecommands.h"
 #include "cli/headless.h"
 #include "cli/icscommands.h"
@@ -86,6 +87,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     addSearchCommand(list);
     addFavoriteCommands(list);
     addBackupCommands(list);
+    addCsvCommands(list);
     return list;
 }
 

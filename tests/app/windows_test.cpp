@@ -5,6 +5,7 @@
 #include "contacts/contactfixture.h"
 #include "contacts/ui/birthdayform.h"
 #include "contacts/ui/contactsform.h"
+#include "contacts/ui/csvimportform.h"
 #include "dialogfocus.h"
 #include "notes/tablecommands.h"
 #include "notes/ui/notesform.h"
@@ -86,6 +87,17 @@ protected:
         };
     }
 
+    // The contacts import's pairing dialog, for a file of two columns.
+    std::function<void()> csvImportDialog()
+    {
+        return [this] {
+            contacts::csv::File file;
+            file.header.names = QStringList{QStringLiteral("First Name"), QStringLiteral("Phone")};
+            form->importContactsForm()->FormShow(file);
+            form->importContactsForm()->exec();
+        };
+    }
+
     std::vector<FirstField> dialogs();
     std::vector<TabOrder> tabOrders();
 
@@ -122,6 +134,7 @@ std::vector<FirstField> WindowsTest::dialogs()
         {"TablePropertiesDialog", "Border", noteCommand("rvActionTableProperties")},
         {"PhotoForm", "OKButton", cardCommand(&TContactsForm::ViewPhotoAction)},
         {"BirthdayForm", "OKButton", birthdayWindow()},
+        {"ImportOutlookContactsForm", "AutoButton", csvImportDialog()},
         {"ReportPreviewDialog", "ReportPreviewWidget", cardCommand(&TContactsForm::PreviewReportAction)},
         {"ShowAlarmsForm", "OKButton", [] {
              auto *notice = new TShowAlarmsForm; // closes and deletes itself
@@ -230,6 +243,10 @@ std::vector<TabOrder> WindowsTest::tabOrders()
             // The date only shows the birthday: Tab passes it by.
             {"BirthdayForm", stops({"OKButton", "FirstNameDBEdit", "LastNameDBEdit", "GeneralDBRichViewEdit"}),
              birthdayWindow()},
+            {"ImportOutlookContactsForm",
+             // The pairs' list is passed by while it is empty.
+             stops({"AutoButton", "OKButton", "CancelButton", "InputListBox", "OutputListBox", "AddButton", "DeleteButton"}),
+             csvImportDialog()},
     };
 }
 

@@ -28,6 +28,12 @@ protected:
         QFile note(home.filePath(QStringLiteral("n.txt")));
         ASSERT_TRUE(note.open(QIODevice::WriteOnly));
         note.write("a line\n");
+        for (const auto &[name, bytes] : {std::pair{"good.csv", "First Name\nAnn\n"},
+                                          std::pair{"bad.csv", "First Name,Birthday\nAnn,\nBo,soon\n"}}) {
+            QFile csv(home.filePath(QLatin1String(name)));
+            ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+            csv.write(bytes);
+        }
     }
     QString file(const char *name) const { return home.filePath(QLatin1String(name)); }
     static void check(const Case &c, const CliResult &r, const QString &program)
@@ -147,6 +153,17 @@ TEST_F(UsageCli, EveryCommandAnswersItsGoodAndBadUsages)
         {{QStringLiteral("import-ics"), file("n.txt"), dbArg, db}, 1, {}, QStringLiteral("no iCalendar data")},
         {{QStringLiteral("export-ics"), db, dbArg, db}, 1, {}, QStringLiteral("database")},
         {{QStringLiteral("export-ics"), file("x.ics"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
+        // import-csv
+        {{QStringLiteral("import-csv"), file("good.csv"), dbArg, db}, 0, QStringLiteral("1 items imported"), {}},
+        {{QStringLiteral("import-csv"), file("n.txt"), QStringLiteral("--map"), QStringLiteral("a line=Notes"), dbArg, db}, 0, QStringLiteral("0 items imported"), {}},
+        {{QStringLiteral("import-csv"), QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad-cli import-csv [options] FILE"), {}},
+        {{QStringLiteral("import-csv"), dbArg, db}, 2, {}, QStringLiteral("missing arguments")},
+        {{QStringLiteral("import-csv"), file("good.csv"), QStringLiteral("--separator"), QStringLiteral("|"), dbArg, db}, 2, {}, QStringLiteral("The separator is one of")},
+        {{QStringLiteral("import-csv"), file("good.csv"), QStringLiteral("--map"), QStringLiteral("First Name=Shoe Size"), dbArg, db}, 2, {}, QStringLiteral("No contact field is called \"Shoe Size\"")},
+        {{QStringLiteral("import-csv"), file("good.csv"), QStringLiteral("--parent"), QStringLiteral("77"), dbArg, db}, 1, {}, QStringLiteral("No item with ID 77")},
+        {{QStringLiteral("import-csv"), file("none.csv"), dbArg, db}, 1, {}, QStringLiteral("none.csv")},
+        {{QStringLiteral("import-csv"), file("bad.csv"), dbArg, db}, 1, {}, QStringLiteral("\"soon\" is not a date for \"Birthday\". 1 items imported before the stop.")},
+        {{QStringLiteral("import-csv"), file("good.csv"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
     };
     for (const Case &c : cases)
         check(c, runCli(c.args), QStringLiteral("korvelpad-cli"));

@@ -373,6 +373,7 @@ void TMainForm::buildActions()
     make(ExportIEBookmarksAction, "ExportIEBookmarksAction", QStringLiteral("Export Bookmarks into Internet Explorer"));
     make(SyncBookmarksAction, "SyncBookmarksAction", QStringLiteral("Synchronize bookmarks with Internet Explorer"));
     buildFavoritesActions();
+    buildCsvImportActions();
     make(CompressAction, "CompressAction", QStringLiteral("Compress"));
     make(BackupAction, "BackupAction", QStringLiteral("Backup"));
     make(RestoreAction, "RestoreAction", QStringLiteral("Restore"));

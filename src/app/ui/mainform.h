@@ -45,6 +45,7 @@ class IndexKeeper;
 class TAlarmsForm;
 class TBirthdayForm;
 class TDatabaseManagerForm;
+class TImportOutlookContactsForm;
 class TDM;
 class TItemTreeView;
 class TPasswordForm;
@@ -93,6 +94,8 @@ public:
     TPropertiesForm *propertiesForm() const { return m_propertiesForm; }
     TBirthdayForm *birthdayForm() const { return m_birthdayForm; }
     TDatabaseManagerForm *databaseManagerForm() const { return m_databaseManagerForm; }
+    // The contacts import's pairing dialog (mainformcsvimport.cpp).
+    TImportOutlookContactsForm *importContactsForm() const { return m_importContactsForm; }
     // The organizer window, the alarm list it keeps in step and what shows announcements.
     TAlarmsForm *alarmsForm() const;
     organizer::AlarmList &alarmList();
@@ -181,6 +184,9 @@ private:
     void buildFavoritesActions();
     void offerFavoritesActions();
     void runFavorites(bool import, bool exportToo, bool waitCursor);
+    // The contacts import from a separated-value file (mainformcsvimport.cpp).
+    void buildCsvImportActions();
+    void importContactsFromCsv();
 
     void applyStartupLanguage();
     void showTipOfTheDay();
@@ -235,6 +241,7 @@ private:
     QMenu *m_languageMenu = nullptr;
     TPasswordForm *m_passwordForm = nullptr;
     TBirthdayForm *m_birthdayForm = nullptr;
+    TImportOutlookContactsForm *m_importContactsForm = nullptr;
     TPropertiesForm *m_propertiesForm = nullptr;
     TDatabaseManagerForm *m_databaseManagerForm = nullptr;
 
