@@ -5,6 +5,7 @@
 #include "cli/notecommands.h"
 #include "cli/organizercommands.h"
 #include "cli/searchcommand.h"
+#include "cli/vcardcommands.h"
 
 #include "core/errors.h"
 #include "core/paths.h"
@@ -82,6 +83,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     addContactCommands(list);
     addSearchCommand(list);
     addFavoriteCommands(list);
+    addVcardCommands(list);
     return list;
 }
 

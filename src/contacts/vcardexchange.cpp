@@ -1,0 +1,375 @@
+#include "contacts/vcardexchange.h"
+
+#include "core/errors.h"
+#include "core/inifile.h"
+#include "core/oledate.h"
+#include "core/outputfile.h"
+#include "core/userfile.h"
+#include "notes/notebody.h"
+#include "storage/datamodule.h"
+#include "storage/query.h"
+#include "storage/transaction.h"
+#include "tree/itemwriter.h"
+#include "tree/workspace.h"
+
+#include <QDate>
+#include <QHash>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <vector>
+
+namespace kp::contacts {
+namespace {
+
+using vcard::Contact;
+
+// Keeps a table on the row it stood on: the page shown may be bound to it, and the writer
+// leaves it on the rows it made.
+class KeepRow {
+public:
+    explicit KeepRow(engine::Table &table)
+        : m_table(table), m_id(table.isOpen() && !table.isEditing() ? table.integer(QStringLiteral("ID")) : 0)
+    {
+    }
+    ~KeepRow()
+    {
+        if (m_id != 0 && m_table.isOpen() && !m_table.isEditing())
+            m_table.locate(m_id);
+    }
+    KeepRow(const KeepRow &) = delete;
+    KeepRow &operator=(const KeepRow &) = delete;
+
+private:
+    engine::Table &m_table;
+    qint64 m_id;
+};
+
+// The columns whose value is a plain text kept as UTF-8 bytes, and the rich-text note.
+bool isTextBlob(const QString &column)
+{
+    return column == QLatin1String("PersonalMemo") || column == QLatin1String("BusinessMemo");
+}
+
+double oleDay(QDate date) { return oledate::fromDateTime(QDateTime(date, QTime(0, 0))); }
+
+class Importer {
+public:
+    explicit Importer(TreeWorkspace &workspace) : m_workspace(workspace), m_dm(workspace.dm()) {}
+    VcardResult run(const QString &path, int parentId, const std::function<void(int, int)> &progress);
+
+private:
+    // The text as its column takes it: cut to the column's width in characters.
+    QString fitted(engine::Table &table, const QString &column, const QString &text)
+    {
+        const QString key = table.tableName() + QLatin1Char('.') + column;
+        auto it = m_widths.find(key);
+        if (it == m_widths.end())
+            it = m_widths.insert(key, table.textWidth(column));
+        const int width = *it;
+        if (width <= 0 || text.size() <= width)
+            return text;
+        const QList<uint> ucs4 = text.toUcs4();
+        if (ucs4.size() <= width)
+            return text;
+        ++m_result.shortened;
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(ucs4.constData()), width);
+    }
+    void fill(engine::Table &t, const Contact &contact);
+
+    TreeWorkspace &m_workspace;
+    TDM &m_dm;
+    VcardResult m_result;
+    QHash<QString, int> m_widths; // table.column -> width, 0 for no text column
+};
+
+void Importer::fill(engine::Table &t, const Contact &contact)
+{
+    for (auto it = contact.columns.begin(); it != contact.columns.end(); ++it) {
+        const QString &column = it.key();
+        const QVariant &value = it.value();
+        if (column == QLatin1String("Memo"))
+            t.setBlob(column, notebody::storeText(value.toString()));
+        else if (isTextBlob(column))
+            t.setBlob(column, notebody::utf8(value.toString()));
+        else if (value.typeId() == QMetaType::QDate)
+            t.setDateTime(column, oleDay(value.toDate()));
+        else if (value.typeId() == QMetaType::QByteArray)
+            t.setBlob(column, value.toByteArray());
+        else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+            t.setInteger(column, value.toLongLong());
+        else
+            t.setText(column, fitted(t, column, value.toString()));
+    }
+    // The user decides on reminders: an imported birthday is known, not yet reminded of.
+    t.setBoolean(QStringLiteral("BirthdayFlag"), false);
+}
+
+VcardResult Importer::run(const QString &path, int parentId, const std::function<void(int, int)> &progress)
+{
+    TreeState &state = m_workspace.state();
+    if (!state.rootNode() || !m_dm.Connection.isOpen()) {
+        m_result.error = QStringLiteral("No database is open. Nothing was imported.");
+        return m_result;
+    }
+    TreeNode *parent = state.rootNode();
+    if (parentId != RootID) {
+        parent = nullptr;
+        for (TItemRecord &r : state.items())
+            if (r.ID == parentId && r.Node && !m_workspace.isInBin(r.Node))
+                parent = r.Node;
+        if (!parent) {
+            m_result.error = QStringLiteral("There is no item with ID %1 in the tree. Nothing was imported.").arg(parentId);
+            return m_result;
+        }
+    }
+    QByteArray bytes;
+    try {
+        bytes = userfile::read(path);
+    } catch (const Error &e) {
+        m_result.error = e.message() + QStringLiteral(" Nothing was imported.");
+        return m_result;
+    }
+    vcard::Parsed parsed = vcard::parse(bytes);
+    bytes.clear();
+    m_result.problems = std::move(parsed.problems);
+    if (parsed.cards.empty()) {
+        m_result.error = QStringLiteral("The file \"%1\" holds no vCard. Nothing was imported.")
+                             .arg(userfile::displayName(path));
+        return m_result;
+    }
+    std::vector<Contact> contacts;
+    contacts.reserve(parsed.cards.size());
+    for (vcard::Card &card : parsed.cards) {
+        contacts.push_back(vcard::toContact(card));
+        m_result.unplaced += contacts.back().unplaced;
+        card = vcard::Card(); // its photo is in the contact now
+    }
+
+    std::vector<TItemRecord> planned;
+    planned.reserve(contacts.size());
+    m_dm.ContactsTable.open();
+    const KeepRow items(m_dm.ItemsTable), rows(m_dm.ContactsTable);
+    const int image = m_workspace.pages().imageFor(mode::Contact);
+    const int total = int(contacts.size());
+    try {
+        engine::Transaction transaction(m_dm.Connection);
+        // Read once under the transaction's write lock: after every stored sibling and every
+        // node shown.
+        int position = std::max(int(parent->children.size()), nextSiblingPosition(m_dm, parent->record ? parent->record->ID : RootID));
+        const int ownerId = parent == state.rootNode() ? RootID : parent->record->ID;
+        for (int i = 0; i < total; ++i) {
+            const Contact &contact = contacts[size_t(i)];
+            TItemRecord r;
+            r.OwnerID = ownerId;
+            r.Mode = mode::Contact;
+            r.Title = fitted(m_dm.ItemsTable, QStringLiteral("Title"), contact.title);
+            r.Flags = position++;
+            NewItem item{r.OwnerID, r.Mode, r.Title, r.Flags, 0, &m_dm.ContactsTable,
+                         [this, &contact](engine::Table &t) { fill(t, contact); }};
+            item.flagsAfterSiblings = true;
+            r.ID = writeNewItem(m_dm, item);
+            r.LinkID = int(m_dm.ContactsTable.integer(QStringLiteral("ID")));
+            planned.push_back(r);
+            if (progress && (i + 1) % 250 == 0)
+                progress(i + 1, total);
+        }
+        // The tree shows the contacts once they are stored: a COMMIT that fails shows none.
+        m_dm.Connection.whenCommitted([&commands = m_workspace.commands(), parent, image, planned = std::move(planned)] {
+            for (const TItemRecord &r : planned)
+                commands.addStored(parent, r, image);
+        });
+        transaction.commit();
+        m_result.contacts = total;
+        if (progress)
+            progress(total, total);
+    } catch (const Error &e) {
+        m_result.error = QStringLiteral("The contacts could not be stored: %1 Nothing was imported.").arg(e.message());
+        m_result.contacts = m_result.unplaced = m_result.shortened = 0;
+    }
+    return m_result;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString plainNote(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return {};
+    if (notebody::detect(body) == notebody::Format::PlainText)
+        return decodeText(body);
+    QTextDocument doc;
+    notebody::load(body, doc);
+    return doc.toPlainText();
+}
+
+// A birthday the user gave (on the card's date picker, or by an import) is a day; a new
+// contact's row holds the moment it was made, which is no birthday.
+bool isGivenBirthday(const engine::Query &q, int flagColumn, int dateColumn)
+{
+    const QVariant date = q.value(dateColumn);
+    if (date.isNull())
+        return false;
+    if (q.integer(flagColumn) != 0)
+        return true;
+    const double ole = date.toDouble();
+    return ole == double(qint64(ole));
+}
+
+class Exporter {
+public:
+    explicit Exporter(TreeWorkspace &workspace) : m_workspace(workspace), m_dm(workspace.dm()) {}
+    VcardResult run(const QString &path, std::optional<int> itemId, vcard::Version version);
+
+private:
+    void collect(const TreeNode *node);
+    Contact readRow(const engine::Query &q, const QString &title);
+
+    TreeWorkspace &m_workspace;
+    TDM &m_dm;
+    VcardResult m_result;
+    std::vector<const TItemRecord *> m_items;
+};
+
+void Exporter::collect(const TreeNode *top)
+{
+    // Tree order, without recursion.
+    std::vector<const TreeNode *> stack{top};
+    while (!stack.empty()) {
+        const TreeNode *node = stack.back();
+        stack.pop_back();
+        if (node->record && node->record->Mode == mode::Contact) {
+            if (node->record->HasPassword && !m_workspace.isUnlocked(*node->record, PageKind::Contacts))
+                ++m_result.protectedLeftOut;
+            else
+                m_items.push_back(node->record);
+        }
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            stack.push_back(it->get());
+    }
+}
+
+Contact Exporter::readRow(const engine::Query &q, const QString &title)
+{
+    Contact c;
+    c.title = title;
+    for (const QString &column : vcard::mappedColumns()) {
+        const int index = q.columnIndex(column);
+        if (index < 0)
+            continue;
+        const QVariant value = q.value(index);
+        if (value.isNull())
+            continue;
+        if (column == QLatin1String("Memo"))
+            c.columns.insert(column, plainNote(value.toByteArray()));
+        else if (isTextBlob(column))
+            c.columns.insert(column, decodeText(value.toByteArray()));
+        else if (column == QLatin1String("Photo"))
+            c.columns.insert(column, value.toByteArray());
+        else if (column == QLatin1String("Birthday") || column == QLatin1String("Anniversary")) {
+            if (column == QLatin1String("Birthday")
+                && !isGivenBirthday(q, q.columnIndex(QStringLiteral("BirthdayFlag")), index))
+                continue;
+            c.columns.insert(column, oledate::toDateTime(value.toDouble()).date());
+        } else if (value.typeId() == QMetaType::QString)
+            c.columns.insert(column, value.toString());
+        else
+            c.columns.insert(column, int(value.toLongLong()));
+    }
+    return c;
+}
+
+VcardResult Exporter::run(const QString &path, std::optional<int> itemId, vcard::Version version)
+{
+    TreeState &state = m_workspace.state();
+    if (!state.rootNode() || !m_dm.Connection.isOpen()) {
+        m_result.error = QStringLiteral("No database is open. Nothing was exported.");
+        return m_result;
+    }
+    if (itemId) {
+        const TItemRecord *found = nullptr;
+        for (const TItemRecord &r : state.items())
+            if (r.ID == *itemId && r.Node)
+                found = &r;
+        if (!found || found->Mode != mode::Contact) {
+            m_result.error = QStringLiteral("There is no contact with ID %1 in the tree. Nothing was exported.").arg(*itemId);
+            return m_result;
+        }
+        if (found->HasPassword && !m_workspace.isUnlocked(*found, PageKind::Contacts)) {
+            m_result.error = QStringLiteral("The contact %1 is protected by a password. Nothing was exported.").arg(*itemId);
+            return m_result;
+        }
+        m_items.push_back(found);
+    } else {
+        collect(state.rootNode());
+    }
+    try {
+        // One pass over the table, then the cards in tree order.
+        QHash<int, const TItemRecord *> wanted;
+        for (const TItemRecord *r : m_items)
+            wanted.insert(r->LinkID, r);
+        QHash<int, QByteArray> cards;
+        engine::Query q(m_dm.Connection);
+        q.setSql(itemId ? QStringLiteral("SELECT * FROM Contacts WHERE ID = ?") : QStringLiteral("SELECT * FROM Contacts"));
+        q.open(itemId ? QVariantList{m_items.front()->LinkID} : QVariantList{});
+        const int idColumn = q.columnIndex(QStringLiteral("ID"));
+        for (; !q.eof(); q.next()) {
+            const int id = int(q.integer(idColumn));
+            const auto it = wanted.constFind(id);
+            if (it == wanted.constEnd() || cards.contains(id))
+                continue;
+            cards.insert(id, vcard::write(readRow(q, (*it)->Title), version));
+        }
+        q.close();
+        QByteArray out;
+        for (const TItemRecord *r : m_items) {
+            const auto card = cards.constFind(r->LinkID);
+            if (card == cards.constEnd()) {
+                m_result.problems << QStringLiteral("The contact \"%1\" has no contact row; left out").arg(r->Title);
+                continue;
+            }
+            out += *card;
+            ++m_result.contacts;
+        }
+        QString error;
+        if (!outputfile::write(path, out, &error)) {
+            m_result.error = error;
+            m_result.contacts = 0;
+        }
+    } catch (const Error &e) {
+        m_result.error = e.message() + QStringLiteral(" Nothing was exported.");
+        m_result.contacts = 0;
+    }
+    return m_result;
+}
+
+} // namespace
+
+QString importSummary(const VcardResult &result)
+{
+    QString text = QStringLiteral("%1 contacts imported, %2 fields without a place").arg(result.contacts).arg(result.unplaced);
+    if (result.shortened > 0)
+        text += QStringLiteral(", %1 values shortened").arg(result.shortened);
+    return text;
+}
+
+QString exportSummary(const VcardResult &result)
+{
+    QString text = QStringLiteral("%1 contacts exported").arg(result.contacts);
+    if (result.protectedLeftOut > 0)
+        text += QStringLiteral(", %1 protected contacts left out").arg(result.protectedLeftOut);
+    return text;
+}
+
+VcardResult importVcard(TreeWorkspace &workspace, const QString &path, int parentId,
+                        const std::function<void(int, int)> &progress)
+{
+    return Importer(workspace).run(path, parentId, progress);
+}
+
+VcardResult exportVcard(TreeWorkspace &workspace, const QString &path, std::optional<int> itemId, vcard::Version version)
+{
+    return Exporter(workspace).run(path, itemId, version);
+}
+
+} // namespace kp::contacts
