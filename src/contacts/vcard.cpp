@@ -245,10 +245,11 @@ Parsed parse(QByteArrayView bytes)
             continue;
         }
         if (h.name == QLatin1String("END") && latin(raw).trimmed().compare(u"VCARD", Qt::CaseInsensitive) == 0) {
-            if (depth == 1)
+            if (depth == 1) {
                 result.cards.push_back(std::move(card));
+                card = Card();
+            }
             depth = std::max(0, depth - 1);
-            card = Card();
             continue;
         }
         if (depth != 1)
