@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-vcard export-vcard"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -19,7 +19,11 @@ _korvelpad_cli()
             _filedir
             return
             ;;
-        --parent | --at)
+        --parent | --at | --id)
+            return
+            ;;
+        --version)
+            [[ ${words[1]} == export-vcard ]] && COMPREPLY=($(compgen -W "3.0 4.0" -- "$cur"))
             return
             ;;
     esac
@@ -36,6 +40,8 @@ _korvelpad_cli()
         birthdays) options+=" --db --at" ;;
         search) options+=" --db" ;;
         import-favorites | export-favorites) options+=" --db" ;;
+        import-vcard) options+=" --db --parent" ;;
+        export-vcard) options+=" --db --id --version" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -47,6 +53,7 @@ _korvelpad_cli()
         export-note | import-note) _filedir '@(rtf|txt|htm|html)' ;;
         report) _filedir pdf ;;
         import-favorites | export-favorites) _filedir -d ;;
+        import-vcard | export-vcard) _filedir '@(vcf|vcard)' ;;
     esac
 } &&
     complete -F _korvelpad_cli korvelpad-cli
