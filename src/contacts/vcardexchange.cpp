@@ -112,16 +112,18 @@ VcardResult Importer::run(const QString &path, int parentId, const std::function
         m_result.error = QStringLiteral("No database is open. Nothing was imported.");
         return m_result;
     }
-    TreeNode *parent = state.rootNode();
-    if (parentId != RootID) {
-        parent = nullptr;
+    // Looked up again after the cards are read: the window may have painted meanwhile.
+    const auto findParent = [&]() -> TreeNode * {
+        if (parentId == RootID)
+            return state.rootNode();
         for (TItemRecord &r : state.items())
             if (r.ID == parentId && r.Node && !m_workspace.isInBin(r.Node))
-                parent = r.Node;
-        if (!parent) {
-            m_result.error = QStringLiteral("There is no item with ID %1 in the tree. Nothing was imported.").arg(parentId);
-            return m_result;
-        }
+                return r.Node;
+        return nullptr;
+    };
+    if (!findParent()) {
+        m_result.error = QStringLiteral("There is no item with ID %1 in the tree. Nothing was imported.").arg(parentId);
+        return m_result;
     }
     QByteArray bytes;
     try {
@@ -140,18 +142,27 @@ VcardResult Importer::run(const QString &path, int parentId, const std::function
     }
     std::vector<Contact> contacts;
     contacts.reserve(parsed.cards.size());
+    const int total = int(parsed.cards.size());
     for (vcard::Card &card : parsed.cards) {
         contacts.push_back(vcard::toContact(card));
         m_result.unplaced += contacts.back().unplaced;
         card = vcard::Card(); // its photo is in the contact now
+        if (progress && contacts.size() % 100 == 0)
+            progress(int(contacts.size()), total);
     }
+    if (progress)
+        progress(total, total);
 
     std::vector<TItemRecord> planned;
     planned.reserve(contacts.size());
+    TreeNode *const parent = findParent();
+    if (!parent || !m_dm.Connection.isOpen()) {
+        m_result.error = QStringLiteral("The tree changed while the file was read. Nothing was imported.");
+        return m_result;
+    }
     m_dm.ContactsTable.open();
     const KeepRow items(m_dm.ItemsTable), rows(m_dm.ContactsTable);
     const int image = m_workspace.pages().imageFor(mode::Contact);
-    const int total = int(contacts.size());
     try {
         engine::Transaction transaction(m_dm.Connection);
         // Read once under the transaction's write lock: after every stored sibling and every
@@ -171,8 +182,6 @@ VcardResult Importer::run(const QString &path, int parentId, const std::function
             r.ID = writeNewItem(m_dm, item);
             r.LinkID = int(m_dm.ContactsTable.integer(QStringLiteral("ID")));
             planned.push_back(r);
-            if (progress && (i + 1) % 250 == 0)
-                progress(i + 1, total);
         }
         // The tree shows the contacts once they are stored: a COMMIT that fails shows none.
         m_dm.Connection.whenCommitted([&commands = m_workspace.commands(), parent, image, planned = std::move(planned)] {
@@ -181,8 +190,6 @@ VcardResult Importer::run(const QString &path, int parentId, const std::function
         });
         transaction.commit();
         m_result.contacts = total;
-        if (progress)
-            progress(total, total);
     } catch (const Error &e) {
         m_result.error = QStringLiteral("The contacts could not be stored: %1 Nothing was imported.").arg(e.message());
         m_result.contacts = m_result.unplaced = m_result.shortened = 0;

@@ -33,7 +33,8 @@ QString exportSummary(const VcardResult &result);
 
 // Imports every card of the file as a contact item, last under the item parentId (0 the root).
 // One transaction: on any failure nothing is stored and the tree is as it was; the nodes join
-// the tree once the rows are committed. progress(done, total) is called now and then.
+// the tree once the rows are committed. progress(done, total) is called every hundred cards
+// while they are read, before the transaction begins (so a window may paint meanwhile).
 VcardResult importVcard(TreeWorkspace &workspace, const QString &path, int parentId = 0,
                         const std::function<void(int done, int total)> &progress = {});
 

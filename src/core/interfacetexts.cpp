@@ -37,6 +37,12 @@ const std::pair<const char *, const char *> englishTexts[] = {
     {"SuccessCompressString", "Database was compressed."},
     {"TodayString", "Today"},
     {"RecycleBinString", "Recycle Bin"},
+    {"VcardFilterString", "vCard files (*.vcf *.vcard);;All files (*)"},
+    {"VcardReadingString", "Reading the contacts..."},
+    {"VcardImportedString", "%1 contacts imported, %2 fields without a place"},
+    {"VcardShortenedString", ", %1 values shortened to fit"},
+    {"VcardExportedString", "%1 contacts exported"},
+    {"VcardProtectedString", ", %1 protected contacts left out"},
 };
 } // namespace
 
