@@ -1,11 +1,13 @@
 #include "contacts/vcardexchange.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/inifile.h"
 #include "core/oledate.h"
 #include "core/outputfile.h"
 #include "core/userfile.h"
 #include "notes/notebody.h"
+#include "storage/command.h"
 #include "storage/datamodule.h"
 #include "storage/query.h"
 #include "storage/transaction.h"
@@ -16,6 +18,8 @@
 #include <QHash>
 #include <QTextDocument>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -23,27 +27,6 @@ namespace kp::contacts {
 namespace {
 
 using vcard::Contact;
-
-// Keeps a table on the row it stood on: the page shown may be bound to it, and the writer
-// leaves it on the rows it made.
-class KeepRow {
-public:
-    explicit KeepRow(engine::Table &table)
-        : m_table(table), m_id(table.isOpen() && !table.isEditing() ? table.integer(QStringLiteral("ID")) : 0)
-    {
-    }
-    ~KeepRow()
-    {
-        if (m_id != 0 && m_table.isOpen() && !m_table.isEditing())
-            m_table.locate(m_id);
-    }
-    KeepRow(const KeepRow &) = delete;
-    KeepRow &operator=(const KeepRow &) = delete;
-
-private:
-    engine::Table &m_table;
-    qint64 m_id;
-};
 
 // The columns whose value is a plain text kept as UTF-8 bytes, and the rich-text note.
 bool isTextBlob(const QString &column)
@@ -75,34 +58,47 @@ private:
         ++m_result.shortened;
         return QString::fromUcs4(reinterpret_cast<const char32_t *>(ucs4.constData()), width);
     }
-    void fill(engine::Table &t, const Contact &contact);
+    QVariantList rowValues(const Contact &contact, double now);
 
     TreeWorkspace &m_workspace;
     TDM &m_dm;
     VcardResult m_result;
     QHash<QString, int> m_widths; // table.column -> width, 0 for no text column
+    QStringList m_columns;        // the Contacts columns an imported row is written with
 };
 
-void Importer::fill(engine::Table &t, const Contact &contact)
+QVariantList Importer::rowValues(const Contact &contact, double now)
 {
-    for (auto it = contact.columns.begin(); it != contact.columns.end(); ++it) {
-        const QString &column = it.key();
+    engine::Table &t = m_dm.ContactsTable;
+    QVariantList values;
+    values.reserve(m_columns.size());
+    for (const QString &column : m_columns) {
+        const auto it = contact.columns.constFind(column);
+        if (it == contact.columns.constEnd()) {
+            // As a new row of the card: no birthday reminder, the moment it was made.
+            if (column == QLatin1String("Birthday"))
+                values.append(now);
+            else if (column == QLatin1String("BirthdayFlag"))
+                values.append(0);
+            else
+                values.append(QVariant());
+            continue;
+        }
         const QVariant &value = it.value();
         if (column == QLatin1String("Memo"))
-            t.setBlob(column, notebody::storeText(value.toString()));
+            values.append(notebody::storeText(value.toString()));
         else if (isTextBlob(column))
-            t.setBlob(column, notebody::utf8(value.toString()));
+            values.append(notebody::utf8(value.toString()));
         else if (value.typeId() == QMetaType::QDate)
-            t.setDateTime(column, oleDay(value.toDate()));
+            values.append(oleDay(value.toDate()));
         else if (value.typeId() == QMetaType::QByteArray)
-            t.setBlob(column, value.toByteArray());
+            values.append(value.toByteArray());
         else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
-            t.setInteger(column, value.toLongLong());
+            values.append(value.toLongLong());
         else
-            t.setText(column, fitted(t, column, value.toString()));
+            values.append(fitted(t, column, value.toString()));
     }
-    // The user decides on reminders: an imported birthday is known, not yet reminded of.
-    t.setBoolean(QStringLiteral("BirthdayFlag"), false);
+    return values;
 }
 
 VcardResult Importer::run(const QString &path, int parentId, const std::function<void(int, int)> &progress)
@@ -161,7 +157,6 @@ VcardResult Importer::run(const QString &path, int parentId, const std::function
         return m_result;
     }
     m_dm.ContactsTable.open();
-    const KeepRow items(m_dm.ItemsTable), rows(m_dm.ContactsTable);
     const int image = m_workspace.pages().imageFor(mode::Contact);
     try {
         engine::Transaction transaction(m_dm.Connection);
@@ -169,6 +164,23 @@ VcardResult Importer::run(const QString &path, int parentId, const std::function
         // node shown.
         int position = std::max(int(parent->children.size()), nextSiblingPosition(m_dm, parent->record ? parent->record->ID : RootID));
         const int ownerId = parent == state.rootNode() ? RootID : parent->record->ID;
+        // The three writes of tree/itemwriter.h's writeNewItem (the contact row with OwnerID 0,
+        // the item naming it, the row again with its owner), with the values the tables' insert
+        // hooks give, each statement prepared once: preparing one per row (the search index's
+        // triggers compiled into each) cost most of the time of a large import.
+        m_columns = vcard::mappedColumns();
+        m_columns << QStringLiteral("BirthdayFlag");
+        QStringList marks;
+        for (qsizetype i = 0; i < m_columns.size() + 1; ++i)
+            marks << QStringLiteral("?");
+        engine::Command addRow(m_dm.Connection, QStringLiteral("INSERT INTO Contacts ([%1], OwnerID) VALUES (%2)")
+                                                     .arg(m_columns.join(QStringLiteral("], [")), marks.join(u',')));
+        engine::Command addItem(m_dm.Connection,
+                                QStringLiteral("INSERT INTO Items (Title, Mode, State, Flags, OwnerID, LinkID, CreationDate, "
+                                               "ModificationDate) VALUES (?, ?, 0, ?, ?, ?, ?, ?)"));
+        engine::Command own(m_dm.Connection, QStringLiteral("UPDATE Contacts SET OwnerID = ? WHERE ID = ?"));
+        sqlite3 *db = m_dm.Connection.handle();
+        const double now = oledate::fromDateTime(Clock::current().now());
         for (int i = 0; i < total; ++i) {
             const Contact &contact = contacts[size_t(i)];
             TItemRecord r;
@@ -176,11 +188,18 @@ VcardResult Importer::run(const QString &path, int parentId, const std::function
             r.Mode = mode::Contact;
             r.Title = fitted(m_dm.ItemsTable, QStringLiteral("Title"), contact.title);
             r.Flags = position++;
-            NewItem item{r.OwnerID, r.Mode, r.Title, r.Flags, 0, &m_dm.ContactsTable,
-                         [this, &contact](engine::Table &t) { fill(t, contact); }};
-            item.flagsAfterSiblings = true;
-            r.ID = writeNewItem(m_dm, item);
-            r.LinkID = int(m_dm.ContactsTable.integer(QStringLiteral("ID")));
+            try {
+                QVariantList values = rowValues(contact, now);
+                values << 0;
+                addRow.run(values);
+                r.LinkID = int(sqlite3_last_insert_rowid(db));
+                addItem.run({r.Title, r.Mode, r.Flags, r.OwnerID, r.LinkID, now, now});
+                r.ID = int(sqlite3_last_insert_rowid(db));
+                if (own.run({r.ID, r.LinkID}) != 1)
+                    throw Error(QStringLiteral("the contact row went missing"));
+            } catch (const engine::EngineError &) {
+                throw Error(QStringLiteral("\"%1\": %2").arg(r.Title, QString::fromUtf8(sqlite3_errmsg(db))));
+            }
             planned.push_back(r);
         }
         // The tree shows the contacts once they are stored: a COMMIT that fails shows none.
