@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-vcard export-vcard"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-vcard export-vcard backup restore"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -17,6 +17,10 @@ _korvelpad_cli()
             ;;
         --password-file)
             _filedir
+            return
+            ;;
+        --to)
+            _filedir mdb
             return
             ;;
         --parent | --at | --id)
@@ -42,6 +46,8 @@ _korvelpad_cli()
         import-favorites | export-favorites) options+=" --db" ;;
         import-vcard) options+=" --db --parent" ;;
         export-vcard) options+=" --db --id --version" ;;
+        backup) options+=" --db" ;;
+        restore) options+=" --to" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -54,6 +60,7 @@ _korvelpad_cli()
         report) _filedir pdf ;;
         import-favorites | export-favorites) _filedir -d ;;
         import-vcard | export-vcard) _filedir '@(vcf|vcard)' ;;
+        backup | restore) _filedir zip ;;
     esac
 } &&
     complete -F _korvelpad_cli korvelpad-cli

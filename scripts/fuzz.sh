@@ -21,10 +21,11 @@ declare -A seeds=(
   [html]="fuzz/corpus/html"
   [settings]="fuzz/corpus/ini tests/fixtures/fuzz/settings"
   [shortcut]="fuzz/corpus/url"
+  [backup]="fuzz/corpus/zip"
   [vcard]="fuzz/corpus/vcf"
 )
 failed=()
-for name in rtf html settings shortcut vcard; do
+for name in rtf html settings shortcut backup vcard; do
   work="$(mktemp -d)"
   findings="build/fuzz/findings/$name"
   mkdir -p "$findings"

@@ -10,13 +10,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev libsodium-dev
-  qt6-multimedia-dev qt6-webengine-dev libical-dev
+  qt6-multimedia-dev qt6-webengine-dev libical-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
 )
 test_packages=(libreoffice-writer-nogui poppler-utils
   desktop-file-utils appstream shared-mime-info libglib2.0-bin man-db lintian dpkg-dev
-  clang libfuzzer-14-dev locales tzdata python3-vobject python3-icalendar)
+  clang libfuzzer-14-dev locales tzdata python3-vobject python3-icalendar zip unzip)
 with_tests=0
 for arg in "$@"; do
   case "$arg" in

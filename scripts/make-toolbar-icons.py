@@ -76,6 +76,9 @@ def colour_bar(color):
 
 
 ICONS = {
+    "document-new": f'<path d="M3 1.5 H10 L13 4.5 V14.5 H3 Z" fill="{PAPER}" stroke="{INK}"/>'
+                    f'<path d="M10 1.5 V4.5 H13" fill="none" stroke="{INK}"/>'
+                    f'<path d="M8 7 V12 M5.5 9.5 H10.5" stroke="{GREEN}" stroke-width="1.6"/>',
     "document-open": f'<path d="M1.5 3.5 H6 L7.5 5 H13.5 V13.5 H1.5 Z" fill="{YELLOW}" stroke="#a07a10"/>'
                      f'<path d="M3 7.5 H15 L13.5 13.5 H1.5 Z" fill="#f8dd85" stroke="#a07a10"/>',
     "document-save": f'<rect x="1.5" y="1.5" width="13" height="13" rx="1" fill="{BLUE}" stroke="#23467f"/>'

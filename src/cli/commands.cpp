@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/contactcommands.h"
+#include "cli/backupcommands.h"
 #include "cli/favoritecommands.h"
 #include "cli/headless.h"
 #include "cli/notecommands.h"
@@ -84,6 +85,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     addSearchCommand(list);
     addFavoriteCommands(list);
     addVcardCommands(list);
+    addBackupCommands(list);
     return list;
 }
 

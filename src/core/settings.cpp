@@ -41,6 +41,7 @@ void Settings::read(const IniFile &ini)
     autosaveSeconds = autosave < 0 ? autosaveSeconds : int(std::min<qint64>(autosave, 3600));
     maxFileSize = ini.readInteger(Options, QStringLiteral("MaxFileSize"), maxFileSize);
     favoritesFolder = ini.readString(Options, QStringLiteral("FavoritesFolder"), favoritesFolder);
+    backupPassword = ini.readString(Options, QStringLiteral("BackupPassword"), backupPassword);
 
     auto readInt = [&](const char *key, bool &has, auto &value) {
         const QString k = QString::fromLatin1(key);

@@ -47,6 +47,9 @@ struct Settings {
     // The folder of internet shortcuts the bookmarks are exchanged with; empty: none, and the
     // favorites commands do nothing.
     QString favoritesFolder;
+    // The password of backup archives (the traditional zip encryption): backing up encrypts
+    // with it, restoring decrypts with it.
+    QString backupPassword = QStringLiteral("QORLUMBEX");
     TreeFontSettings treeFont;
     bool hasTreeBackgroundColor = false;
     qint64 treeBackgroundColor = 0x00FFFFFF; // white

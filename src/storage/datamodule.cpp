@@ -4,6 +4,9 @@
 #include "core/oledate.h"
 #include "storage/migration.h"
 #include "storage/schema.h"
+#include "storage/transaction.h"
+
+#include <QFile>
 
 namespace kp {
 
@@ -53,14 +56,25 @@ void TDM::CreateDatabase(const QString &path)
     const QString connection = connectionStringFor(path);
     TempConnection.setConnectionString(connection);
     engine::Connection::createDatabase(connection + QStringLiteral("; Jet OLEDB:Encrypt Database=True"));
-    TempConnection.open();
-    for (const QString &table : schema::tableNames())
-        TempConnection.execute(schema::createTableStatement(table));
-    for (const QString &table : schema::tableNames())
-        TempConnection.execute(schema::primaryIndexStatement(table));
-    schema::createSearchIndexTables(TempConnection);
-    TempConnection.setUserVersion(schema::currentVersion);
-    TempConnection.close();
+    try {
+        TempConnection.open();
+        // The tables in one go: a failure leaves no file that looks like a database but lacks some.
+        engine::Transaction transaction(TempConnection);
+        for (const QString &table : schema::tableNames())
+            TempConnection.execute(schema::createTableStatement(table));
+        for (const QString &table : schema::tableNames())
+            TempConnection.execute(schema::primaryIndexStatement(table));
+        schema::createSearchIndexTables(TempConnection);
+        TempConnection.setUserVersion(schema::currentVersion);
+        transaction.commit();
+        TempConnection.close();
+    } catch (...) {
+        // The file is the one just made (creating refuses an existing one) and holds nothing.
+        TempConnection.close();
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(suffix));
+        throw;
+    }
 }
 
 } // namespace kp

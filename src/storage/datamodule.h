@@ -30,7 +30,7 @@ public:
     void execute(const QString &sql) { Connection.execute(sql); }
 
     // Makes a new, empty database file of the current layout at path; the open database is
-    // not touched. An engine failure escapes to the caller; a half-made file stays.
+    // not touched. An engine failure escapes to the caller and leaves no file behind.
     void CreateDatabase(const QString &path);
 
     // Run after every posted Plans row: the organizer adds what keeps the alarm list in step

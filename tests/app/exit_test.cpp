@@ -155,6 +155,8 @@ TEST_F(ExitTest, EveryWindowClosesAndTheLoopEndsWhateverIsOpenAtExit)
              form->PropertiesAction->trigger();
          }},
         {"AboutForm", [this] { form->toolAction(QStringLiteral("AboutAction"))->trigger(); }},
+        // The database is closed while it shows: nothing opens again on the way out.
+        {"DatabaseManagerForm", [this] { form->DatabaseManagerAction->trigger(); }},
         {"TipForm", [this] { form->toolAction(QStringLiteral("TipOfTheDayAction"))->trigger(); }},
         {"QMessageBox", [] { Application::reportError(QStringLiteral("Something went wrong")); }},
         {"TreePopupMenu", [this] { form->TreePopupMenu->popup(form->geometry().center()); }},

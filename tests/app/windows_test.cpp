@@ -105,6 +105,7 @@ std::vector<FirstField> WindowsTest::dialogs()
         {"OptionsForm", "StartupWithWindowsCheckBox", trigger(form->toolAction(QStringLiteral("OptionsAction")))},
         {"TipForm", "OKButton", trigger(form->toolAction(QStringLiteral("TipOfTheDayAction")))},
         {"SearchForm", "TextToFindEdit", trigger(form->toolAction(QStringLiteral("FindAction")))},
+        {"DatabaseManagerForm", "ListView", trigger(form->DatabaseManagerAction)},
         {"PropertiesForm", "TitleEdit", trigger(form->PropertiesAction)},
         {"PropertiesForm", "PasswordEdit", trigger(form->SetPasswordAction)},
         {"PasswordForm", "PasswordEdit", [this] { form->passwordForm()->ask(); }},
@@ -208,6 +209,7 @@ std::vector<TabOrder> WindowsTest::tabOrders()
             // The list of results is passed by while it is empty.
             {"SearchForm", stops({"TextToFindEdit", "FindButton", "CloseButton"}),
              trigger(form->toolAction(QStringLiteral("FindAction")))},
+            {"DatabaseManagerForm", stops({"ListView", "OKButton", "CancelButton"}), trigger(form->DatabaseManagerAction)},
             // The comment box is several lines, yet Tab leaves it.
             {"PropertiesForm", stops({"TitleEdit", "CommentDBMemo", "OKButton", "PageControl"}),
              [this] {

@@ -140,6 +140,18 @@ TEST_F(UsageCli, EveryCommandAnswersItsGoodAndBadUsages)
         {{QStringLiteral("import-vcard"), file("none.vcf"), dbArg, db}, 1, {}, QStringLiteral("none.vcf")},
         {{QStringLiteral("import-vcard"), file("n.txt"), dbArg, db}, 1, {}, QStringLiteral("holds no vCard")},
         {{QStringLiteral("export-vcard"), file("out.vcf"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
+        // backup, restore (in this order: the restore reads the archive written before)
+        {{QStringLiteral("backup"), QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad-cli backup [options] ARCHIVE"), {}},
+        {{QStringLiteral("backup"), file("b.zip"), dbArg, db}, 0, QStringLiteral("Backed up ") + db + QStringLiteral(" into ") + file("b.zip"), {}},
+        {{QStringLiteral("backup"), dbArg, db}, 2, {}, QStringLiteral("missing arguments")},
+        {{QStringLiteral("backup"), file("c.zip"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
+        {{QStringLiteral("backup"), db, dbArg, db}, 1, {}, QStringLiteral("nothing was written")},
+        {{QStringLiteral("restore"), QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad-cli restore [options] ARCHIVE"), {}},
+        {{QStringLiteral("restore"), file("b.zip"), QStringLiteral("--to"), file("r.mdb")}, 0, QStringLiteral("Restored "), {}},
+        {{QStringLiteral("restore"), file("b.zip"), QStringLiteral("--to"), file("r.mdb")}, 1, {}, QStringLiteral("already exists")},
+        {{QStringLiteral("restore"), file("n.txt"), QStringLiteral("--to"), file("r2.mdb")}, 1, {}, QStringLiteral("it is not a zip archive")},
+        {{QStringLiteral("restore")}, 2, {}, QStringLiteral("missing arguments")},
+        {{QStringLiteral("restore"), file("b.zip"), QStringLiteral("--to")}, 2, {}, QStringLiteral("Missing value after '--to'")},
     };
     for (const Case &c : cases)
         check(c, runCli(c.args), QStringLiteral("korvelpad-cli"));

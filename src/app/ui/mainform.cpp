@@ -6,6 +6,7 @@
 #include "app/language.h"
 #include "app/themes.h"
 #include "app/tools.h"
+#include "app/ui/databasemanagerform.h"
 #include "app/ui/languageapplier.h"
 #include "app/ui/termination.h"
 #include "app/ui/tipform.h"
@@ -173,6 +174,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_passwordForm = new TPasswordForm(this);
     m_birthdayForm = new TBirthdayForm(this);
     m_propertiesForm = new TPropertiesForm(m_texts, this);
+    m_databaseManagerForm = new TDatabaseManagerForm(m_databaseList, *m_ini, this);
 
     // Logging off or shutting down closes the window as its close button does.
     connectGuarded(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { close(); });
@@ -363,6 +365,7 @@ void TMainForm::buildActions()
         makeNamed(a, QString::fromLatin1(name), caption, hint);
     };
     make(DatabaseManagerAction, "DatabaseManagerAction", QStringLiteral("Database Manager"));
+    buildDatabaseActions();
     make(ImportTreePadAction, "ImportTreePadAction", QStringLiteral("Import Notes from TreePad File"));
     make(ImportKeyNoteAction, "ImportKeyNoteAction", QStringLiteral("Import Notes from KeyNote File"));
     make(ImportContactsAction, "ImportContactsAction", QStringLiteral("Import Contacts from *.csv File"));

@@ -44,6 +44,7 @@ class IndexKeeper;
 }
 class TAlarmsForm;
 class TBirthdayForm;
+class TDatabaseManagerForm;
 class TDM;
 class TItemTreeView;
 class TPasswordForm;
@@ -91,6 +92,7 @@ public:
     TPasswordForm *passwordForm() const { return m_passwordForm; }
     TPropertiesForm *propertiesForm() const { return m_propertiesForm; }
     TBirthdayForm *birthdayForm() const { return m_birthdayForm; }
+    TDatabaseManagerForm *databaseManagerForm() const { return m_databaseManagerForm; }
     // The organizer window, the alarm list it keeps in step and what shows announcements.
     TAlarmsForm *alarmsForm() const;
     organizer::AlarmList &alarmList();
@@ -163,6 +165,11 @@ private:
     // The properties dialog on the selected item; the tree and caption follow what it wrote.
     void showProperties(bool passwordTab);
 
+    // The database manager (mainformdatabases.cpp): the open database closes while it shows,
+    // and the one chosen there (or the same again after Cancel) opens afterwards.
+    void buildDatabaseActions();
+    void runDatabaseManager();
+
     // The favorites commands (mainformfavorites.cpp): offered while the setting names a folder.
     void buildFavoritesActions();
     void offerFavoritesActions();
@@ -229,6 +236,7 @@ private:
     TPasswordForm *m_passwordForm = nullptr;
     TBirthdayForm *m_birthdayForm = nullptr;
     TPropertiesForm *m_propertiesForm = nullptr;
+    TDatabaseManagerForm *m_databaseManagerForm = nullptr;
 
 public:
     // Actions, named as the language files name them.

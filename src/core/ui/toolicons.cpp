@@ -74,6 +74,10 @@ constexpr Entry table[] = {
     {"HomeAction", "go-home"},
     {"ShellAction", "internet-web-browser"},
     {"FindAction", "edit-find"},
+    // The database manager.
+    {"NewDatabaseAction", "document-new"},
+    {"AddDatabaseAction", "list-add"},
+    {"DeleteDatabaseAction", "list-remove"},
 };
 
 const char *iconNameFor(const QString &actionName)
