@@ -9,6 +9,8 @@
 #include "bookmarks/favorites.h"
 #include "bookmarks/shortcutfile.h"
 #include "contacts/csvimport.h"
+#include "contacts/vcard.h"
+#include "contacts/vcardexchange.h"
 #include "core/inifile.h"
 #include "notes/linewrap.h"
 #include "notes/notebody.h"
@@ -621,6 +623,17 @@ QByteArray csvContacts(int n)
         const QByteArray k = QByteArray::number(i);
         r += "\"Ann" + k + "\",\"Lee\",\"ann" + k + "@example.org\",\"" + k + " Main St\r\nApt 2\",\"Springfield\","
              "\"+1 555 " + k + "\",\"Acme \"\"Tools\"\"\",\"1980-01-15\",\"Met at the fair\"\r\n";
+// n cards as phones and mail programs write them: names, phones by type, an address, a note.
+QByteArray vcardCards(int n)
+{
+    QByteArray r;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        r += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + k + " Example\r\nN:Example;Person " + k
+            + ";;;\r\nTEL;TYPE=HOME,VOICE:+1 555 " + k + "\r\nTEL;TYPE=CELL:+1 556 " + k
+            + "\r\nEMAIL;TYPE=INTERNET:person" + k + "@example.org\r\nADR;TYPE=WORK:;;" + k
+            + " Main Street;Springfield;IL;62701;USA\r\nORG:Example Ltd.;Sales\r\nBDAY:1980-01-01\r\n"
+              "NOTE:A note about this person\\, with a line\\nand another.\r\nEND:VCARD\r\n";
     }
     return r;
 }
@@ -628,6 +641,10 @@ QByteArray csvContacts(int n)
 void readCsvShape(benchmark::State &state, Maker make)
 {
     const QByteArray input = make(int(state.range(0)));
+// The reader and the mapping alone: every card of the file to its columns.
+void readVcardCards(benchmark::State &state)
+{
+    const QByteArray input = vcardCards(int(state.range(0)));
     qint64 heap = 0, peak = 0;
     for (auto _ : state) {
         const qint64 before = heapInUse();
@@ -642,6 +659,13 @@ void readCsvShape(benchmark::State &state, Maker make)
         heap = heapInUse() - before;
         peak = kp::bench::heap::peakSince(started);
         benchmark::DoNotOptimize(count);
+        const auto parsed = kp::contacts::vcard::parse(input);
+        int columns = 0;
+        for (const auto &card : parsed.cards)
+            columns += int(kp::contacts::vcard::toContact(card).columns.size());
+        heap = heapInUse() - before;
+        peak = kp::bench::heap::peakSince(started);
+        benchmark::DoNotOptimize(columns);
     }
     report(state, input, heap, peak);
     state.SetComplexityN(state.range(0));
@@ -689,9 +713,71 @@ void importCsvContacts(benchmark::State &state)
                 state.SkipWithError("the import did not take every contact");
             session.CloseDatabase();
         }
+// import-vcard: n cards into an empty database, in one transaction, the nodes added to the tree.
+void importVcardCards(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    QTemporaryDir dir;
+    const QByteArray input = vcardCards(n);
+    const QString file = dir.filePath(QStringLiteral("cards.vcf"));
+    {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(input);
+    }
+    const QString empty = dir.filePath(QStringLiteral("Empty.mdb"));
+    kp::TDM().CreateDatabase(empty);
+    qint64 peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto opened = std::make_unique<kp::bench::Opened>(empty, true);
+        const auto started = kp::bench::heap::start();
+        state.ResumeTiming();
+        const auto result = kp::contacts::importVcard(opened->ws, file);
+        state.PauseTiming();
+        peak = kp::bench::heap::peakSince(started);
+        if (!result.ok() || result.contacts != n)
+            state.SkipWithError("the import did not take every card");
+        opened.reset();
         state.ResumeTiming();
     }
     report(state, input, 0, peak);
+    state.counters["contacts"] = n;
+    state.SetComplexityN(n);
+}
+
+// export-vcard: the n contacts of a database written into one file.
+void exportVcardCards(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cards.vcf"));
+    {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(vcardCards(n));
+    }
+    const QString full = dir.filePath(QStringLiteral("Full.mdb"));
+    kp::TDM().CreateDatabase(full);
+    {
+        kp::bench::Opened filling(full, true);
+        QFile::remove(full);
+        kp::contacts::importVcard(filling.ws, file);
+        filling.session.CloseDatabase();
+        QFile::copy(filling.path, full);
+    }
+    kp::bench::Opened opened(full, true);
+    const QString out = dir.filePath(QStringLiteral("out.vcf"));
+    QByteArray written;
+    for (auto _ : state) {
+        const auto result = kp::contacts::exportVcard(opened.ws, out);
+        if (!result.ok() || result.contacts != n)
+            state.SkipWithError("the export did not write every contact");
+    }
+    QFile f(out);
+    f.open(QIODevice::ReadOnly);
+    written = f.readAll();
+    report(state, written, 0, 0);
     state.counters["contacts"] = n;
     state.SetComplexityN(n);
 }
@@ -785,6 +871,25 @@ void shape(const char *name, Run run, Maker make, int n)
             ->Complexity(benchmark::oAuto)
             ->Iterations(kp::bench::iterations(3))
             ->Unit(benchmark::kMillisecond);
+    }
+    {
+        const int m = kp::bench::size(625, 5);
+        benchmark::RegisterBenchmark("VcardRead", readVcardCards)
+            ->Arg(m)
+            ->Arg(4 * m)
+            ->Arg(16 * m)
+            ->Complexity(benchmark::oAuto)
+            ->Unit(benchmark::kMillisecond);
+        using Run = void (*)(benchmark::State &);
+        for (const auto &[name, run] : {std::pair<const char *, Run>{"VcardImport", importVcardCards},
+                                        std::pair<const char *, Run>{"VcardExport", exportVcardCards}})
+            benchmark::RegisterBenchmark(name, run)
+                ->Arg(m)
+                ->Arg(4 * m)
+                ->Arg(16 * m)
+                ->Complexity(benchmark::oAuto)
+                ->Iterations(kp::bench::iterations(3))
+                ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("SettingsSections", readSettingsSections)
         ->Arg(62500)

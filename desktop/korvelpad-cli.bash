@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics backup restore import-csv"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics import-vcard export-vcard backup restore import-csv"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -24,7 +24,7 @@ _korvelpad_cli()
             [[ ${words[1]} == restore ]] && _filedir mdb
             return
             ;;
-        --parent | --at | --from)
+        --parent | --at | --from | --id)
             return
             ;;
         --separator)
@@ -33,6 +33,10 @@ _korvelpad_cli()
             ;;
         --map)
             COMPREPLY=($(compgen -W "auto" -- "$cur"))
+            return
+            ;;
+        --version)
+            [[ ${words[1]} == export-vcard ]] && COMPREPLY=($(compgen -W "3.0 4.0" -- "$cur"))
             return
             ;;
     esac
@@ -51,6 +55,8 @@ _korvelpad_cli()
         import-favorites | export-favorites) options+=" --db" ;;
         import-ics) options+=" --db" ;;
         export-ics) options+=" --db --from --to" ;;
+        import-vcard) options+=" --db --parent" ;;
+        export-vcard) options+=" --db --id --version" ;;
         backup) options+=" --db" ;;
         restore) options+=" --to" ;;
         import-csv) options+=" --db --map --separator --parent" ;;
@@ -66,6 +72,7 @@ _korvelpad_cli()
         report) _filedir pdf ;;
         import-favorites | export-favorites) _filedir -d ;;
         import-ics | export-ics) _filedir ics ;;
+        import-vcard | export-vcard) _filedir '@(vcf|vcard)' ;;
         backup | restore) _filedir zip ;;
         import-csv) _filedir '@(csv|CSV|txt|tsv)' ;;
     esac

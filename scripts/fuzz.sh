@@ -24,9 +24,10 @@ declare -A seeds=(
   [backup]="fuzz/corpus/zip"
   [ics]="fuzz/corpus/ics"
   [csv]="fuzz/corpus/csv"
+  [vcard]="fuzz/corpus/vcf"
 )
 failed=()
-for name in rtf html settings shortcut backup ics csv; do
+for name in rtf html settings shortcut backup ics csv vcard; do
   work="$(mktemp -d)"
   findings="build/fuzz/findings/$name"
   mkdir -p "$findings"

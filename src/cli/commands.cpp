@@ -8,6 +8,7 @@
 #include "cli/notecommands.h"
 #include "cli/organizercommands.h"
 #include "cli/searchcommand.h"
+#include "cli/vcardcommands.h"
 
 #include "core/errors.h"
 #include "core/paths.h"
@@ -86,6 +87,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     addContactCommands(list);
     addSearchCommand(list);
     addFavoriteCommands(list);
+    addVcardCommands(list);
     addBackupCommands(list);
     addCsvCommands(list);
     return list;

@@ -42,6 +42,12 @@ const std::pair<const char *, const char *> englishTexts[] = {
     {"PlansImportedString", "%1 plans imported"},
     {"PlansExpandedString", "%1 repeating events expanded into %2 plans"},
     {"PlansExportedString", "%1 plans exported"},
+    {"VcardFilterString", "vCard files (*.vcf *.vcard);;All files (*)"},
+    {"VcardReadingString", "Reading the contacts..."},
+    {"VcardImportedString", "%1 contacts imported, %2 fields without a place"},
+    {"VcardShortenedString", ", %1 values shortened to fit"},
+    {"VcardExportedString", "%1 contacts exported"},
+    {"VcardProtectedString", ", %1 protected contacts left out"},
 };
 } // namespace
 

@@ -51,7 +51,8 @@ TEST_F(FavoritesWindow, TheCommandsAreOfferedOnlyWhileTheSettingNamesAFolder)
             EXPECT_EQ(a->isEnabled(), named) << a->objectName().toStdString();
         }
         EXPECT_EQ(form->ImportBookmarksMenu->menuAction()->isVisible(), named);
-        EXPECT_EQ(form->ExportMenu->menuAction()->isVisible(), named);
+        // The Export menu stays: it holds the vCard export too.
+        EXPECT_TRUE(form->ExportMenu->menuAction()->isVisible());
         EXPECT_EQ(form->ImportIEBookmarksAction->text(), QStringLiteral("Import Bookmarks from Internet Explorer"));
         // Without a folder the command does nothing at all.
         form->ImportIEBookmarksAction->trigger();

@@ -34,6 +34,9 @@ protected:
             ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
             csv.write(bytes);
         }
+        QFile card(home.filePath(QStringLiteral("v.vcf")));
+        ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+        card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nROLE:boss\r\nEND:VCARD\r\n");
     }
     QString file(const char *name) const { return home.filePath(QLatin1String(name)); }
     static void check(const Case &c, const CliResult &r, const QString &program)
@@ -127,6 +130,22 @@ TEST_F(UsageCli, EveryCommandAnswersItsGoodAndBadUsages)
         {{QStringLiteral("import-favorites"), file("n.txt"), dbArg, db}, 1, {}, QStringLiteral("no folder")},
         {{QStringLiteral("export-favorites"), file("n.txt"), dbArg, db}, 1, {}, QStringLiteral("no folder")},
         {{QStringLiteral("export-favorites"), file("fav"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
+        // import-vcard, export-vcard
+        {{QStringLiteral("import-vcard"), file("v.vcf"), dbArg, db}, 0, QStringLiteral("1 contacts imported, 1 fields without a place\n"), {}},
+        {{QStringLiteral("export-vcard"), file("out.vcf"), dbArg, db}, 0, QStringLiteral("1 contacts exported\n"), {}},
+        {{QStringLiteral("export-vcard"), file("out.vcf"), QStringLiteral("--version"), QStringLiteral("4.0"), dbArg, db}, 0, QStringLiteral("1 contacts exported"), {}},
+        {{QStringLiteral("import-vcard"), QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad-cli import-vcard [options] FILE"), {}},
+        {{QStringLiteral("export-vcard"), QStringLiteral("--help")}, 0, QStringLiteral("--version <3.0|4.0>"), {}},
+        {{QStringLiteral("import-vcard"), dbArg, db}, 2, {}, QStringLiteral("missing arguments")},
+        {{QStringLiteral("export-vcard"), file("a"), file("b"), dbArg, db}, 2, {}, QStringLiteral("unexpected argument")},
+        {{QStringLiteral("export-vcard"), file("out.vcf"), QStringLiteral("--version"), QStringLiteral("2.1"), dbArg, db}, 2, {}, QStringLiteral("Not a vCard version we write (3.0 or 4.0): 2.1")},
+        {{QStringLiteral("export-vcard"), file("out.vcf"), QStringLiteral("--id"), QStringLiteral("x"), dbArg, db}, 2, {}, QStringLiteral("Not an item ID: x")},
+        {{QStringLiteral("import-vcard"), file("v.vcf"), QStringLiteral("--parent"), QStringLiteral("x"), dbArg, db}, 2, {}, QStringLiteral("Not an item ID: x")},
+        {{QStringLiteral("import-vcard"), file("v.vcf"), QStringLiteral("--parent"), QStringLiteral("77"), dbArg, db}, 1, {}, QStringLiteral("no item with ID 77")},
+        {{QStringLiteral("export-vcard"), file("out.vcf"), QStringLiteral("--id"), QStringLiteral("77"), dbArg, db}, 1, {}, QStringLiteral("no contact with ID 77")},
+        {{QStringLiteral("import-vcard"), file("none.vcf"), dbArg, db}, 1, {}, QStringLiteral("none.vcf")},
+        {{QStringLiteral("import-vcard"), file("n.txt"), dbArg, db}, 1, {}, QStringLiteral("holds no vCard")},
+        {{QStringLiteral("export-vcard"), file("out.vcf"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
         // backup, restore (in this order: the restore reads the archive written before)
         {{QStringLiteral("backup"), QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad-cli backup [options] ARCHIVE"), {}},
         {{QStringLiteral("backup"), file("b.zip"), dbArg, db}, 0, QStringLiteral("Backed up ") + db + QStringLiteral(" into ") + file("b.zip"), {}},

@@ -503,6 +503,7 @@ void TMainForm::buildMenus()
     ExportMenu->addAction(ExportIEBookmarksAction);
     // The favorites commands follow the setting each time the menu opens (Options may change it).
     connect(FileMenu, &QMenu::aboutToShow, this, &TMainForm::offerFavoritesActions);
+    buildVcardCommands();
     FileMenu->addSeparator();
     FileMenu->addAction(CompressAction);
     FileMenu->addAction(BackupAction);

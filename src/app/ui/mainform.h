@@ -188,6 +188,13 @@ private:
     void buildCsvImportActions();
     void importContactsFromCsv();
 
+    // The vCard commands (mainformvcard.cpp): import into the selected folder, export of every
+    // contact or the selected one; offered while a database is open.
+    void buildVcardCommands();
+    void offerVcardActions();
+    void importVcardFile();
+    void exportVcardFile(bool selectedOnly);
+
     void applyStartupLanguage();
     void showTipOfTheDay();
 
@@ -262,6 +269,7 @@ public:
           *ExportMenu = nullptr, *TreeMenu = nullptr, *ViewMenu = nullptr, *ToolsMenu = nullptr,
           *HelpMenu = nullptr, *TreePopupMenu = nullptr, *TrayMenu = nullptr;
     QAction *ExportSeparator = nullptr;
+    QAction *ImportVcardAction = nullptr, *ExportVcardAction = nullptr, *ExportContactVcardAction = nullptr;
     // The desktop's own tools, offered only where the desktop has them (app/tools.h).
     QAction *CalcAction = nullptr, *ExplorerAction = nullptr, *DialerAction = nullptr;
 
