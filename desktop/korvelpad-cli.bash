@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-treepad import-keynote"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -36,6 +36,7 @@ _korvelpad_cli()
         birthdays) options+=" --db --at" ;;
         search) options+=" --db" ;;
         import-favorites | export-favorites) options+=" --db" ;;
+        import-treepad | import-keynote) options+=" --db --parent" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -47,6 +48,8 @@ _korvelpad_cli()
         export-note | import-note) _filedir '@(rtf|txt|htm|html)' ;;
         report) _filedir pdf ;;
         import-favorites | export-favorites) _filedir -d ;;
+        import-treepad) _filedir hjt ;;
+        import-keynote) _filedir knt ;;
     esac
 } &&
     complete -F _korvelpad_cli korvelpad-cli

@@ -21,9 +21,10 @@ declare -A seeds=(
   [html]="fuzz/corpus/html"
   [settings]="fuzz/corpus/ini tests/fixtures/fuzz/settings"
   [shortcut]="fuzz/corpus/url"
+  [outline]="fuzz/corpus/outline"
 )
 failed=()
-for name in rtf html settings shortcut; do
+for name in rtf html settings shortcut outline; do
   work="$(mktemp -d)"
   findings="build/fuzz/findings/$name"
   mkdir -p "$findings"

@@ -4,6 +4,7 @@
 #include "cli/headless.h"
 #include "cli/notecommands.h"
 #include "cli/organizercommands.h"
+#include "cli/outlinecommands.h"
 #include "cli/searchcommand.h"
 
 #include "core/errors.h"
@@ -82,6 +83,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     addContactCommands(list);
     addSearchCommand(list);
     addFavoriteCommands(list);
+    addOutlineCommands(list);
     return list;
 }
 

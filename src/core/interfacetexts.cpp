@@ -37,6 +37,10 @@ const std::pair<const char *, const char *> englishTexts[] = {
     {"SuccessCompressString", "Database was compressed."},
     {"TodayString", "Today"},
     {"RecycleBinString", "Recycle Bin"},
+    // The note imports: the progress window's label while each runs, and a file of another kind.
+    {"TreePadImportString", "Import of TreePad file..."},
+    {"KeyNoteImportString", "Import of KeyNote file..."},
+    {"BadFormatString", "Bad format!"},
 };
 } // namespace
 
