@@ -5,7 +5,6 @@
 #include "notes/notebody.h"
 #include "notes/notefiles.h"
 
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <limits>
@@ -19,13 +18,42 @@ constexpr char Lf = '\n';
 
 bool isBlank(char c) { return c == Cr || c == Lf || c == ' ' || c == '\t'; }
 
+// Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF; a sequence cut off
+// at the end is invalid), checked in place: decoding the file to learn this would hold a copy
+// twice its size.
 bool isValidUtf8(QByteArrayView bytes)
 {
-    // Stateless: a sequence cut off at the end is an error. The decoding runs only when its
-    // result is taken.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    return !decoder.hasError();
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const uchar c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra = 0;
+        uint lowest = 0, code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1, lowest = 0x80, code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2, lowest = 0x800, code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3, lowest = 0x10000, code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
 }
 
 bool startsWithRtf(QByteArrayView body)
