@@ -176,10 +176,8 @@ int Reader::depthOf(QByteArrayView value) const
 
 QString Reader::text(QByteArrayView bytes) const
 {
-    // The file as a whole decides: a line of ASCII in a Windows-1252 file reads the same.
-    if (m_utf8)
-        return QString::fromUtf8(bytes);
-    return decodeText(bytes.toByteArray());
+    // The file as a whole decides, not each line.
+    return m_utf8 ? QString::fromUtf8(bytes) : windows1252Text(bytes);
 }
 
 bool Reader::hasMark()

@@ -177,6 +177,13 @@ TEST(OutlineReader, AccentedTextKeepsItsCharactersInUtf8AndInWindows1252)
         const Read r = readAll(c.file, Format::TreePad);
         EXPECT_EQ(r.nodes, QStringList{name + QStringLiteral("|0|") + plain(rtfText + "\\par ")});
     }
+    // The file as a whole decides: one byte that is no UTF-8 makes every line Windows-1252.
+    for (const QByteArray &stray : {QByteArray("\xE9"), QByteArray("\xC3"), QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80")}) {
+        const Read r = readAll("<Treepad version 4.3>\r\n<node>\r\nCaf\xC3\xA9\r\n0\r\n<end node> 5P9i0s8y19Z\r\n" + stray,
+                               Format::TreePad);
+        EXPECT_EQ(r.nodes.value(0).section(QLatin1Char('|'), 0, 0), QString::fromUtf8("Caf\xC3\x83\xC2\xA9"))
+            << stray.toHex().constData();
+    }
     // RTF text of a UTF-8 file: its characters become escapes the RTF reader understands.
     const Read rtf = readAll("#!GFKNT 2.0\r\n%+\r\nNN=\xC3\x86\r\n%:\r\n{\\rtf1 \xC3\xA6\xE2\x82\xAC}\r\n%%\r\n", Format::KeyNote);
     EXPECT_EQ(rtf.nodes, QStringList{QString::fromUtf8("Æ|0|{\\rtf1 \\u230?\\u8364?}\r\n")});
