@@ -15,6 +15,8 @@
 #include "notes/linewrap.h"
 #include "notes/notebody.h"
 #include "notes/notefiles.h"
+#include "notes/outlineimport.h"
+#include "app/ui/importform.h"
 #include "notes/rtf/rtf.h"
 #include "notes/ui/noteeditorpanel.h"
 #include "organizer/icalendar.h"
@@ -36,6 +38,9 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -634,6 +639,26 @@ QByteArray vcardCards(int n)
             + "\r\nEMAIL;TYPE=INTERNET:person" + k + "@example.org\r\nADR;TYPE=WORK:;;" + k
             + " Main Street;Springfield;IL;62701;USA\r\nORG:Example Ltd.;Sales\r\nBDAY:1980-01-01\r\n"
               "NOTE:A note about this person\\, with a line\\nand another.\r\nEND:VCARD\r\n";
+// Outline files of n nodes at depths 0 1 2 3 in turn; every third node an RTF body of about
+// 2 KB, the others two lines of plain text (TreePad) or a short RTF text (KeyNote).
+QByteArray rtfBody2k(int i)
+{
+    QByteArray r = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Node " + QByteArray::number(i);
+    while (r.size() < 2000)
+        r += " Some {\\b bold} and {\\i italic} words\\par\r\n";
+    return r + "}";
+}
+
+QByteArray treePadNodes(int n)
+{
+    QByteArray r = "<Treepad version 4.3>\r\n";
+    for (int i = 0; i < n; ++i) {
+        const bool rtf = i % 3 == 2;
+        if (i % 3 == 0 || rtf)
+            r += rtf ? "dt=RTF\r\n" : "dt=Text\r\n";
+        r += "<node>\r\nNode " + QByteArray::number(i) + "\r\n" + QByteArray::number(i % 4) + "\r\n";
+        r += rtf ? rtfBody2k(i) : QByteArray("First line of the node {a}\r\nSecond line \\ end");
+        r += "\r\n<end node> 5P9i0s8y19Z\r\n";
     }
     return r;
 }
@@ -727,6 +752,54 @@ void importVcardCards(benchmark::State &state)
     }
     const QString empty = dir.filePath(QStringLiteral("Empty.mdb"));
     kp::TDM().CreateDatabase(empty);
+QByteArray keyNoteNodes(int n)
+{
+    QByteArray r = "#!GFKNT 2.0\r\n#File format for KeyNote\r\n";
+    for (int i = 0; i < n; ++i) {
+        if (i % 4 == 0)
+            r += "%+\r\nNN=Note " + QByteArray::number(i) + "\r\nDT=2005-01-01\r\n%:\r\n";
+        else
+            r += "%-\r\nLV=" + QByteArray::number(i % 4) + "\r\nND=Node " + QByteArray::number(i) + "\r\n%:\r\n";
+        r += i % 3 == 2 ? rtfBody2k(i) : QByteArray("{\\rtf1\\ansi\\f0 A short note " + QByteArray::number(i) + "\\par}");
+        r += "\r\n";
+    }
+    return r + "%%\r\n";
+}
+
+void readOutline(benchmark::State &state, Maker make, kp::notes::outline::Format format)
+{
+    const QByteArray input = make(int(state.range(0)));
+    qint64 peak = 0;
+    for (auto _ : state) {
+        const auto started = kp::bench::heap::start();
+        kp::notes::outline::Reader reader(input, format);
+        reader.hasMark();
+        kp::notes::outline::Node node;
+        int nodes = 0;
+        while (reader.next(node))
+            ++nodes;
+        peak = kp::bench::heap::peakSince(started);
+        if (nodes != state.range(0))
+            state.SkipWithError("not every node was read");
+    }
+    report(state, input, 0, peak);
+    state.SetComplexityN(state.range(0));
+}
+
+void readTreePadShape(benchmark::State &s, Maker make) { readOutline(s, make, kp::notes::outline::Format::TreePad); }
+void readKeyNoteShape(benchmark::State &s, Maker make) { readOutline(s, make, kp::notes::outline::Format::KeyNote); }
+
+// The whole import of an outline file into an empty database, as the window runs it (the
+// search index kept in the same transactions); with the progress window shown and updated,
+// or without any progress.
+void importOutline(benchmark::State &state, kp::notes::outline::Format format, bool progressWindow)
+{
+    const int n = int(state.range(0));
+    const QByteArray input = format == kp::notes::outline::Format::TreePad ? treePadNodes(n) : keyNoteNodes(n);
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("Empty.mdb"));
+    kp::TDM().CreateDatabase(empty);
+    kp::TImportForm form;
     qint64 peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -738,6 +811,21 @@ void importVcardCards(benchmark::State &state)
         peak = kp::bench::heap::peakSince(started);
         if (!result.ok() || result.contacts != n)
             state.SkipWithError("the import did not take every card");
+        kp::notes::outline::Reader reader(input, format);
+        const auto started = kp::bench::heap::start();
+        state.ResumeTiming();
+        reader.hasMark();
+        kp::notes::outline::Progress progress;
+        if (progressWindow) {
+            form.start(QStringLiteral("Import of TreePad file..."));
+            progress = [&form](int, qint64 position, qint64 size) { form.setPercent(int(position * 100 / size)); };
+        }
+        const auto result = kp::notes::outline::importNodes(opened->dm, reader, 0, progress);
+        form.hide();
+        state.PauseTiming();
+        peak = kp::bench::heap::peakSince(started);
+        if (!result.ok() || result.items != n)
+            state.SkipWithError("the import did not take every node");
         opened.reset();
         state.ResumeTiming();
     }
@@ -781,6 +869,26 @@ void exportVcardCards(benchmark::State &state)
     state.counters["contacts"] = n;
     state.SetComplexityN(n);
 }
+    state.counters["nodes"] = n;
+    state.SetComplexityN(n);
+}
+
+[[maybe_unused]] const bool outlineRegistered = [] {
+    using kp::notes::outline::Format;
+    const int m = kp::bench::size(10000, 30);
+    for (const auto &[name, format, shown] :
+         {std::tuple{"OutlineImportTreePad", Format::TreePad, false},
+          std::tuple{"OutlineImportTreePadWithProgress", Format::TreePad, true},
+          std::tuple{"OutlineImportKeyNote", Format::KeyNote, false},
+          std::tuple{"OutlineImportKeyNoteWithProgress", Format::KeyNote, true}})
+        benchmark::RegisterBenchmark(name, [format = format, shown = shown](benchmark::State &s) {
+            importOutline(s, format, shown);
+        })
+            ->Arg(m)
+            ->Iterations(kp::bench::iterations(3))
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 void readRtfShape(benchmark::State &s, Maker make)
 {
@@ -862,6 +970,8 @@ void shape(const char *name, Run run, Maker make, int n)
             ->Iterations(kp::bench::iterations(1))
             ->Unit(benchmark::kMillisecond);
     }
+    shape("OutlineTreePadNodes", readTreePadShape, treePadNodes, 2500);
+    shape("OutlineKeyNoteNodes", readKeyNoteShape, keyNoteNodes, 2500);
     {
         const int m = kp::bench::size(2000, 20);
         benchmark::RegisterBenchmark("FavoritesImport", importFavoritesTree)

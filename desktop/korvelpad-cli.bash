@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics import-vcard export-vcard backup restore import-csv"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics import-vcard export-vcard backup restore import-csv import-treepad import-keynote"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -60,6 +60,7 @@ _korvelpad_cli()
         backup) options+=" --db" ;;
         restore) options+=" --to" ;;
         import-csv) options+=" --db --map --separator --parent" ;;
+        import-treepad | import-keynote) options+=" --db --parent" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -75,6 +76,8 @@ _korvelpad_cli()
         import-vcard | export-vcard) _filedir '@(vcf|vcard)' ;;
         backup | restore) _filedir zip ;;
         import-csv) _filedir '@(csv|CSV|txt|tsv)' ;;
+        import-treepad) _filedir hjt ;;
+        import-keynote) _filedir knt ;;
     esac
 } &&
     complete -F _korvelpad_cli korvelpad-cli

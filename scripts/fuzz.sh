@@ -25,9 +25,10 @@ declare -A seeds=(
   [ics]="fuzz/corpus/ics"
   [csv]="fuzz/corpus/csv"
   [vcard]="fuzz/corpus/vcf"
+  [outline]="fuzz/corpus/outline"
 )
 failed=()
-for name in rtf html settings shortcut backup ics csv vcard; do
+for name in rtf html settings shortcut backup ics csv vcard outline; do
   work="$(mktemp -d)"
   findings="build/fuzz/findings/$name"
   mkdir -p "$findings"

@@ -7,6 +7,7 @@
 #include "cli/icscommands.h"
 #include "cli/notecommands.h"
 #include "cli/organizercommands.h"
+#include "cli/outlinecommands.h"
 #include "cli/searchcommand.h"
 #include "cli/vcardcommands.h"
 
@@ -90,6 +91,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     addVcardCommands(list);
     addBackupCommands(list);
     addCsvCommands(list);
+    addOutlineCommands(list);
     return list;
 }
 

@@ -126,6 +126,8 @@ public:
     }
 };
 
+} // namespace
+
 // The parent of an imported note: the root or a folder. Looked up read-only, so a refusal
 // leaves the file as it was.
 bool parentIsFolder(const QString &db, int parent, Output &io)
@@ -146,6 +148,8 @@ bool parentIsFolder(const QString &db, int parent, Output &io)
     }
     return true;
 }
+
+namespace {
 
 class ImportNoteCommand : public Command {
 public:

@@ -7,4 +7,8 @@ namespace kp::cli {
 
 void addNoteCommands(std::vector<std::unique_ptr<Command>> &list);
 
+// Whether parent may take imported notes: the root (0) or a folder of the database. Looked up
+// read-only; a refusal is written to io.error().
+bool parentIsFolder(const QString &db, int parent, Output &io);
+
 } // namespace kp::cli

@@ -231,6 +231,8 @@ QString decodeText(const QByteArray &bytes)
     return decodeWindows1252(view);
 }
 
+QString windows1252Text(QByteArrayView bytes) { return decodeWindows1252(bytes); }
+
 IniFile::IniFile(const QString &path)
     : m_path(path)
 {

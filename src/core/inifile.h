@@ -133,5 +133,7 @@ private:
 
 // Text files we read: UTF-8 when valid, otherwise Windows-1252 (never mangled silently).
 QString decodeText(const QByteArray &bytes);
+// Bytes read as Windows-1252, whatever they hold: for a file that as a whole is no UTF-8.
+QString windows1252Text(QByteArrayView bytes);
 
 } // namespace kp

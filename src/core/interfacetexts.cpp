@@ -48,6 +48,10 @@ const std::pair<const char *, const char *> englishTexts[] = {
     {"VcardShortenedString", ", %1 values shortened to fit"},
     {"VcardExportedString", "%1 contacts exported"},
     {"VcardProtectedString", ", %1 protected contacts left out"},
+    // The note imports: the progress window's label while each runs, and a file of another kind.
+    {"TreePadImportString", "Import of TreePad file..."},
+    {"KeyNoteImportString", "Import of KeyNote file..."},
+    {"BadFormatString", "Bad format!"},
 };
 } // namespace
 

@@ -37,6 +37,12 @@ protected:
         QFile card(home.filePath(QStringLiteral("v.vcf")));
         ASSERT_TRUE(card.open(QIODevice::WriteOnly));
         card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nROLE:boss\r\nEND:VCARD\r\n");
+        QFile treePad(home.filePath(QStringLiteral("t.hjt")));
+        ASSERT_TRUE(treePad.open(QIODevice::WriteOnly));
+        treePad.write("<Treepad version 4.3>\r\n<node>\r\nT\r\n0\r\n<end node> 5P9i0s8y19Z\r\n");
+        QFile keyNote(home.filePath(QStringLiteral("k.knt")));
+        ASSERT_TRUE(keyNote.open(QIODevice::WriteOnly));
+        keyNote.write("#!GFKNT 2.0\r\n%+\r\nNN=K\r\n%-\r\n%%\r\n");
     }
     QString file(const char *name) const { return home.filePath(QLatin1String(name)); }
     static void check(const Case &c, const CliResult &r, const QString &program)
@@ -183,6 +189,17 @@ TEST_F(UsageCli, EveryCommandAnswersItsGoodAndBadUsages)
         {{QStringLiteral("import-csv"), file("none.csv"), dbArg, db}, 1, {}, QStringLiteral("none.csv")},
         {{QStringLiteral("import-csv"), file("bad.csv"), dbArg, db}, 1, {}, QStringLiteral("\"soon\" is not a date for \"Birthday\". 1 items imported before the stop.")},
         {{QStringLiteral("import-csv"), file("good.csv"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
+        // import-treepad, import-keynote
+        {{QStringLiteral("import-treepad"), file("t.hjt"), dbArg, db}, 0, QStringLiteral("1 items imported"), {}},
+        {{QStringLiteral("import-keynote"), file("k.knt"), dbArg, db}, 0, QStringLiteral("1 items imported"), {}},
+        {{QStringLiteral("import-keynote"), QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad-cli import-keynote [options] FILE"), {}},
+        {{QStringLiteral("import-treepad"), dbArg, db}, 2, {}, QStringLiteral("missing arguments")},
+        {{QStringLiteral("import-treepad"), file("t.hjt"), file("t.hjt"), dbArg, db}, 2, {}, QStringLiteral("unexpected argument")},
+        {{QStringLiteral("import-treepad"), file("t.hjt"), QStringLiteral("--parent"), QStringLiteral("x"), dbArg, db}, 2, {}, QStringLiteral("Not an item ID: x")},
+        {{QStringLiteral("import-keynote"), file("k.knt"), QStringLiteral("--parent"), QStringLiteral("77"), dbArg, db}, 1, {}, QStringLiteral("No item with ID 77")},
+        {{QStringLiteral("import-treepad"), file("none.hjt"), dbArg, db}, 1, {}, QStringLiteral("none.hjt")},
+        {{QStringLiteral("import-keynote"), file("t.hjt"), dbArg, db}, 1, {}, QStringLiteral("Bad format!")},
+        {{QStringLiteral("import-treepad"), file("t.hjt"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
     };
     for (const Case &c : cases)
         check(c, runCli(c.args), QStringLiteral("korvelpad-cli"));

@@ -368,6 +368,7 @@ void TMainForm::buildActions()
     buildDatabaseActions();
     make(ImportTreePadAction, "ImportTreePadAction", QStringLiteral("Import Notes from TreePad File"));
     make(ImportKeyNoteAction, "ImportKeyNoteAction", QStringLiteral("Import Notes from KeyNote File"));
+    buildOutlineImportActions();
     make(ImportContactsAction, "ImportContactsAction", QStringLiteral("Import Contacts from *.csv File"));
     make(ImportIEBookmarksAction, "ImportIEBookmarksAction", QStringLiteral("Import Bookmarks from Internet Explorer"));
     make(ExportIEBookmarksAction, "ExportIEBookmarksAction", QStringLiteral("Export Bookmarks into Internet Explorer"));

@@ -43,6 +43,7 @@ namespace search::index {
 class IndexKeeper;
 }
 class TAlarmsForm;
+class TImportForm;
 class TBirthdayForm;
 class TDatabaseManagerForm;
 class TImportOutlookContactsForm;
@@ -194,6 +195,9 @@ private:
     void offerVcardActions();
     void importVcardFile();
     void exportVcardFile(bool selectedOnly);
+    // The TreePad and KeyNote imports (mainformoutlineimport.cpp).
+    void buildOutlineImportActions();
+    void runOutlineImport(bool keyNote);
 
     void applyStartupLanguage();
     void showTipOfTheDay();
@@ -210,6 +214,8 @@ private:
     // The caption is the shown item's title, if any, and the program's name in the language.
     std::optional<QString> m_itemCaption;
     QString m_programCaption;
+    // The note imports' progress window; a child, so the language files reach it.
+    TImportForm *m_importForm = nullptr;
 
     VersionTexts m_version;
     InterfaceTexts m_texts;
