@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites compact"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -36,6 +36,7 @@ _korvelpad_cli()
         birthdays) options+=" --db --at" ;;
         search) options+=" --db" ;;
         import-favorites | export-favorites) options+=" --db" ;;
+        compact) options+=" --db" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

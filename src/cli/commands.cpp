@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/contactcommands.h"
+#include "cli/databasecommands.h"
 #include "cli/favoritecommands.h"
 #include "cli/headless.h"
 #include "cli/notecommands.h"
@@ -82,6 +83,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     addContactCommands(list);
     addSearchCommand(list);
     addFavoriteCommands(list);
+    addDatabaseCommands(list);
     return list;
 }
 

@@ -500,6 +500,7 @@ void TMainForm::buildMenus()
     connect(FileMenu, &QMenu::aboutToShow, this, &TMainForm::offerFavoritesActions);
     FileMenu->addSeparator();
     FileMenu->addAction(CompressAction);
+    buildCompactAction();
     FileMenu->addAction(BackupAction);
     FileMenu->addAction(RestoreAction);
     FileMenu->addSeparator();

@@ -167,6 +167,9 @@ private:
     void buildFavoritesActions();
     void offerFavoritesActions();
     void runFavorites(bool import, bool exportToo, bool waitCursor);
+    // Compress (mainformcompact.cpp): the open database compacted under the wait window.
+    void buildCompactAction();
+    void compactDatabase();
 
     void applyStartupLanguage();
     void showTipOfTheDay();
