@@ -1,12 +1,16 @@
 // "Compress" in the main window: the open database is compacted under the wait window, the
 // outcome is told, and the database and the page shown before are back.
 #include "appfixture.h"
+#include "app/ui/waitform.h"
+#include "core/inifile.h"
+#include "app/language.h"
 #include "storage/engine.h"
 #include "tree/itemrecord.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 
 using namespace kp;
@@ -105,6 +109,29 @@ TEST_F(Compress, AFailureIsToldAndTheDatabaseOpensAgain)
     EXPECT_TRUE(form->session().DatabaseOpen());
     EXPECT_EQ(form->workspace().pageKind(), PageKind::Notes);
     EXPECT_FALSE(form->findChild<QWidget *>(QStringLiteral("WaitForm"))->isVisible());
+}
+
+TEST_F(Compress, TheWaitWindowsTextFitsInEveryShippedLanguage)
+{
+    TWaitForm wait;
+    wait.show();
+    ASSERT_EQ(wait.size(), QSize(292, 86));
+    QStringList texts{QStringLiteral("Please wait...")};
+    for (const char *name : {"German", "Russian"}) {
+        const IniFile file(QStringLiteral(KP_FIXTURES_DIR "/../../data/Languages/") + QLatin1String(name) + QStringLiteral(".lng"));
+        texts << language::value(file, QStringLiteral("WaitForm"), QStringLiteral("WaitLabel"));
+    }
+    for (const QString &text : texts) {
+        ASSERT_FALSE(text.isEmpty());
+        wait.WaitLabel->setText(text);
+        const QRect room = wait.WaitLabel->contentsRect();
+        // Laid out as the label lays it out: on one line unless it wraps.
+        const int wrap = wait.WaitLabel->wordWrap() ? Qt::TextWordWrap : 0;
+        const QRect needed = wait.WaitLabel->fontMetrics().boundingRect(room, wrap, text);
+        EXPECT_LE(needed.width(), room.width()) << text.toStdString();
+        EXPECT_LE(needed.height(), room.height()) << text.toStdString();
+    }
+    wait.hide();
 }
 
 } // namespace

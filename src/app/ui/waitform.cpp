@@ -36,6 +36,7 @@ TWaitForm::TWaitForm(QWidget *parent)
     font.setPointSize(16);
     font.setBold(true);
     WaitLabel->setFont(font);
+    WaitLabel->setWordWrap(true); // a longer translation takes two lines of the fixed window
     QPalette blue = WaitLabel->palette();
     blue.setColor(QPalette::WindowText, QColor(117, 163, 255));
     WaitLabel->setPalette(blue);
