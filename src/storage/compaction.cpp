@@ -56,6 +56,8 @@ void checkCopy(const QString &path, const FileInventory &expected)
     } catch (const engine::EngineError &e) {
         throw Error(what + QStringLiteral(": ") + e.message());
     }
+    // The whole file is read once: mapped, its pages are not copied into the page cache.
+    engine::Statement::run(copy.handle(), QStringLiteral("PRAGMA mmap_size = 1073741824"), what);
     QStringList problems;
     {
         engine::Statement s(copy.handle(), QStringLiteral("PRAGMA integrity_check(5)"), what);
@@ -150,6 +152,8 @@ CompactionSizes compactDatabaseFile(const QString &path, const CompactionSteps &
         engine::Connection source;
         source.setConnectionString(connectionStringFor(file));
         source.open(engine::Access::ReadWrite, schema::requireOurLayout);
+        engine::Statement::run(source.handle(), QStringLiteral("PRAGMA mmap_size = 1073741824"),
+                               QStringLiteral("Cannot read \"%1\"").arg(file));
         engine::requireSound(source); // a damaged file is not rewritten
         expected = inventoryOf(source);
         steps.copy(source, copyPath);
