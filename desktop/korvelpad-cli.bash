@@ -4,7 +4,7 @@ _korvelpad_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics import-vcard export-vcard backup restore import-csv import-treepad import-keynote"
+    local commands="create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics import-vcard export-vcard backup restore import-csv import-treepad import-keynote compact"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -61,6 +61,7 @@ _korvelpad_cli()
         restore) options+=" --to" ;;
         import-csv) options+=" --db --map --separator --parent" ;;
         import-treepad | import-keynote) options+=" --db --parent" ;;
+        compact) options+=" --db" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

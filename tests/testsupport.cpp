@@ -1,6 +1,9 @@
 #include "testsupport.h"
 
 #include "core/paths.h"
+#include "storage/datamodule.h"
+#include "storage/engine.h"
+#include "storage/schema.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -74,6 +77,36 @@ void PrintTo(const FileState &state, std::ostream *os)
     *os << state.bytes.size() << " bytes (sha256 "
         << QCryptographicHash::hash(state.bytes, QCryptographicHash::Sha256).toHex().left(12).toStdString()
         << "), beside: " << state.folder.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace kp::test
+
+namespace kp::test {
+
+void createOlderLayoutFile(const QString &path)
+{
+    engine::Connection::createDatabase(connectionStringFor(path));
+    engine::Connection c;
+    c.setConnectionString(connectionStringFor(path));
+    c.open();
+    for (const char *table : {"Items", "Notes", "Alarms", "Links"})
+        c.execute(schema::createTableStatement(QString::fromLatin1(table)));
+    // Contacts as files of that layout have it: the later columns missing.
+    c.execute(QStringLiteral(
+        "create table Contacts (ID counter, FirstName text(255), MiddleName text(255), "
+        "LastName text(255), Nickname text(255), Gender integer, Birthday date, "
+        "Family text(255), Saluation integer, Suffix integer, PhotoType integer, "
+        "Photo longbinary, [Memo] longbinary, PersonalAddress text(255), "
+        "PersonalPhone text(255), PersonalMobile text(255), PersonalWeb text(255), "
+        "PersonalEmail text(255), PersonalICQ text(255), PersonalMemo longbinary, "
+        "Company text(255), Department text(255), [Position] text(255), "
+        "BusinessAddress text(255), BusinessPhone text(255), BusinessMobile text(255), "
+        "BusinessWeb text(255), BusinessEmail text(255), BusinessFax text(255), "
+        "BusinessMemo longbinary, Personal01 text(255), Personal02 text(255), "
+        "Personal01Type integer, Personal02Type integer, Business01 text(255), "
+        "Business02 text(255), Business01Type integer, Business02Type integer, OwnerID integer)"));
+    for (const char *table : {"Items", "Notes", "Contacts", "Alarms", "Links"})
+        c.execute(schema::primaryIndexStatement(QString::fromLatin1(table)));
 }
 
 } // namespace kp::test

@@ -65,6 +65,10 @@ struct FileState {
     bool operator==(const FileState &o) const { return bytes == o.bytes && folder == o.folder; }
 };
 FileState fileState(const QString &path);
+
+// Makes a database file of the older layout at path: Items, Notes, Contacts (without the
+// columns from NamePrefix to Anniversary), Alarms and Links, all empty; no Plans, version 0.
+void createOlderLayoutFile(const QString &path);
 void PrintTo(const FileState &state, std::ostream *os);
 
 } // namespace kp::test

@@ -2,6 +2,7 @@
 #include "cli/contactcommands.h"
 #include "cli/backupcommands.h"
 #include "cli/csvcommands.h"
+#include "cli/databasecommands.h"
 #include "cli/favoritecommands.h"
 #include "cli/headless.h"
 #include "cli/icscommands.h"
@@ -92,6 +93,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     addBackupCommands(list);
     addCsvCommands(list);
     addOutlineCommands(list);
+    addDatabaseCommands(list);
     return list;
 }
 

@@ -3,6 +3,7 @@
 #include "storage/datamodule.h"
 #include "storage/filecheck.h"
 #include "storage/statement.h"
+#include "storage/upgrade.h"
 
 namespace kp::schema {
 
@@ -94,6 +95,11 @@ bool migrate(TDM &dm, const std::vector<MigrationStep> &steps)
         return false;
     // Converting a file is a bulk write: a damaged file is refused, not written into.
     engine::requireSound(connection);
+    // The older layout's conversion is the way of no return for the original program: a copy
+    // of the file as it was stays beside it. Made before anything is written; when it cannot be
+    // made, nothing is converted.
+    if (from == 0)
+        makeSafetyCopy(connection);
     engine::Transaction transaction(connection);
     for (int version = from; version < target; ++version) {
         const MigrationStep &step = steps[std::size_t(version)];

@@ -68,7 +68,9 @@ struct MigrationStep {
 std::vector<MigrationStep> migrationSteps(UpgradeHook upgradeOlderLayout);
 
 // Brings the open file to the version after the last step: runs the steps from its layout
-// version on, then stamps the new version, all in one transaction. Returns false, having
+// version on, then stamps the new version, all in one transaction. A file of the older layout
+// (version 0) is first copied beside itself (upgrade.h); a failed copy throws before anything
+// is written. Returns false, having
 // written nothing, when the file is at that version and stamped so already. Throws (an
 // EngineError or the step's own error) with nothing of the migration left in the file.
 bool migrate(TDM &dm, const std::vector<MigrationStep> &steps);

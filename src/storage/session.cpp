@@ -156,6 +156,7 @@ void DatabaseSession::CloseDatabase()
 
     if (!m_databaseOpen) {
         m_dm.Connection.close();
+        m_lock.release(); // one kept while the file was closed
         return;
     }
     const bool writable = m_access == engine::Access::ReadWrite;
@@ -177,6 +178,13 @@ void DatabaseSession::CloseDatabase()
         each([this, writable](SessionStages &st) { closeStep(st, writable); });
     }
     each([](SessionStages &st) { st.closed(); });
+}
+
+void DatabaseSession::CloseDatabaseKeepingLock()
+{
+    DatabaseFileLock kept = std::move(m_lock);
+    CloseDatabase();
+    m_lock = std::move(kept);
 }
 
 void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
@@ -205,7 +213,7 @@ void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
     DatabaseFileLock lock;
     QString readOnlyBecause;
     const auto takeLock = [&] {
-        if (access != engine::Access::ReadWrite || lock.acquire(fullPath))
+        if (access != engine::Access::ReadWrite || lock.held() || lock.acquire(fullPath))
             return true;
         if (lock.busy()) {
             report(lock.message());
@@ -230,6 +238,9 @@ void DatabaseSession::OpenDatabase(const QString &path, engine::Access access)
     const bool reopening = m_lock.held() && m_lock.path() == DatabaseFileLock::lockPathFor(fullPath);
     if (!reopening && (!takeLock() || refuseOlderLayoutReadOnly()))
         return;
+    // A lock kept while the file was closed passes to this opening without a moment free.
+    if (reopening && !m_databaseOpen && access == engine::Access::ReadWrite)
+        lock = std::move(m_lock);
     CloseDatabase();
     if (reopening && (!takeLock() || refuseOlderLayoutReadOnly()))
         return;
@@ -304,7 +315,7 @@ void DatabaseSession::checkBeforeBulkWrite()
 void DatabaseSession::migrate()
 {
     const auto upgradeOlderLayout = [this](TDM &dm) {
-        kp::upgradeOlderLayout(dm); // converts nothing yet: such a file is then refused
+        kp::upgradeOlderLayout(dm);
         each([&dm](SessionStages &st) { st.upgradeOlderLayout(dm); });
     };
     schema::migrate(m_dm, schema::migrationSteps(upgradeOlderLayout));

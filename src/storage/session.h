@@ -29,9 +29,9 @@ public:
     virtual void closing(TDM &, bool /*writable*/) {}
     // The file is closed (or was given up while opening): forget what showed it.
     virtual void closed() {}
-    // A file of the older layout is converted first (upgrade.h, which converts nothing yet, so
-    // such a file is refused), inside the transaction of the layout's migration (migration.h);
-    // then this step runs. Never run read-only: such a file is refused then.
+    // A file of the older layout is converted first (upgrade.h), inside the transaction of the
+    // layout's migration (migration.h); then this step runs, in the same transaction. Never run
+    // read-only: such a file is refused then.
     virtual void upgradeOlderLayout(TDM &) {}
 };
 
@@ -88,6 +88,10 @@ public:
     // fails asks the user (through Prompts) to try it again or to close without it; after a
     // stop request it is not asked. In every case the file closes and its lock is released.
     void CloseDatabase();
+    // CloseDatabase, except that the file's lock stays held: no other program opens the file
+    // for writing until the next OpenDatabase of the same file takes the lock over, or another
+    // opening or closing gives it up. For work on the closed file (compaction).
+    void CloseDatabaseKeepingLock();
 
     // Before a bulk write (an import, compaction, restore) into the open database: throws
     // engine::FileRefused, saying why, when the file is damaged, so nothing is written into it.

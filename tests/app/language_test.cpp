@@ -317,7 +317,7 @@ TEST_F(LanguageTest, TheShippedLanguagesCoverEveryVisibleTextAndEveryMessage)
     makeForm();
     const QStringList needed = visibleTexts({QStringLiteral("MainForm"), QStringLiteral("NotesForm"), QStringLiteral("AboutForm"), QStringLiteral("OptionsForm"),
                                   QStringLiteral("TipForm"), QStringLiteral("PasswordForm"), QStringLiteral("PropertiesForm"),
-                                  QStringLiteral("SearchForm"), QStringLiteral("DatabaseManagerForm")});
+                                  QStringLiteral("SearchForm"), QStringLiteral("DatabaseManagerForm"), QStringLiteral("WaitForm")});
     ASSERT_TRUE(needed.contains(QStringLiteral("MainForm/AddFolderAction")));
     ASSERT_TRUE(needed.contains(QStringLiteral("OptionsForm/GeneralTabSheet")));
     ASSERT_TRUE(needed.contains(QStringLiteral("TipForm/TipForm")));
@@ -329,6 +329,7 @@ TEST_F(LanguageTest, TheShippedLanguagesCoverEveryVisibleTextAndEveryMessage)
     ASSERT_TRUE(needed.contains(QStringLiteral("SearchForm/TextToFindLabel")));
     ASSERT_TRUE(needed.contains(QStringLiteral("MainForm/FindAction")));
     ASSERT_TRUE(needed.contains(QStringLiteral("DatabaseManagerForm/NewDatabaseAction")));
+    ASSERT_TRUE(needed.contains(QStringLiteral("WaitForm/WaitLabel")));
     const QString shipped = QStringLiteral(KP_FIXTURES_DIR "/../../data/Languages/");
     for (const char *name : {"German", "Russian"}) {
         SCOPED_TRACE(name);

@@ -200,6 +200,11 @@ TEST_F(UsageCli, EveryCommandAnswersItsGoodAndBadUsages)
         {{QStringLiteral("import-treepad"), file("none.hjt"), dbArg, db}, 1, {}, QStringLiteral("none.hjt")},
         {{QStringLiteral("import-keynote"), file("t.hjt"), dbArg, db}, 1, {}, QStringLiteral("Bad format!")},
         {{QStringLiteral("import-treepad"), file("t.hjt"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
+        // compact
+        {{QStringLiteral("compact"), dbArg, db}, 0, QStringLiteral("Database was compressed: "), {}},
+        {{QStringLiteral("compact"), QStringLiteral("--help")}, 0, QStringLiteral("usage: korvelpad-cli compact [options]"), {}},
+        {{QStringLiteral("compact"), file("a"), dbArg, db}, 2, {}, QStringLiteral("unexpected argument")},
+        {{QStringLiteral("compact"), dbArg, missing}, 1, {}, QStringLiteral("Cannot connect to")},
     };
     for (const Case &c : cases)
         check(c, runCli(c.args), QStringLiteral("korvelpad-cli"));

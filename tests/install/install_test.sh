@@ -39,7 +39,7 @@ appstreamcli validate --no-net "$prefix/share/metainfo/org.example.korvelpad.met
     || fail "metainfo: $(appstreamcli validate --no-net "$prefix/share/metainfo/org.example.korvelpad.metainfo.xml")"
 grep -q '<release version="[0-9]' "$prefix/share/metainfo/org.example.korvelpad.metainfo.xml" || fail "no release version"
 man --warnings -l "$prefix/share/man/man1/korvelpad-cli.1.gz" 2>&1 >/dev/null | grep . && fail "man page warnings"
-for cmd in create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics import-vcard export-vcard backup restore import-csv import-treepad import-keynote; do
+for cmd in create tree agenda due export-note import-note report birthdays search import-favorites export-favorites import-ics export-ics import-vcard export-vcard backup restore import-csv import-treepad import-keynote compact; do
     zcat "$prefix/share/man/man1/korvelpad-cli.1.gz" | grep -q "^\\\\fB$cmd[ \\\\]" || fail "man page lacks $cmd"
 done
 bash -n "$prefix/share/bash-completion/completions/korvelpad-cli" || fail "completion script"

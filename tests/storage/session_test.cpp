@@ -73,13 +73,10 @@ protected:
     QString olderLayoutFile(const QString &name)
     {
         const QString path = home.userFolder() + name;
-        engine::Connection::createDatabase(connectionStringFor(path));
+        createOlderLayoutFile(path);
         engine::Connection c;
         c.setConnectionString(connectionStringFor(path));
         c.open();
-        for (const QString &t : schema::tableNames())
-            if (t != QLatin1String("Plans"))
-                c.execute(schema::createTableStatement(t));
         c.execute(QStringLiteral("insert into Items (Title, OwnerID) values ('Diary', 0), ('Work', 0)"));
         return path;
     }
@@ -494,14 +491,14 @@ TEST_F(SessionTest, AFileMadeByANewerVersionIsRefusedAndNeverWritten)
     }
 }
 
-TEST_F(SessionTest, AnOlderFileIsMigratedWhenItsSubscribersConvertItAndOnlyOnce)
+TEST_F(SessionTest, AnOlderFileIsConvertedBeforeItsSubscribersRunAndOnlyOnce)
 {
     const QString path = olderLayoutFile(QStringLiteral("old.mdb"));
     EXPECT_EQ(userVersionOf(path), 0);
     hooks.upgrade = [](TDM &dm) {
         EXPECT_TRUE(dm.Connection.isOpen());
-        dm.execute(schema::createTableStatement(QStringLiteral("Plans")));
-        dm.execute(schema::primaryIndexStatement(QStringLiteral("Plans")));
+        EXPECT_TRUE(dm.Connection.inTransaction());
+        EXPECT_TRUE(dm.Connection.tableNames().contains(QStringLiteral("Plans")));
     };
     session.OpenDatabase(QStringLiteral("old.mdb"));
     ASSERT_TRUE(session.DatabaseOpen());
@@ -522,24 +519,20 @@ TEST_F(SessionTest, AFailedMigrationLeavesTheFileAsItWasAndSaysSoOnce)
         const char *name;
         std::function<void(TDM &)> upgrade;
         QString cause;
-    };
-    const auto createPlans = [](TDM &dm) {
-        dm.execute(schema::createTableStatement(QStringLiteral("Plans")));
-        dm.execute(schema::primaryIndexStatement(QStringLiteral("Plans")));
+        const char *fileSql = nullptr; // what the file holds besides the older layout
     };
     const Case cases[] = {
         {"a step that throws after writing", [&](TDM &dm) {
-             createPlans(dm);
              dm.execute(QStringLiteral("insert into Items (Title, OwnerID) values ('half done', 0)"));
              throw Error(QStringLiteral("the upgrade stopped half-way"));
          }, QStringLiteral("the upgrade stopped half-way")},
         {"a write that fails (a trigger stands in for a full disk)", [&](TDM &dm) {
-             createPlans(dm);
              engine::RowEdit row(dm.ItemsTable, engine::RowEdit::Insert);
              row.set(QStringLiteral("Title"), QStringLiteral("refused"));
              row.post();
          }, QStringLiteral("database or disk is full")},
-        {"an upgrade that converts nothing", {}, QStringLiteral("cannot be converted by this version")},
+        {"a file whose Contacts has one of the added columns already", {},
+         QStringLiteral("duplicate column name: Spouse"), "alter table Contacts add Spouse text(128)"},
     };
     int n = 0;
     // A file kept in the rollback journal keeps it too: the journal mode changes only once the
@@ -554,6 +547,8 @@ TEST_F(SessionTest, AFailedMigrationLeavesTheFileAsItWasAndSaysSoOnce)
             file.open();
             file.execute(QStringLiteral("create trigger full before insert on Items when new.Title = 'refused' "
                                         "begin select raise(abort, 'database or disk is full'); end"));
+            if (c.fileSql)
+                file.execute(QString::fromLatin1(c.fileSql));
             if (rollbackJournal)
                 file.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
@@ -571,15 +566,21 @@ TEST_F(SessionTest, AFailedMigrationLeavesTheFileAsItWasAndSaysSoOnce)
         session.OpenDatabase(name);
         EXPECT_FALSE(session.DatabaseOpen()) << c.name;
         EXPECT_FALSE(dm.Connection.isOpen()) << c.name;
-        EXPECT_TRUE(hooks.calls.contains(QStringLiteral("upgrade"))) << c.name;
+        // The subscribers run after the conversion, which fails first in the last case.
+        EXPECT_EQ(hooks.calls.contains(QStringLiteral("upgrade")), c.fileSql == nullptr) << c.name;
         EXPECT_FALSE(hooks.calls.contains(QStringLiteral("opened"))) << c.name;
         ASSERT_EQ(prompts.messages.size(), 1) << c.name;
         const QString text = prompts.messages[0].text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot bring \"") + path + QStringLiteral("\" up to date: ")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(c.cause)) << c.name << ": " << text.toStdString();
-        EXPECT_EQ(fileState(path), before) << c.name;
+        // Only the safety copy made before the conversion is new beside it.
+        FileState expected = before;
+        expected.folder.append(name + QStringLiteral(".bak"));
+        expected.folder.sort();
+        EXPECT_EQ(fileState(path), expected) << c.name;
         EXPECT_EQ(dump(path), content) << c.name;
+        EXPECT_EQ(dump(path + QStringLiteral(".bak")), content) << c.name;
         EXPECT_EQ(userVersionOf(path), 0) << c.name;
         EXPECT_EQ(journalModeOf(path), rollbackJournal ? 1 : 2) << c.name;
     }

@@ -507,6 +507,7 @@ void TMainForm::buildMenus()
     buildVcardCommands();
     FileMenu->addSeparator();
     FileMenu->addAction(CompressAction);
+    buildCompactAction();
     FileMenu->addAction(BackupAction);
     FileMenu->addAction(RestoreAction);
     FileMenu->addSeparator();

@@ -198,6 +198,9 @@ private:
     // The TreePad and KeyNote imports (mainformoutlineimport.cpp).
     void buildOutlineImportActions();
     void runOutlineImport(bool keyNote);
+    // Compress (mainformcompact.cpp): the open database compacted under the wait window.
+    void buildCompactAction();
+    void compactDatabase();
 
     void applyStartupLanguage();
     void showTipOfTheDay();

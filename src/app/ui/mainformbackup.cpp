@@ -4,6 +4,7 @@
 #include "app/ui/mainform.h"
 
 #include "app/ui/databasemanagerform.h"
+#include "app/ui/waitform.h"
 #include "core/errors.h"
 #include "core/inifile.h"
 #include "core/paths.h"
@@ -29,12 +30,19 @@ QString plainCaption(const QAction *action)
     return action->text().remove(QLatin1Char('&'));
 }
 
-// The work runs on this thread: the wait cursor says so meanwhile.
+// The work runs on this thread: the wait window and cursor say so meanwhile.
 template <typename Work>
-auto waiting(Work work)
+auto waiting(QWidget *window, Work work)
 {
+    auto *wait = window->findChild<TWaitForm *>();
+    if (wait)
+        wait->showNow(window);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const auto restore = qScopeGuard([wait] {
+        QApplication::restoreOverrideCursor();
+        if (wait)
+            wait->hide();
+    });
     return work();
 }
 
@@ -70,7 +78,7 @@ void TMainForm::backupDatabase()
     const PageKind shown = m_workspace->pageKind();
     m_workspace->switchPage(shown, PageKind::None);
     m_session->CloseDatabase();
-    const QString error = waiting([&] { return backup::backupToArchive(database, archive, m_settings.backupPassword); });
+    const QString error = waiting(this, [&] { return backup::backupToArchive(database, archive, m_settings.backupPassword); });
     if (error.isEmpty())
         Prompts::current().message(m_texts.information(), m_texts.text(QStringLiteral("SuccessBackupString")),
                                    MessageIcon::Information, Ok);
@@ -94,7 +102,7 @@ void TMainForm::restoreDatabase()
     QDir().mkpath(paths::userFolder());
     const QString target = backup::restoreTarget(archive, paths::userFolder());
     const backup::RestoreResult result =
-        waiting([&] { return backup::restoreArchive(archive, target, m_settings.backupPassword); });
+        waiting(this, [&] { return backup::restoreArchive(archive, target, m_settings.backupPassword); });
     switch (result.failure) {
     case backup::RestoreFailure::None:
         break;
