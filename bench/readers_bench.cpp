@@ -628,37 +628,6 @@ QByteArray csvContacts(int n)
         const QByteArray k = QByteArray::number(i);
         r += "\"Ann" + k + "\",\"Lee\",\"ann" + k + "@example.org\",\"" + k + " Main St\r\nApt 2\",\"Springfield\","
              "\"+1 555 " + k + "\",\"Acme \"\"Tools\"\"\",\"1980-01-15\",\"Met at the fair\"\r\n";
-// n cards as phones and mail programs write them: names, phones by type, an address, a note.
-QByteArray vcardCards(int n)
-{
-    QByteArray r;
-    for (int i = 0; i < n; ++i) {
-        const QByteArray k = QByteArray::number(i);
-        r += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + k + " Example\r\nN:Example;Person " + k
-            + ";;;\r\nTEL;TYPE=HOME,VOICE:+1 555 " + k + "\r\nTEL;TYPE=CELL:+1 556 " + k
-            + "\r\nEMAIL;TYPE=INTERNET:person" + k + "@example.org\r\nADR;TYPE=WORK:;;" + k
-            + " Main Street;Springfield;IL;62701;USA\r\nORG:Example Ltd.;Sales\r\nBDAY:1980-01-01\r\n"
-              "NOTE:A note about this person\\, with a line\\nand another.\r\nEND:VCARD\r\n";
-// Outline files of n nodes at depths 0 1 2 3 in turn; every third node an RTF body of about
-// 2 KB, the others two lines of plain text (TreePad) or a short RTF text (KeyNote).
-QByteArray rtfBody2k(int i)
-{
-    QByteArray r = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Node " + QByteArray::number(i);
-    while (r.size() < 2000)
-        r += " Some {\\b bold} and {\\i italic} words\\par\r\n";
-    return r + "}";
-}
-
-QByteArray treePadNodes(int n)
-{
-    QByteArray r = "<Treepad version 4.3>\r\n";
-    for (int i = 0; i < n; ++i) {
-        const bool rtf = i % 3 == 2;
-        if (i % 3 == 0 || rtf)
-            r += rtf ? "dt=RTF\r\n" : "dt=Text\r\n";
-        r += "<node>\r\nNode " + QByteArray::number(i) + "\r\n" + QByteArray::number(i % 4) + "\r\n";
-        r += rtf ? rtfBody2k(i) : QByteArray("First line of the node {a}\r\nSecond line \\ end");
-        r += "\r\n<end node> 5P9i0s8y19Z\r\n";
     }
     return r;
 }
@@ -666,10 +635,6 @@ QByteArray treePadNodes(int n)
 void readCsvShape(benchmark::State &state, Maker make)
 {
     const QByteArray input = make(int(state.range(0)));
-// The reader and the mapping alone: every card of the file to its columns.
-void readVcardCards(benchmark::State &state)
-{
-    const QByteArray input = vcardCards(int(state.range(0)));
     qint64 heap = 0, peak = 0;
     for (auto _ : state) {
         const qint64 before = heapInUse();
@@ -684,13 +649,6 @@ void readVcardCards(benchmark::State &state)
         heap = heapInUse() - before;
         peak = kp::bench::heap::peakSince(started);
         benchmark::DoNotOptimize(count);
-        const auto parsed = kp::contacts::vcard::parse(input);
-        int columns = 0;
-        for (const auto &card : parsed.cards)
-            columns += int(kp::contacts::vcard::toContact(card).columns.size());
-        heap = heapInUse() - before;
-        peak = kp::bench::heap::peakSince(started);
-        benchmark::DoNotOptimize(columns);
     }
     report(state, input, heap, peak);
     state.SetComplexityN(state.range(0));
@@ -738,6 +696,48 @@ void importCsvContacts(benchmark::State &state)
                 state.SkipWithError("the import did not take every contact");
             session.CloseDatabase();
         }
+        state.ResumeTiming();
+    }
+    report(state, input, 0, peak);
+    state.counters["contacts"] = n;
+    state.SetComplexityN(n);
+}
+
+// n cards as phones and mail programs write them: names, phones by type, an address, a note.
+QByteArray vcardCards(int n)
+{
+    QByteArray r;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        r += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + k + " Example\r\nN:Example;Person " + k
+            + ";;;\r\nTEL;TYPE=HOME,VOICE:+1 555 " + k + "\r\nTEL;TYPE=CELL:+1 556 " + k
+            + "\r\nEMAIL;TYPE=INTERNET:person" + k + "@example.org\r\nADR;TYPE=WORK:;;" + k
+            + " Main Street;Springfield;IL;62701;USA\r\nORG:Example Ltd.;Sales\r\nBDAY:1980-01-01\r\n"
+              "NOTE:A note about this person\\, with a line\\nand another.\r\nEND:VCARD\r\n";
+    }
+    return r;
+}
+
+// The reader and the mapping alone: every card of the file to its columns.
+void readVcardCards(benchmark::State &state)
+{
+    const QByteArray input = vcardCards(int(state.range(0)));
+    qint64 heap = 0, peak = 0;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        const auto started = kp::bench::heap::start();
+        const auto parsed = kp::contacts::vcard::parse(input);
+        int columns = 0;
+        for (const auto &card : parsed.cards)
+            columns += int(kp::contacts::vcard::toContact(card).columns.size());
+        heap = heapInUse() - before;
+        peak = kp::bench::heap::peakSince(started);
+        benchmark::DoNotOptimize(columns);
+    }
+    report(state, input, heap, peak);
+    state.SetComplexityN(state.range(0));
+}
+
 // import-vcard: n cards into an empty database, in one transaction, the nodes added to the tree.
 void importVcardCards(benchmark::State &state)
 {
@@ -752,6 +752,85 @@ void importVcardCards(benchmark::State &state)
     }
     const QString empty = dir.filePath(QStringLiteral("Empty.mdb"));
     kp::TDM().CreateDatabase(empty);
+    qint64 peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto opened = std::make_unique<kp::bench::Opened>(empty, true);
+        const auto started = kp::bench::heap::start();
+        state.ResumeTiming();
+        const auto result = kp::contacts::importVcard(opened->ws, file);
+        state.PauseTiming();
+        peak = kp::bench::heap::peakSince(started);
+        if (!result.ok() || result.contacts != n)
+            state.SkipWithError("the import did not take every card");
+        opened.reset();
+        state.ResumeTiming();
+    }
+    report(state, input, 0, peak);
+    state.counters["contacts"] = n;
+    state.SetComplexityN(n);
+}
+
+// export-vcard: the n contacts of a database written into one file.
+void exportVcardCards(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cards.vcf"));
+    {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(vcardCards(n));
+    }
+    const QString full = dir.filePath(QStringLiteral("Full.mdb"));
+    kp::TDM().CreateDatabase(full);
+    {
+        kp::bench::Opened filling(full, true);
+        QFile::remove(full);
+        kp::contacts::importVcard(filling.ws, file);
+        filling.session.CloseDatabase();
+        QFile::copy(filling.path, full);
+    }
+    kp::bench::Opened opened(full, true);
+    const QString out = dir.filePath(QStringLiteral("out.vcf"));
+    QByteArray written;
+    for (auto _ : state) {
+        const auto result = kp::contacts::exportVcard(opened.ws, out);
+        if (!result.ok() || result.contacts != n)
+            state.SkipWithError("the export did not write every contact");
+    }
+    QFile f(out);
+    f.open(QIODevice::ReadOnly);
+    written = f.readAll();
+    report(state, written, 0, 0);
+    state.counters["contacts"] = n;
+    state.SetComplexityN(n);
+}
+
+// Outline files of n nodes at depths 0 1 2 3 in turn; every third node an RTF body of about
+// 2 KB, the others two lines of plain text (TreePad) or a short RTF text (KeyNote).
+QByteArray rtfBody2k(int i)
+{
+    QByteArray r = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Node " + QByteArray::number(i);
+    while (r.size() < 2000)
+        r += " Some {\\b bold} and {\\i italic} words\\par\r\n";
+    return r + "}";
+}
+
+QByteArray treePadNodes(int n)
+{
+    QByteArray r = "<Treepad version 4.3>\r\n";
+    for (int i = 0; i < n; ++i) {
+        const bool rtf = i % 3 == 2;
+        if (i % 3 == 0 || rtf)
+            r += rtf ? "dt=RTF\r\n" : "dt=Text\r\n";
+        r += "<node>\r\nNode " + QByteArray::number(i) + "\r\n" + QByteArray::number(i % 4) + "\r\n";
+        r += rtf ? rtfBody2k(i) : QByteArray("First line of the node {a}\r\nSecond line \\ end");
+        r += "\r\n<end node> 5P9i0s8y19Z\r\n";
+    }
+    return r;
+}
+
 QByteArray keyNoteNodes(int n)
 {
     QByteArray r = "#!GFKNT 2.0\r\n#File format for KeyNote\r\n";
@@ -804,13 +883,6 @@ void importOutline(benchmark::State &state, kp::notes::outline::Format format, b
     for (auto _ : state) {
         state.PauseTiming();
         auto opened = std::make_unique<kp::bench::Opened>(empty, true);
-        const auto started = kp::bench::heap::start();
-        state.ResumeTiming();
-        const auto result = kp::contacts::importVcard(opened->ws, file);
-        state.PauseTiming();
-        peak = kp::bench::heap::peakSince(started);
-        if (!result.ok() || result.contacts != n)
-            state.SkipWithError("the import did not take every card");
         kp::notes::outline::Reader reader(input, format);
         const auto started = kp::bench::heap::start();
         state.ResumeTiming();
@@ -830,45 +902,6 @@ void importOutline(benchmark::State &state, kp::notes::outline::Format format, b
         state.ResumeTiming();
     }
     report(state, input, 0, peak);
-    state.counters["contacts"] = n;
-    state.SetComplexityN(n);
-}
-
-// export-vcard: the n contacts of a database written into one file.
-void exportVcardCards(benchmark::State &state)
-{
-    const int n = int(state.range(0));
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("cards.vcf"));
-    {
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        f.write(vcardCards(n));
-    }
-    const QString full = dir.filePath(QStringLiteral("Full.mdb"));
-    kp::TDM().CreateDatabase(full);
-    {
-        kp::bench::Opened filling(full, true);
-        QFile::remove(full);
-        kp::contacts::importVcard(filling.ws, file);
-        filling.session.CloseDatabase();
-        QFile::copy(filling.path, full);
-    }
-    kp::bench::Opened opened(full, true);
-    const QString out = dir.filePath(QStringLiteral("out.vcf"));
-    QByteArray written;
-    for (auto _ : state) {
-        const auto result = kp::contacts::exportVcard(opened.ws, out);
-        if (!result.ok() || result.contacts != n)
-            state.SkipWithError("the export did not write every contact");
-    }
-    QFile f(out);
-    f.open(QIODevice::ReadOnly);
-    written = f.readAll();
-    report(state, written, 0, 0);
-    state.counters["contacts"] = n;
-    state.SetComplexityN(n);
-}
     state.counters["nodes"] = n;
     state.SetComplexityN(n);
 }
