@@ -592,6 +592,9 @@ bool Mapper::putFree(const Property &p, const QString &value, int code, Place pl
 // names neither), the first two of a kind; the rest into the free fields with their type.
 void Mapper::contactValue(const Property &p, const QString &value, const QString &kind, int freeCode)
 {
+    // A number or address left empty holds nothing to keep (and would not be written back).
+    if (value.isEmpty())
+        return;
     const Place place = placeOf(p);
     if (p.param(QLatin1String(FieldParam)).isEmpty())
         for (const Place wanted : {Place::Home, Place::Work}) {
@@ -735,7 +738,7 @@ Contact Mapper::run(const Card &card)
                     break;
                 }
             if (kind == QLatin1String("pager") || kind == QLatin1String("car") || kind == QLatin1String("isdn")) {
-                if (!putFree(p, value, code, placeOf(p)))
+                if (!value.isEmpty() && !putFree(p, value, code, placeOf(p)))
                     unplaced(name);
                 continue;
             }

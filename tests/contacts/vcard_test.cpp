@@ -334,3 +334,25 @@ TEST(VcardWriter, ThreeIsTheDefaultAndFourOnRequest)
 }
 
 } // namespace
+
+namespace {
+
+// Cards the fuzzer found that did not come back as they were once written by us.
+TEST(VcardRoundTrip, OddCardsWrittenByUsReadBackTheSame)
+{
+    const QByteArray cards[] = {
+        // No VERSION line, and a phone with no number whose types are partly unknown.
+        "BEGIN:VCARD\r\nVzRSION:3.0\r\nFN:Ann Lee\r\nN:Lee;Ann;May;Dr.;Jr.\r\nTEL;TYPE=HOME,VOIBECEBE:",
+    };
+    for (const QByteArray &file : cards) {
+        const Contact contact = only(file);
+        for (const Version version : {Version::V30, Version::V40}) {
+            SCOPED_TRACE(version == Version::V30 ? "3.0" : "4.0");
+            const Contact back = only(write(contact, version));
+            EXPECT_EQ(back.title, contact.title);
+            EXPECT_EQ(describe(back.columns), describe(contact.columns)) << write(contact, version).toStdString();
+        }
+    }
+}
+
+} // namespace
