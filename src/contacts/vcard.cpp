@@ -554,7 +554,14 @@ private:
             m_c.unplacedNames << name;
     }
     bool isFree(const QString &column) const { return isEmptyValue(m_c.columns.value(column)); }
-    void set(const QString &column, const QVariant &value) { m_c.columns.insert(column, value); }
+    // An empty text holds nothing: the writer leaves it out, so it is not kept either.
+    void set(const QString &column, const QVariant &value)
+    {
+        const int type = value.typeId();
+        if ((type == QMetaType::QString || type == QMetaType::QByteArray) && isEmptyValue(value))
+            return;
+        m_c.columns.insert(column, value);
+    }
     bool putFree(const Property &p, const QString &value, int code, Place place);
     void contactValue(const Property &p, const QString &value, const QString &kind, int freeCode);
     void address(const Property &p);

@@ -343,6 +343,7 @@ TEST(VcardRoundTrip, OddCardsWrittenByUsReadBackTheSame)
     const QByteArray cards[] = {
         // No VERSION line, and a phone with no number whose types are partly unknown.
         "BEGIN:VCARD\r\nVzRSION:3.0\r\nFN:Ann Lee\r\nN:Lee;Ann;May;Dr.;Jr.\r\nTEL;TYPE=HOME,VOIBECEBE:",
+        QByteArray("BEGIN:VCARD\x0d\x0aVERSION:3.0\x0d\x0a" "FN:Ann Lee\x0d\x0aN:Lee;\x0d\x0aN;CHARSET=ISOS8858-1;ENCODAnn;May;Dr.;Jr.\x0d\x0aTEL;TYPE=HOME,VOIC*:+1 555\x0d\x0aTEL;TYPE=CELL:2\x0d\x0aTEL;TYPE=PAGER:3\x0d\x0ale\x0d\x0aX-KORVELPAD-SALUtME;FAX:1\x0d\x0aNOTE;QUOTHOTO;ENCODING=BASE64;TYPE=GIF:R0ED-PRINTABLE:a=0D=0A=\x0d\x0a" "b\x0d\x01\x00\x00\x00\x0aPHOTO;ENCODING=BASE64;TYPE=GIF:R0laim\x0d\x0a" "END:VCAR\x02\x0d\x0a", 304),
     };
     for (const QByteArray &file : cards) {
         const Contact contact = only(file);
